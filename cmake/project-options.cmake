@@ -1,0 +1,44 @@
+# Compiler settings every target of ours shares, gathered in one interface target.
+add_library(project_options INTERFACE)
+target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+target_include_directories(project_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(VELORIN_SANITIZE)
+  target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=all)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # Explicit A/W calls everywhere: no TCHAR, so UNICODE stays undefined.
+  target_compile_definitions(project_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601
+                                                       WINVER=0x0601)
+  # Everything static: the programs ship with no run-time DLL beside them.
+  target_link_options(project_options INTERFACE -static -static-libgcc -static-libstdc++)
+  if(VELORIN_DIST_DIR)
+    set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${VELORIN_DIST_DIR})
+  endif()
+  # Reproducible binaries: no time stamp in the PE header, no build path in the debug strings.
+  target_link_options(project_options INTERFACE -Wl,--no-insert-timestamp)
+  target_compile_options(project_options INTERFACE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+endif()
+
+# GoogleTest: the system's for the native build, built from Debian's sources for MinGW.
+macro(velorin_find_gtest)
+  if(WIN32)
+    if(NOT TARGET gtest)
+      set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+      set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+      set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+      add_subdirectory(/usr/src/googletest/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+      target_compile_options(gtest PRIVATE -w)
+      target_compile_options(gtest_main PRIVATE -w)
+    endif()
+    set(VELORIN_GTEST gtest)
+    set(VELORIN_GTEST_MAIN gtest_main)
+  else()
+    find_package(GTest REQUIRED)
+    set(VELORIN_GTEST GTest::gtest)
+    set(VELORIN_GTEST_MAIN GTest::gtest_main)
+  endif()
+endmacro()

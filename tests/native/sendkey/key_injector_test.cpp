@@ -1,0 +1,214 @@
+#include "velorin/sendkey/key_injector.h"
+
+#include "us_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace velorin {
+namespace {
+
+constexpr std::uint32_t kOwnThread = 7;
+constexpr std::uint32_t kTargetThread = 9;
+constexpr WindowHandle kForeground = 0x500;
+constexpr WindowHandle kTargetFocus = 0x510;
+constexpr WindowHandle kOwnFocus = 0x610;
+
+// Records every call as one line. A post also records the Shift and Control bytes of the
+// keyboard state at that moment, as a target reading the state with the message would see it.
+class RecordingPort final : public KeyInputPort {
+public:
+    std::vector<std::string> log;
+    KeyboardState state{};
+    std::uint32_t foregroundThread = kTargetThread;
+    std::uint32_t attachedTo = 0;  // the thread our input is shared with, 0 if none
+
+    std::uint32_t CurrentThreadId() override { return kOwnThread; }
+    WindowHandle ForegroundWindow() override { return kForeground; }
+    std::uint32_t WindowThreadId(WindowHandle) override { return foregroundThread; }
+    void AttachThreadInput(std::uint32_t from, std::uint32_t to, bool attach) override {
+        Add("attach " + std::to_string(from) + "->" + std::to_string(to) + (attach ? " on" : " off"));
+        attachedTo = (attach && from != to) ? from : 0;
+    }
+    WindowHandle Focus() override { return attachedTo == kTargetThread ? kTargetFocus : kOwnFocus; }
+    void SetActiveWindow(WindowHandle window) override { Add("activate " + Hex(window)); }
+    void PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) override {
+        Add(MessageName(message) + " " + Hex(wParam) + " " + Hex(lParam) + " to " + Hex(window) + " shift=" +
+            Hex(state[kVkShift]) + " ctrl=" + Hex(state[kVkControl]));
+    }
+    void GetKeyboardState(KeyboardState& out) override { out = state; }
+    void SetKeyboardState(const KeyboardState& in) override { state = in; }
+    void ProcessMessages() override { Add("process"); }
+    void KeyPause() override { Add("pause"); }
+    std::int16_t ScanCharacter(std::uint8_t c) override { return testing::UsLayoutScan(c); }
+    void ShowUnclosedBraceError() override { Add("error box"); }
+
+    // The lines that are posts, without the rest.
+    std::vector<std::string> Posts() const {
+        std::vector<std::string> posts;
+        for (const std::string& line : log) {
+            if (line.starts_with("WM_")) posts.push_back(line);
+        }
+        return posts;
+    }
+
+private:
+    void Add(std::string line) { log.push_back(std::move(line)); }
+    static std::string Hex(std::uintmax_t value) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%jX", value);
+        return text;
+    }
+    static std::string MessageName(std::uint32_t message) {
+        switch (message) {
+        case kWmKeyDown: return "WM_KEYDOWN";
+        case kWmKeyUp: return "WM_KEYUP";
+        case kWmChar: return "WM_CHAR";
+        case kWmSysKeyDown: return "WM_SYSKEYDOWN";
+        default: return "WM_" + Hex(message);
+        }
+    }
+};
+
+class KeyInjectorTest : public ::testing::Test {
+protected:
+    RecordingPort port;
+    KeyInjector injector{port};
+
+    void FindTarget() {
+        ASSERT_EQ(injector.FindFocusWindow(), kTargetFocus);
+        port.log.clear();
+    }
+};
+
+TEST_F(KeyInjectorTest, FindFocusWindowAttachesOnlyToLookAtAnotherThreadsFocus) {
+    EXPECT_EQ(injector.FindFocusWindow(), kTargetFocus);
+    EXPECT_EQ(port.log, (std::vector<std::string>{"attach 9->7 on", "attach 9->7 off"}));
+    EXPECT_EQ(injector.OwnThreadId(), kOwnThread);
+    EXPECT_EQ(injector.ForegroundThreadId(), kTargetThread);
+
+    // Our own window in front: its focus, no attachment.
+    port.log.clear();
+    port.foregroundThread = kOwnThread;
+    EXPECT_EQ(injector.FindFocusWindow(), kOwnFocus);
+    EXPECT_TRUE(port.log.empty());
+}
+
+TEST_F(KeyInjectorTest, ShiftAndCtrlWrapTheKeyAndAreHeldInTheKeyboardState) {
+    FindTarget();
+    port.state[0x41] = 0x01;  // other bytes are left alone
+    injector.PostKey(kTargetFocus, 0x41, 1, true, true, false);
+    EXPECT_EQ(port.log, (std::vector<std::string>{
+                            "attach 9->7 on",
+                            "process",
+                            "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0",
+                            "WM_KEYDOWN 11 1 to 510 shift=0 ctrl=0",
+                            "WM_KEYDOWN 41 1 to 510 shift=81 ctrl=81",
+                            "process",
+                            "pause",
+                            "WM_KEYUP 41 C0000001 to 510 shift=81 ctrl=81",
+                            "pause",
+                            "WM_KEYUP 11 C0000001 to 510 shift=81 ctrl=81",
+                            "WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=81",
+                        }));
+    EXPECT_EQ(port.state[kVkShift], 0);
+    EXPECT_EQ(port.state[kVkControl], 0);
+    EXPECT_EQ(port.state[0x41], 0x01);
+}
+
+TEST_F(KeyInjectorTest, ShiftAloneLeavesTheControlByteAlone) {
+    FindTarget();
+    port.state[kVkControl] = 0x80;
+    injector.PostKey(kTargetFocus, 0x41, 1, true, false, false);
+    EXPECT_EQ(port.Posts(), (std::vector<std::string>{
+                                "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=80",
+                                "WM_KEYDOWN 41 1 to 510 shift=81 ctrl=80",
+                                "WM_KEYUP 41 C0000001 to 510 shift=81 ctrl=80",
+                                "WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=80",
+                            }));
+    EXPECT_EQ(port.state[kVkShift], 0);
+    EXPECT_EQ(port.state[kVkControl], 0x80);
+}
+
+TEST_F(KeyInjectorTest, AltIsALoneSystemKeyDownWhateverElseIsSet) {
+    FindTarget();
+    injector.PostKey(kTargetFocus, 0x46, 2, true, true, true);
+    EXPECT_EQ(port.log, (std::vector<std::string>{
+                            "attach 9->7 on",
+                            "process",
+                            "WM_SYSKEYDOWN 46 20000001 to 510 shift=0 ctrl=0",
+                            "attach 9->7 on",
+                            "process",
+                            "WM_SYSKEYDOWN 46 20000001 to 510 shift=0 ctrl=0",
+                        }));
+}
+
+TEST_F(KeyInjectorTest, CountRepeatsTheWholeSequenceAndNothingBelowOne) {
+    FindTarget();
+    for (int count : {0, -5}) {
+        injector.PostKey(kTargetFocus, 9, count, true, false, false);
+        EXPECT_TRUE(port.log.empty()) << "count " << count;
+    }
+    injector.PostKey(kTargetFocus, 9, 3, false, false, false);
+    const std::vector<std::string> once{
+        "attach 9->7 on", "process", "WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "process", "pause",
+        "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0", "pause",
+    };
+    std::vector<std::string> thrice;
+    for (int i = 0; i < 3; ++i) thrice.insert(thrice.end(), once.begin(), once.end());
+    EXPECT_EQ(port.log, thrice);
+}
+
+TEST_F(KeyInjectorTest, PostCharPostsOneByteAndPausesTwice) {
+    FindTarget();
+    injector.PostChar(kTargetFocus, 0x82);
+    injector.PostChar(kTargetFocus, 0x00);
+    EXPECT_EQ(port.log, (std::vector<std::string>{
+                            "WM_CHAR 82 1 to 510 shift=0 ctrl=0", "process", "pause", "pause",
+                            "WM_CHAR 0 1 to 510 shift=0 ctrl=0", "process", "pause", "pause",
+                        }));
+}
+
+TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtTheEnd) {
+    const TKeyParseResult result = injector.SendKeys("A\x82\xA0{TAB 0}");
+    EXPECT_EQ(result.End, TKeyParseEnd::kpeEndOfString);
+    ASSERT_GE(port.log.size(), 4u);
+    EXPECT_EQ(port.log[2], "activate 510");
+    EXPECT_EQ(port.log.back(), "attach 9->7 off");
+    EXPECT_EQ(port.Posts(), (std::vector<std::string>{
+                                "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0",
+                                "WM_KEYDOWN 41 1 to 510 shift=81 ctrl=0",
+                                "WM_KEYUP 41 C0000001 to 510 shift=81 ctrl=0",
+                                "WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=0",
+                                "WM_CHAR 82 1 to 510 shift=0 ctrl=0",
+                                "WM_CHAR A0 1 to 510 shift=0 ctrl=0",
+                            }));
+}
+
+TEST_F(KeyInjectorTest, EveryEndOfTheParseUndoesTheAttachment) {
+    struct Case {
+        std::string keys;
+        TKeyParseEnd end;
+        std::vector<std::string> tail;  // the last lines of the log
+    };
+    const Case cases[] = {
+        {"", TKeyParseEnd::kpeEndOfString, {"activate 510", "attach 9->7 off"}},
+        {"a{b", TKeyParseEnd::kpeUnclosedBrace, {"pause", "error box", "attach 9->7 off"}},
+        {"a{TAB x}b", TKeyParseEnd::kpeBadCount, {"pause", "attach 9->7 off"}},
+    };
+    for (const Case& c : cases) {
+        port.log.clear();
+        const TKeyParseResult result = injector.SendKeys(c.keys);
+        EXPECT_EQ(result.End, c.end) << c.keys;
+        ASSERT_GE(port.log.size(), c.tail.size()) << c.keys;
+        EXPECT_EQ(std::vector<std::string>(port.log.end() - static_cast<std::ptrdiff_t>(c.tail.size()), port.log.end()),
+                  c.tail)
+            << c.keys;
+    }
+}
+
+}  // namespace
+}  // namespace velorin

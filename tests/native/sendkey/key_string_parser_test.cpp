@@ -1,0 +1,206 @@
+#include "velorin/sendkey/key_string_parser.h"
+
+#include "us_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace velorin {
+namespace {
+
+// One action as text: "41" key 0x41, "09x3" with count 3, "41:SC" with Shift and Ctrl,
+// "P82A0" a character pair.
+std::string Describe(const TKeyAction& a) {
+    char text[32];
+    if (a.Kind == TKeyActionKind::kaCharPair) {
+        std::snprintf(text, sizeof text, "P%02X%02X", a.FirstByte, a.SecondByte);
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%02X", a.VirtualKey);
+    std::string out = text;
+    if (a.RepeatCount != 1) out += "x" + std::to_string(a.RepeatCount);
+    if (a.Shift || a.Ctrl || a.Alt) {
+        out += ":";
+        if (a.Shift) out += "S";
+        if (a.Ctrl) out += "C";
+        if (a.Alt) out += "A";
+    }
+    return out;
+}
+
+struct Parsed {
+    std::string actions;
+    TKeyParseResult result;
+};
+
+// The input is copied into a buffer of exactly its size, so a read past the end is caught by
+// AddressSanitizer.
+Parsed Parse(const std::string& keys) {
+    std::vector<char> exact(keys.begin(), keys.end());
+    Parsed parsed;
+    parsed.result = ParseKeyString(std::string_view(exact.data(), exact.size()), testing::UsLayoutCharToKey,
+                                   [&](const TKeyAction& action) {
+                                       if (!parsed.actions.empty()) parsed.actions += ' ';
+                                       parsed.actions += Describe(action);
+                                   });
+    return parsed;
+}
+
+struct Case {
+    std::string keys;
+    std::string actions;
+};
+
+TEST(ParseKeyString, TypesTheNotationToTheEnd) {
+    const Case cases[] = {
+        {"", ""},
+        {"abc", "41 42 43"},
+        {"A", "41:S"},
+        {"Ab", "41:S 42"},
+        {"a1 .", "41 31 20 BE"},
+        // Prefixes: for the next action only, repeatable and combinable, nothing when alone.
+        {"+ab", "41:S 42"},
+        {"+^a", "41:SC"},
+        {"%+a", "41:SA"},
+        {"^+%a", "41:SCA"},
+        {"++a", "41:S"},
+        {"%f", "46:A"},
+        {"a+", "41"},
+        {"^~", "13:C"},
+        // Groups keep the flags, let the mapping add to them, and outlive ")" by one action.
+        {"+(ab)c", "41:S 42:S 43:S"},
+        {"+(ab)cd", "41:S 42:S 43:S 44"},
+        {"^(Ab)", "41:SC 42:SC"},
+        {"+((a))", "41:S 30:S"},
+        {"+({TAB 2}a)", "09x2:S 41:S"},
+        {"(a)", "39:S 41 30:S"},
+        {")", "30:S"},
+        // Braced tokens.
+        {"{ENTER}", "0D"},
+        {"{enter}", "0D"},
+        {"{Enter}", "0D"},
+        {"{TAB 3}", "09x3"},
+        {"{TAB  3}", "09x3"},
+        {"{F5 2}", "74x2"},
+        {"{a 3}", "41x3"},
+        {"{A 2}", "41x2:S"},
+        {"{abc}", "41"},
+        {"{}", "FF"},
+        {"{ 3}", "FFx3"},
+        {"{ENTER}}", "45:S"},
+        {"{}}", "DD:S"},
+        {"{a}}}", "41 DD:S"},
+        {"{+}", "BB:S"},
+        {"{^}", "36:S"},
+        {"{%}", "35:S"},
+        {"{~}", "C0:S"},
+        {"{(}", "39:S"},
+        {"{)}", "30:S"},
+        {"{{}", "DB:S"},
+        {"{SPACE}", "53:S"},
+        {"~", "13"},
+        // Counts: zero or below still make an action; hexadecimal is a 32-bit pattern.
+        {"{TAB 0}", "09x0"},
+        {"{TAB -2}", "09x-2"},
+        {"{TAB +7}", "09x7"},
+        {"{TAB 007}", "09x7"},
+        {"{TAB $10}", "09x16"},
+        {"{TAB x1f}", "09x31"},
+        {"{TAB X1F}", "09x31"},
+        {"{TAB 0x10}", "09x16"},
+        {"{TAB 0XfF}", "09x255"},
+        {"{TAB $FFFFFFFF}", "09x-1"},
+        {"{TAB $000000002}", "09x2"},
+        {"{TAB 2147483647}", "09x2147483647"},
+        {"{TAB -2147483648}", "09x-2147483648"},
+        {"+{TAB 0}a", "09x0:S 41"},
+        // Bytes of 0x80 and above take the next byte along, whatever it is.
+        {"\x82\xA0", "P82A0"},
+        {"+\x82\xA0" "a", "P82A0 41"},
+        {"\xB1{", "PB17B"},
+        {"\xB1" "ab", "PB161 42"},
+        {"\x82", "P8200"},
+        {"a\x82", "41 P8200"},
+        // The string ends at its first zero byte.
+        {std::string("a\0b", 3), "41"},
+        {std::string("\x82\0b", 3), "P8200"},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = Parse(c.keys);
+        EXPECT_EQ(parsed.actions, c.actions) << "keys '" << c.keys << "'";
+        EXPECT_EQ(parsed.result.End, TKeyParseEnd::kpeEndOfString) << "keys '" << c.keys << "'";
+    }
+}
+
+TEST(ParseKeyString, UnclosedBraceStopsAfterWhatCameBefore) {
+    const Case cases[] = {
+        {"ab{cd", "41 42"},
+        {"{", ""},
+        {"{ENTER", ""},
+        {"+a{TAB 3", "41:S"},
+        {std::string("a{b\0}", 5), "41"},
+        {"\x82{{", "P827B"},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = Parse(c.keys);
+        EXPECT_EQ(parsed.actions, c.actions) << "keys '" << c.keys << "'";
+        EXPECT_EQ(parsed.result.End, TKeyParseEnd::kpeUnclosedBrace) << "keys '" << c.keys << "'";
+    }
+}
+
+TEST(ParseKeyString, BadCountStopsAndCarriesTheCountText) {
+    struct BadCase {
+        std::string keys;
+        std::string actions;
+        std::string countText;
+    };
+    const BadCase cases[] = {
+        {"{TAB x}", "", "x"},
+        {"{TAB }", "", ""},
+        {"{TAB 3 }", "", "3 "},
+        {"{a 3}}", "", "3}"},
+        {"ab{TAB x}cd", "41 42", "x"},
+        {"{TAB  }", "", " "},
+        {"{TAB 1e3}", "", "1e3"},
+        {"{TAB - 1}", "", "- 1"},
+        {"{TAB -$1}", "", "-$1"},
+        {"{TAB $}", "", "$"},
+        {"{TAB 0x}", "", "0x"},
+        {"{TAB $-1}", "", "$-1"},
+        {"{TAB 2147483648}", "", "2147483648"},
+        {"{TAB -2147483649}", "", "-2147483649"},
+        {"{TAB 99999999999999999999}", "", "99999999999999999999"},
+        {"{TAB $100000000}", "", "$100000000"},
+        {"{TAB 3\t}", "", "3\t"},
+        {"{TAB \x82\x50}", "", "\x82\x50"},
+    };
+    for (const BadCase& c : cases) {
+        const Parsed parsed = Parse(c.keys);
+        EXPECT_EQ(parsed.actions, c.actions) << "keys '" << c.keys << "'";
+        EXPECT_EQ(parsed.result.End, TKeyParseEnd::kpeBadCount) << "keys '" << c.keys << "'";
+        EXPECT_EQ(parsed.result.CountText, c.countText) << "keys '" << c.keys << "'";
+    }
+}
+
+TEST(ParseBraceToken, MapsTheFirstByteOfAnUnknownName) {
+    TModifiers flags;
+    const TBraceToken upper = ParseBraceToken("Xyz 2", flags, testing::UsLayoutCharToKey);
+    EXPECT_TRUE(upper.CountValid);
+    EXPECT_EQ(upper.VirtualKey, 0x58);
+    EXPECT_EQ(upper.RepeatCount, 2);
+    EXPECT_EQ(flags, TModifiers{.Shift = true});
+
+    // A key name leaves the flags as they are, and a bad count maps nothing.
+    flags = {.Ctrl = true};
+    EXPECT_EQ(ParseBraceToken("home", flags, testing::UsLayoutCharToKey).VirtualKey, 0x24);
+    EXPECT_EQ(flags, TModifiers{.Ctrl = true});
+    flags = {};
+    EXPECT_FALSE(ParseBraceToken("A z", flags, testing::UsLayoutCharToKey).CountValid);
+    EXPECT_EQ(flags, TModifiers{});
+}
+
+}  // namespace
+}  // namespace velorin

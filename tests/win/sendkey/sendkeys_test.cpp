@@ -1,0 +1,265 @@
+// SendKeys against real windows in other processes: the key recorder, which logs every key and
+// character message with the keyboard state it saw, and Wine's notepad.
+
+#include "velorin/sendkey/sendkey.h"
+
+#include "child_process.h"
+#include "message_box_closer.h"
+#include "notepad.h"
+#include "platform/errors.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RecordedMessage {
+    std::string name;
+    unsigned key = 0;
+    unsigned long lParam = 0;
+    unsigned shift = 0;
+    unsigned ctrl = 0;
+};
+
+class Recorder {
+public:
+    Recorder()
+        : logPath_(TempLogPath()),
+          process_(L"\"" + testkit::ExecutableFolder() + L"key_recorder.exe\" " + logPath_) {
+        window_ = process_.WaitForTopWindow(L"VelorinKeyRecorder");
+    }
+    ~Recorder() {
+        process_.Terminate();
+        ::DeleteFileW(logPath_.c_str());
+    }
+
+    HWND Window() const { return window_; }
+
+    // Types `keys` into the recorder and returns what it received for them.
+    std::vector<RecordedMessage> Type(const std::string& keys) {
+        EXPECT_TRUE(testkit::BringToFront(window_));
+        velorin::SendKeys(keys);
+        return CollectUntilMark();
+    }
+
+    // Everything the recorder logged since the previous call. Two marks: a character that the
+    // target translates from a key is queued behind whatever was posted by then, so the first
+    // mark can overtake it; it cannot overtake the second, posted once the first was taken.
+    std::vector<RecordedMessage> CollectUntilMark() {
+        const bool marked = PostMarkAndWait() && PostMarkAndWait();
+        EXPECT_TRUE(marked) << "the recorder did not answer mark " << marks_;
+        std::vector<RecordedMessage> fresh;
+        for (size_t i = consumed_; i < log_.size(); ++i) {
+            if (log_[i].name != "MARK") fresh.push_back(log_[i]);
+        }
+        consumed_ = log_.size();
+        return fresh;
+    }
+
+    const RecordedMessage& LastMark() const { return lastMark_; }
+
+private:
+    static std::wstring TempLogPath() {
+        wchar_t folder[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, folder);
+        return std::wstring(folder) + L"velorin-key-recorder-" + std::to_wstring(::GetCurrentProcessId()) + L".log";
+    }
+
+    bool PostMarkAndWait() {
+        const unsigned mark = ++marks_;
+        ::PostMessageW(window_, WM_APP, mark, 0);
+        return testkit::WaitUntil([&] {
+            log_ = ReadLog();
+            for (size_t i = consumed_; i < log_.size(); ++i) {
+                if (log_[i].name == "MARK" && log_[i].key == mark) {
+                    lastMark_ = log_[i];
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    std::vector<RecordedMessage> ReadLog() const {
+        std::ifstream file(logPath_.c_str());
+        std::vector<RecordedMessage> messages;
+        std::string line;
+        while (std::getline(file, line)) {
+            RecordedMessage m;
+            std::istringstream fields(line);
+            std::string shift, ctrl;
+            fields >> m.name >> std::hex >> m.key >> m.lParam >> shift >> ctrl;
+            if (shift.size() < 8 || ctrl.size() < 7) break;  // a line still being written
+            m.shift = std::stoul(shift.substr(6), nullptr, 16);
+            m.ctrl = std::stoul(ctrl.substr(5), nullptr, 16);
+            messages.push_back(m);
+        }
+        return messages;
+    }
+
+    std::wstring logPath_;
+    testkit::ChildProcess process_;
+    HWND window_ = nullptr;
+    unsigned marks_ = 0;
+    std::vector<RecordedMessage> log_;
+    RecordedMessage lastMark_;
+    size_t consumed_ = 0;
+};
+
+// The key messages in short: "D41" key-down with lParam 1, "U41" key-up with 0xC0000001, "S46"
+// system key-down with 0x20000001; any other lParam shows as "@lParam". A key-down of a key
+// other than Shift and Control also shows the modifiers held in the target's keyboard state
+// when it took the message ("D42+S").
+std::string KeyEvents(const std::vector<RecordedMessage>& messages) {
+    std::string out;
+    for (const RecordedMessage& m : messages) {
+        char text[48];
+        unsigned long expectedLParam;
+        char letter;
+        if (m.name == "KEYDOWN") {
+            letter = 'D';
+            expectedLParam = 0x00000001;
+        } else if (m.name == "KEYUP") {
+            letter = 'U';
+            expectedLParam = 0xC0000001;
+        } else if (m.name == "SYSKEYDOWN") {
+            letter = 'S';
+            expectedLParam = 0x20000001;
+        } else {
+            continue;
+        }
+        std::snprintf(text, sizeof text, "%c%02X", letter, m.key);
+        std::string event = text;
+        if (m.lParam != expectedLParam) {
+            std::snprintf(text, sizeof text, "@%08lX", m.lParam);
+            event += text;
+        }
+        if (letter == 'D' && m.key != VK_SHIFT && m.key != VK_CONTROL && (m.shift || m.ctrl)) {
+            event += "+";
+            if (m.shift == 0x81) event += "S";
+            if (m.ctrl == 0x81) event += "C";
+        }
+        if (!out.empty()) out += ' ';
+        out += event;
+    }
+    return out;
+}
+
+// The characters the target received (translated from keys or posted), as bytes.
+std::string TypedText(const std::vector<RecordedMessage>& messages) {
+    std::string text;
+    for (const RecordedMessage& m : messages) {
+        if (m.name == "CHAR") text += static_cast<char>(m.key);
+    }
+    return text;
+}
+
+class SendKeysToRecorder : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        recorder_ = std::make_unique<Recorder>();
+        // A freshly started program is slow to take its first keys; the tests are about one
+        // that handles its messages promptly.
+        recorder_->Type("x");
+    }
+    static void TearDownTestSuite() { recorder_.reset(); }
+    void SetUp() override { ASSERT_NE(recorder_->Window(), nullptr); }
+    static std::unique_ptr<Recorder> recorder_;
+};
+std::unique_ptr<Recorder> SendKeysToRecorder::recorder_;
+
+TEST_F(SendKeysToRecorder, PostsTheKeyMessagesInOrderWithModifiersHeld) {
+    struct Case {
+        std::string keys;
+        std::string events;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"aB1", "D41 U41 D10 D42+S U42 U10 D31 U31", "aB1"},
+        {"+^a", "D10 D11 D41+SC U41 U11 U10", "\x01"},
+        {"^(ab)", "D11 D41+C U41 U11 D11 D42+C U42 U11", "\x01\x02"},
+        {"%f", "S46", ""},
+        {"%+a", "S41", ""},
+        {"{TAB 3}", "D09 U09 D09 U09 D09 U09", "\t\t\t"},
+        {"{TAB 0}x{TAB -1}", "D58 U58", "x"},
+        {"{ENTER}", "D0D U0D", "\r"},
+        {"~", "D13 U13", ""},
+        {"\x82\xA0", "", "\x82\xA0"},
+        {"+\x8A\xBF" "a", "D41 U41", "\x8A\xBF" "a"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RecordedMessage> received = recorder_->Type(c.keys);
+        EXPECT_EQ(KeyEvents(received), c.events) << "keys '" << c.keys << "'";
+        EXPECT_EQ(TypedText(received), c.text) << "keys '" << c.keys << "'";
+    }
+}
+
+TEST_F(SendKeysToRecorder, ModifiersAreReleasedAfterEveryKey) {
+    for (const char* keys : {"+^a", "^(AB)", "+{TAB 2}"}) {
+        recorder_->Type(keys);
+        // The mark is logged with the keyboard state the target saw once typing was over.
+        EXPECT_EQ(recorder_->LastMark().shift, 0u) << keys;
+        EXPECT_EQ(recorder_->LastMark().ctrl, 0u) << keys;
+    }
+}
+
+TEST_F(SendKeysToRecorder, UnclosedBraceShowsTheErrorBoxAfterWhatCameBefore) {
+    testkit::MessageBoxCloser closer;
+    const std::vector<RecordedMessage> received = recorder_->Type("ab{cd");
+    ASSERT_TRUE(closer.Closed());
+    EXPECT_EQ(closer.Text(), "不正な文字があります");
+    EXPECT_EQ(closer.Caption(), "エラー");
+    EXPECT_EQ(TypedText(received), "ab");
+    // Typing goes on normally with the next string.
+    EXPECT_EQ(TypedText(recorder_->Type("c")), "c");
+}
+
+TEST_F(SendKeysToRecorder, BadCountRaisesTheConversionErrorAfterWhatCameBefore) {
+    struct Case {
+        std::string keys;
+        std::string message;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"x{TAB q}y", "'q' は整数ではありません", "x"},
+        {"{TAB }", "'' は整数ではありません", ""},
+        {"z{TAB \x82\xA0}", "'あ' は整数ではありません", "z"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(testkit::BringToFront(recorder_->Window()));
+        std::string message = "no error";
+        try {
+            velorin::SendKeys(c.keys);
+        } catch (const plat::EConvertError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, c.message) << "keys '" << c.keys << "'";
+        EXPECT_EQ(TypedText(recorder_->CollectUntilMark()), c.typed) << "keys '" << c.keys << "'";
+    }
+}
+
+TEST(SendKeysToNotepad, TypesTextShiftJisAndEnter) {
+    testkit::Notepad notepad;
+    struct Case {
+        std::string keys;
+        std::string text;  // UTF-8
+    };
+    const Case cases[] = {
+        {"aB1\x82\xA0{ENTER}", "aB1あ\r\n"},
+        {"Velorin 0123{TAB}\x8A\xBF\x8E\x9A+x{BS}z\xB1\xB2", "Velorin 0123\t漢字zｱｲ"},
+    };
+    for (const Case& c : cases) {
+        notepad.Clear();
+        ASSERT_TRUE(notepad.BringToFront());
+        velorin::SendKeys(c.keys);
+        EXPECT_TRUE(notepad.WaitForText(c.text)) << "keys '" << c.keys << "' left '" << notepad.Text() << "'";
+    }
+}
+
+}  // namespace

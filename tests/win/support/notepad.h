@@ -1,0 +1,27 @@
+#pragma once
+// Wine's own notepad as a typing target: started fresh, its edit control read back as UTF-8.
+
+#include "child_process.h"
+
+#include <string>
+
+namespace testkit {
+
+class Notepad {
+public:
+    Notepad();  // starts notepad.exe and waits for its window and edit control
+    HWND Window() const { return window_; }
+    HWND Edit() const { return edit_; }
+    bool BringToFront() const;
+    std::string Text() const;  // the edit control's text, UTF-8
+    void Clear() const;
+    // Waits until the text is `expected` (true) or the time is up (false).
+    bool WaitForText(const std::string& expected, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+private:
+    ChildProcess process_;
+    HWND window_ = nullptr;
+    HWND edit_ = nullptr;
+};
+
+}  // namespace testkit

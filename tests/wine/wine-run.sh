@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs a Windows program in the Wine session that wine-session.sh started. CTest uses it as
+# the emulator of the MinGW builds; VELORIN_WINE_STATE names the session's state folder.
+set -euo pipefail
+state=${VELORIN_WINE_STATE:?VELORIN_WINE_STATE names the Wine session folder}
+[[ -f $state/env ]] || { echo "no Wine session in $state: run wine-session.sh start $state" >&2; exit 1; }
+set -a; source "$state/env"; set +a
+exec /usr/lib/wine/wine64 "$@"

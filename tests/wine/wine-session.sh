@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The Wine session the Windows tests run in: a private Xvfb on a free display, a private
+# WINEPREFIX under the state folder, and one persistent wineserver for the whole run.
+#   wine-session.sh start STATE   starts them and writes STATE/env for wine-run.sh
+#   wine-session.sh stop STATE    stops what start started, by process id
+set -euo pipefail
+
+command=${1:?start or stop}
+state=$(mkdir -p "${2:?state folder}" && cd "$2" && pwd)
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+stop_pid() {  # pid file: TERM, then KILL if it lingers
+    local file=$1 pid
+    [[ -f $file ]] || return 0
+    pid=$(cat "$file")
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null || true
+    fi
+    rm -f "$file"
+}
+
+stop() {
+    if [[ -f $state/env ]]; then
+        # Ends the Wine processes of this prefix only (tests that died half-way leave some).
+        (set -a; source "$state/env"; "$wineserver" -k 2>/dev/null) || true
+    fi
+    stop_pid "$state/wineserver.pid"
+    stop_pid "$state/xvfb.pid"
+    rm -f "$state/env"
+}
+
+start() {
+    stop
+    local display=""
+    for n in $(seq 91 250); do
+        if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
+    done
+    [[ -n $display ]] || { echo "no free X display" >&2; exit 1; }
+
+    setsid Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$state/xvfb.log" 2>&1 </dev/null &
+    echo $! >"$state/xvfb.pid"
+    for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+    [[ -e /tmp/.X11-unix/X$display ]] || { echo "Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; }
+
+    cat >"$state/env" <<ENV
+DISPLAY=:$display
+WINEPREFIX=$state/prefix
+WINESERVER=$wineserver
+WINEDEBUG=-all
+WINEDLLOVERRIDES=mscoree,mshtml=
+LANG=ja_JP.UTF-8
+LC_ALL=ja_JP.UTF-8
+ENV
+    set -a; source "$state/env"; set +a
+
+    if [[ ! -f $WINEPREFIX/system.reg ]]; then
+        "$wine" wineboot -i >"$state/wineboot.log" 2>&1
+        "$wineserver" -w
+    fi
+    setsid "$wineserver" -f -p >"$state/wineserver.log" 2>&1 </dev/null &
+    echo $! >"$state/wineserver.pid"
+    # The first program started also brings up Wine's desktop and services.
+    "$wine" cmd /c exit >/dev/null 2>&1 || true
+    echo "wine session on :$display, prefix $WINEPREFIX"
+}
+
+case $command in
+start) start ;;
+stop) stop ;;
+*) echo "usage: $0 start|stop STATE" >&2; exit 2 ;;
+esac

@@ -1,0 +1,87 @@
+#pragma once
+// Typing a key string into the focused control of the foreground application: finding the
+// target, then posting each key action's messages to it with Shift and Control shown as held in
+// the keyboard state shared with the target's thread.
+//
+// The order of calls and the message values are the whole behaviour, so the logic is portable
+// and talks to the system only through KeyInputPort; sendkey_win supplies the Win32 port.
+// Main thread only; one string at a time.
+
+#include "velorin/sendkey/key_action.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace velorin {
+
+using WindowHandle = std::uintptr_t;  // an HWND as an integer
+using KeyboardState = std::array<std::uint8_t, 256>;
+
+// The messages and their lParams. Nothing carries a scan code.
+inline constexpr std::uint32_t kWmKeyDown = 0x0100;
+inline constexpr std::uint32_t kWmKeyUp = 0x0101;
+inline constexpr std::uint32_t kWmChar = 0x0102;
+inline constexpr std::uint32_t kWmSysKeyDown = 0x0104;
+inline constexpr std::uint32_t kKeyDownLParam = 0x00000001;     // repeat 1, key was up
+inline constexpr std::uint32_t kKeyUpLParam = 0xC0000001;       // was down, being released
+inline constexpr std::uint32_t kSysKeyDownLParam = 0x20000001;  // Alt held
+inline constexpr std::uint32_t kCharLParam = 0x00000001;
+inline constexpr std::uint8_t kVkShift = 0x10;
+inline constexpr std::uint8_t kVkControl = 0x11;
+inline constexpr std::uint8_t kKeyHeld = 0x81;  // down and toggled
+inline constexpr std::uint8_t kKeyReleased = 0x00;
+
+// The system calls typing needs. Results are not checked by the callers, as the Win32 calls
+// they stand for can fail harmlessly (attaching a thread to itself, a null target).
+class KeyInputPort {
+public:
+    virtual ~KeyInputPort() = default;
+    virtual std::uint32_t CurrentThreadId() = 0;
+    virtual WindowHandle ForegroundWindow() = 0;
+    virtual std::uint32_t WindowThreadId(WindowHandle window) = 0;
+    virtual void AttachThreadInput(std::uint32_t attachFrom, std::uint32_t attachTo, bool attach) = 0;
+    virtual WindowHandle Focus() = 0;
+    virtual void SetActiveWindow(WindowHandle window) = 0;
+    virtual void PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) = 0;
+    virtual void GetKeyboardState(KeyboardState& state) = 0;
+    virtual void SetKeyboardState(const KeyboardState& state) = 0;
+    // Handles the program's own pending messages (tray icon, menus) between keys.
+    virtual void ProcessMessages() = 0;
+    // A short fixed wait that neither sleeps nor handles messages, so the target can take each
+    // key event while the keyboard state still fits it.
+    virtual void KeyPause() = 0;
+    // The keyboard layout's mapping: a VkKeyScanA result (low byte key, high byte shift state).
+    virtual std::int16_t ScanCharacter(std::uint8_t character) = 0;
+    // The box for an unclosed brace; returns when the user has closed it.
+    virtual void ShowUnclosedBraceError() = 0;
+};
+
+class KeyInjector {
+public:
+    explicit KeyInjector(KeyInputPort& port) : port_(port) {}
+
+    // Types `keys` (ANSI bytes, ending at the first zero byte) into the focused control of the
+    // foreground application. Returns how the parse ended: with kpeUnclosedBrace the error box
+    // has been shown; with kpeBadCount the caller raises the conversion error. In every case the
+    // input attachment has been undone.
+    TKeyParseResult SendKeys(std::string_view keys);
+
+    WindowHandle FindFocusWindow();
+    void PostKey(WindowHandle target, std::uint16_t virtualKey, std::int32_t repeatCount, bool shift, bool ctrl,
+                 bool alt);
+    void PostChar(WindowHandle target, std::uint8_t character);
+    std::uint8_t CharToVirtualKey(std::uint8_t character, TModifiers& flags);
+
+    std::uint32_t OwnThreadId() const { return ownThreadId_; }
+    std::uint32_t ForegroundThreadId() const { return foregroundThreadId_; }
+
+private:
+    void SetModifierBytes(bool shift, bool ctrl, std::uint8_t value);
+
+    KeyInputPort& port_;
+    std::uint32_t ownThreadId_ = 0;
+    std::uint32_t foregroundThreadId_ = 0;
+};
+
+}  // namespace velorin

@@ -1,0 +1,143 @@
+#include "velorin/sendkey/key_string_parser.h"
+
+#include "velorin/sendkey/key_names.h"
+
+namespace velorin {
+namespace {
+
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::int32_t> ParseHex(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        const int digit = HexDigitValue(c);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<std::uint64_t>(digit);
+        if (value > 0xFFFFFFFFu) return std::nullopt;  // leading zeros are fine, extra bits are not
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+std::optional<std::int32_t> ParseDecimal(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    constexpr std::int64_t kLimit = std::int64_t{1} << 31;  // magnitude of INT32_MIN
+    std::int64_t magnitude = 0;
+    for (char c : text) {
+        if (!IsDecimalDigit(c)) return std::nullopt;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > kLimit) return std::nullopt;
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+// Where the token that starts after the "{" at `open` ends: the first "}", or the "}" right
+// after it when there are two. npos when the string ends first.
+size_t FindClosingBrace(std::string_view keys, size_t open) {
+    const size_t first = keys.find('}', open + 1);
+    if (first == std::string_view::npos) return first;
+    return (first + 1 < keys.size() && keys[first + 1] == '}') ? first + 1 : first;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseRepeatCount(std::string_view text) {
+    const size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos) return std::nullopt;
+    text.remove_prefix(start);
+    if (text.starts_with("0x") || text.starts_with("0X")) return ParseHex(text.substr(2));
+    if (text[0] == '$' || text[0] == 'x' || text[0] == 'X') return ParseHex(text.substr(1));
+    return ParseDecimal(text);
+}
+
+TBraceToken ParseBraceToken(std::string_view token, TModifiers& flags, const CharToKeyFn& charToKey) {
+    TBraceToken result;
+    std::string_view name = token;
+    const size_t space = token.find(' ');
+    if (space != std::string_view::npos) {
+        name = token.substr(0, space);
+        result.CountText = token.substr(space + 1);
+        const std::optional<std::int32_t> count = ParseRepeatCount(result.CountText);
+        if (!count) {
+            result.CountValid = false;
+            return result;
+        }
+        result.RepeatCount = *count;
+    }
+    if (const std::uint8_t named = KeyNameToVirtualKey(name); named != 0) {
+        result.VirtualKey = named;
+    } else {
+        const auto firstByte = name.empty() ? std::uint8_t{0} : static_cast<std::uint8_t>(name[0]);
+        result.VirtualKey = charToKey(firstByte, flags);
+    }
+    return result;
+}
+
+TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction) {
+    keys = keys.substr(0, keys.find('\0'));  // the string ends at its first zero byte
+    TModifiers flags;
+    bool inGroup = false;
+
+    auto deliver = [&](const TKeyAction& action) {
+        onAction(action);
+        if (!inGroup) ClearModifiers(flags);
+    };
+
+    size_t pos = 0;
+    while (pos < keys.size()) {
+        const auto byte = static_cast<std::uint8_t>(keys[pos]);
+        if (byte == '{') {
+            const size_t close = FindClosingBrace(keys, pos);
+            if (close == std::string_view::npos) return {TKeyParseEnd::kpeUnclosedBrace, {}};
+            const TBraceToken token = ParseBraceToken(keys.substr(pos + 1, close - pos - 1), flags, charToKey);
+            if (!token.CountValid) return {TKeyParseEnd::kpeBadCount, std::string(token.CountText)};
+            deliver(TKeyAction::Key(token.VirtualKey, token.RepeatCount, flags));
+            pos = close + 1;
+        } else if (byte == '+') {
+            flags.Shift = true;
+            ++pos;
+        } else if (byte == '^') {
+            flags.Ctrl = true;
+            ++pos;
+        } else if (byte == '%') {
+            flags.Alt = true;
+            ++pos;
+        } else if (byte == '~') {
+            deliver(TKeyAction::Key(0x13, 1, flags));  // VK_PAUSE, the same key as {BREAK}
+            ++pos;
+        } else if (byte == '(' && flags.Any()) {
+            inGroup = true;
+            ++pos;
+        } else if (byte == ')' && inGroup) {
+            inGroup = false;
+            ++pos;
+        } else if (byte >= 0x80) {
+            // Whatever follows goes with it, even the terminating zero (the pair is still sent).
+            const bool hasSecond = pos + 1 < keys.size();
+            const auto second = hasSecond ? static_cast<std::uint8_t>(keys[pos + 1]) : std::uint8_t{0};
+            deliver(TKeyAction::CharPair(byte, second));
+            pos += hasSecond ? 2 : 1;
+        } else {
+            const std::uint8_t virtualKey = charToKey(byte, flags);
+            deliver(TKeyAction::Key(virtualKey, 1, flags));
+            ++pos;
+        }
+    }
+    return {TKeyParseEnd::kpeEndOfString, {}};
+}
+
+}  // namespace velorin

@@ -1,0 +1,46 @@
+#pragma once
+// The key-string notation, read from left to right into key actions. Portable: the character
+// mapping comes in as a function, and the actions go out to a sink one at a time, so typing can
+// follow parsing key by key.
+//
+// Notation: "+" Shift, "^" Ctrl, "%" Alt for the next action; a modifier then "(" keeps the
+// modifiers for every action up to ")"; "~" is the Break key; "{NAME}" or "{NAME count}" a named
+// key (or the key of the name's first character) repeated; a byte of 0x80 or above is posted as
+// a character together with the byte after it; anything else is typed through the mapping.
+
+#include "velorin/sendkey/key_action.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace velorin {
+
+// Maps one character byte to the virtual key that types it and sets the flags it needs.
+using CharToKeyFn = std::function<std::uint8_t(std::uint8_t character, TModifiers& flags)>;
+using KeyActionSink = std::function<void(const TKeyAction& action)>;
+
+// Parses `keys` up to its first zero byte (or its end), handing each action to `onAction` as
+// soon as it is complete. Returns how the parse ended; nothing after an unclosed "{" or a bad
+// count is handed on.
+TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction);
+
+struct TBraceToken {
+    bool CountValid = true;
+    std::uint16_t VirtualKey = 0;
+    std::int32_t RepeatCount = 1;
+    std::string_view CountText;  // the text after the first space, when there is one
+};
+
+// Reads the text between "{" and its closing "}": name, optional count after the first space.
+// A name that is not a key name maps its first byte (the zero byte for an empty name), which
+// may set flags. With a bad count, CountValid is false and nothing is mapped.
+TBraceToken ParseBraceToken(std::string_view token, TModifiers& flags, const CharToKeyFn& charToKey);
+
+// A repeat count: leading spaces, then an optionally signed decimal in the 32-bit range, or
+// "$", "x", "X", "0x", "0X" and up to 32 bits of hexadecimal taken as a bit pattern. Nothing
+// may follow. Anything else, the empty text included, gives no value.
+std::optional<std::int32_t> ParseRepeatCount(std::string_view text);
+
+}  // namespace velorin

@@ -1,0 +1,76 @@
+#include "velorin/sendkey/sendkey.h"
+
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+#include "velorin/sendkey/key_injector.h"
+
+#include <windows.h>
+
+namespace velorin {
+namespace {
+
+static_assert(kWmKeyDown == WM_KEYDOWN && kWmKeyUp == WM_KEYUP && kWmChar == WM_CHAR && kWmSysKeyDown == WM_SYSKEYDOWN);
+static_assert(kVkShift == VK_SHIFT && kVkControl == VK_CONTROL);
+
+HWND ToHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(window); }
+
+// A busy wait on the high-resolution counter: the same length on every processor, and the
+// volatile reads keep the compiler from dropping it.
+void BusyWaitMicroseconds(int microseconds) {
+    LARGE_INTEGER frequency, start, now;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    const LONGLONG ticks = frequency.QuadPart * microseconds / 1000000;
+    volatile LONGLONG elapsed = 0;
+    do {
+        ::QueryPerformanceCounter(&now);
+        elapsed = now.QuadPart - start.QuadPart;
+    } while (elapsed < ticks);
+}
+
+class Win32KeyInputPort final : public KeyInputPort {
+public:
+    std::uint32_t CurrentThreadId() override { return ::GetCurrentThreadId(); }
+    WindowHandle ForegroundWindow() override { return FromHwnd(::GetForegroundWindow()); }
+    std::uint32_t WindowThreadId(WindowHandle window) override {
+        return ::GetWindowThreadProcessId(ToHwnd(window), nullptr);
+    }
+    void AttachThreadInput(std::uint32_t attachFrom, std::uint32_t attachTo, bool attach) override {
+        ::AttachThreadInput(attachFrom, attachTo, attach ? TRUE : FALSE);
+    }
+    WindowHandle Focus() override { return FromHwnd(::GetFocus()); }
+    void SetActiveWindow(WindowHandle window) override { ::SetActiveWindow(ToHwnd(window)); }
+    void PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) override {
+        // lParam is a 32-bit pattern; zero-extended so both builds post the same bits.
+        ::PostMessageA(ToHwnd(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    }
+    void GetKeyboardState(KeyboardState& state) override { ::GetKeyboardState(state.data()); }
+    void SetKeyboardState(const KeyboardState& state) override {
+        KeyboardState copy = state;  // the API takes a non-const pointer
+        ::SetKeyboardState(copy.data());
+    }
+    void ProcessMessages() override { plat::Application.ProcessMessages(); }
+    void KeyPause() override { BusyWaitMicroseconds(kKeyPauseMicroseconds); }
+    std::int16_t ScanCharacter(std::uint8_t character) override {
+        return static_cast<std::int16_t>(::VkKeyScanA(static_cast<CHAR>(character)));
+    }
+    void ShowUnclosedBraceError() override {
+        plat::MessageDlg("不正な文字があります", plat::TMsgDlgType::mtError, plat::mbOK, 0);
+    }
+};
+
+}  // namespace
+
+void SendKeys(std::string_view keys) {
+    Win32KeyInputPort port;
+    KeyInjector injector(port);
+    const TKeyParseResult result = injector.SendKeys(keys);
+    if (result.End == TKeyParseEnd::kpeBadCount) {
+        throw plat::EConvertError("'" + plat::AnsiToUtf8(result.CountText) + "' は整数ではありません");
+    }
+}
+
+}  // namespace velorin
