@@ -9,6 +9,12 @@ if(VELORIN_SANITIZE)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(VELORIN_FUZZ)
+  # Coverage for the libraries under test; the fuzz targets add the fuzzer's own main.
+  target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 if(WIN32)
   # Explicit A/W calls everywhere: no TCHAR, so UNICODE stays undefined.
   target_compile_definitions(project_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601

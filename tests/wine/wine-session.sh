@@ -52,7 +52,6 @@ WINESERVER=$wineserver
 WINEDEBUG=-all
 WINEDLLOVERRIDES=mscoree,mshtml=
 LANG=ja_JP.UTF-8
-LC_ALL=ja_JP.UTF-8
 ENV
     set -a; source "$state/env"; set +a
 

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds every preset and runs every test: the native unit tests under the sanitizers, the
+# Windows tests under wine64 (own Xvfb, own prefix), and short fuzzing runs. The 32-bit build is
+# built only: this machine cannot run 32-bit code.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+for preset in native fuzz win32 win64; do
+    echo "== build $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+done
+
+status=0
+for preset in native fuzz win64; do
+    echo "== test $preset"
+    ctest --preset "$preset" || status=1
+done
+exit $status

@@ -1,0 +1,58 @@
+// Feeds arbitrary bytes to the key-string parser. The input sits in a buffer of exactly its size,
+// so AddressSanitizer reports any read past the end; the checks below hold for every input.
+
+#include "velorin/sendkey/key_names.h"
+#include "velorin/sendkey/key_string_parser.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// A mapping that sets flags from the character, like shifted and AltGr characters do.
+std::uint8_t FuzzCharToKey(std::uint8_t c, velorin::TModifiers& flags) {
+    velorin::ApplyShiftState(static_cast<std::uint8_t>(c % 9), flags);
+    return c;
+}
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    std::vector<char> exact(data, data + size);
+    const std::string_view keys(exact.data(), exact.size());
+    const std::string_view untilZero = keys.substr(0, keys.find('\0'));
+
+    size_t actions = 0;
+    const velorin::TKeyParseResult result =
+        velorin::ParseKeyString(keys, FuzzCharToKey, [&](const velorin::TKeyAction& action) {
+            ++actions;
+            Check(action.VirtualKey <= 255);
+        });
+    // Every action consumes at least one byte.
+    Check(actions <= untilZero.size());
+    if (result.End == velorin::TKeyParseEnd::kpeBadCount) {
+        Check(untilZero.find(result.CountText) != std::string_view::npos);
+        Check(!velorin::ParseRepeatCount(result.CountText).has_value());
+    } else {
+        Check(result.CountText.empty());
+    }
+
+    // A plain optionally-signed decimal must agree with the standard conversion.
+    std::string_view count = untilZero;
+    if (!count.empty() && count.find_first_not_of("+-0123456789") == std::string_view::npos && count[0] != '+') {
+        std::int32_t expected = 0;
+        const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), expected);
+        const bool valid = error == std::errc() && end == count.data() + count.size();
+        const auto parsed = velorin::ParseRepeatCount(count);
+        Check(parsed.has_value() == valid);
+        if (valid) Check(*parsed == expected);
+    }
+    return 0;
+}
