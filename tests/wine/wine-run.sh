@@ -4,5 +4,6 @@
 set -euo pipefail
 state=${VELORIN_WINE_STATE:?VELORIN_WINE_STATE names the Wine session folder}
 [[ -f $state/env ]] || { echo "no Wine session in $state: run wine-session.sh start $state" >&2; exit 1; }
-set -a; source "$state/env"; set +a
-exec /usr/lib/wine/wine64 "$@"
+# Through env(1), not the shell: bash would try (and fail) to switch its own locale.
+mapfile -t session <"$state/env"
+exec env "${session[@]}" /usr/lib/wine/wine64 "$@"

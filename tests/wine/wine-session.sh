@@ -25,7 +25,8 @@ stop_pid() {  # pid file: TERM, then KILL if it lingers
 stop() {
     if [[ -f $state/env ]]; then
         # Ends the Wine processes of this prefix only (tests that died half-way leave some).
-        (set -a; source "$state/env"; "$wineserver" -k 2>/dev/null) || true
+        mapfile -t session <"$state/env"
+        env "${session[@]}" "$wineserver" -k 2>/dev/null || true
     fi
     stop_pid "$state/wineserver.pid"
     stop_pid "$state/xvfb.pid"
@@ -52,18 +53,22 @@ WINESERVER=$wineserver
 WINEDEBUG=-all
 WINEDLLOVERRIDES=mscoree,mshtml=
 LANG=ja_JP.UTF-8
+LC_ALL=ja_JP.UTF-8
 ENV
-    set -a; source "$state/env"; set +a
+    # LC_ALL as well as LANG: with LANG alone Wine fell back to code page 1252 here (glibc has
+    # no ja_JP locale on these machines; Wine does not need one). Passed through env(1), not
+    # the shell, which would try and fail to switch its own locale.
+    mapfile -t session <"$state/env"
 
-    if [[ ! -f $WINEPREFIX/system.reg ]]; then
-        "$wine" wineboot -i >"$state/wineboot.log" 2>&1
-        "$wineserver" -w
+    if [[ ! -f $state/prefix/system.reg ]]; then
+        env "${session[@]}" "$wine" wineboot -i >"$state/wineboot.log" 2>&1
+        env "${session[@]}" "$wineserver" -w
     fi
-    setsid "$wineserver" -f -p >"$state/wineserver.log" 2>&1 </dev/null &
+    setsid env "${session[@]}" "$wineserver" -f -p >"$state/wineserver.log" 2>&1 </dev/null &
     echo $! >"$state/wineserver.pid"
     # The first program started also brings up Wine's desktop and services.
-    "$wine" cmd /c exit >/dev/null 2>&1 || true
-    echo "wine session on :$display, prefix $WINEPREFIX"
+    env "${session[@]}" "$wine" cmd /c exit >/dev/null 2>&1 || true
+    echo "wine session on :$display, prefix $state/prefix"
 }
 
 case $command in
