@@ -10,17 +10,7 @@ state=$(mkdir -p "${2:?state folder}" && cd "$2" && pwd)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-stop_pid() {  # pid file: TERM, then KILL if it lingers
-    local file=$1 pid
-    [[ -f $file ]] || return 0
-    pid=$(cat "$file")
-    if kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null || true
-    fi
-    rm -f "$file"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/pids.sh"
 
 stop() {
     if [[ -f $state/env ]]; then
@@ -55,9 +45,10 @@ WINEDLLOVERRIDES=mscoree,mshtml=
 LANG=ja_JP.UTF-8
 LC_ALL=ja_JP.UTF-8
 ENV
-    # LC_ALL as well as LANG: with LANG alone Wine fell back to code page 1252 here (glibc has
-    # no ja_JP locale on these machines; Wine does not need one). Passed through env(1), not
-    # the shell, which would try and fail to switch its own locale.
+    # LC_ALL as well as LANG: with LANG alone Wine fell back to code page 1252 here. The glibc
+    # locale itself comes from scripts/install-deps.sh; without it Wine still uses code page 932
+    # but cannot make file names outside ASCII. Passed through env(1), not the shell, which may
+    # not know the locale.
     mapfile -t session <"$state/env"
 
     if [[ ! -f $state/prefix/system.reg ]]; then

@@ -2,48 +2,10 @@
 
 #include "velorin/sendkey/key_names.h"
 
+#include "platform/str_to_int.h"
+
 namespace velorin {
 namespace {
-
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::int32_t> ParseHex(std::string_view digits) {
-    if (digits.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : digits) {
-        const int digit = HexDigitValue(c);
-        if (digit < 0) return std::nullopt;
-        value = value * 16 + static_cast<std::uint64_t>(digit);
-        if (value > 0xFFFFFFFFu) return std::nullopt;  // leading zeros are fine, extra bits are not
-    }
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
-
-std::optional<std::int32_t> ParseDecimal(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    constexpr std::int64_t kLimit = std::int64_t{1} << 31;  // magnitude of INT32_MIN
-    std::int64_t magnitude = 0;
-    for (char c : text) {
-        if (!IsDecimalDigit(c)) return std::nullopt;
-        magnitude = magnitude * 10 + (c - '0');
-        if (magnitude > kLimit) return std::nullopt;
-    }
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
 
 // Where the token that starts after the "{" at `open` ends: the first "}", or the "}" right
 // after it when there are two. npos when the string ends first.
@@ -55,14 +17,7 @@ size_t FindClosingBrace(std::string_view keys, size_t open) {
 
 }  // namespace
 
-std::optional<std::int32_t> ParseRepeatCount(std::string_view text) {
-    const size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return std::nullopt;
-    text.remove_prefix(start);
-    if (text.starts_with("0x") || text.starts_with("0X")) return ParseHex(text.substr(2));
-    if (text[0] == '$' || text[0] == 'x' || text[0] == 'X') return ParseHex(text.substr(1));
-    return ParseDecimal(text);
-}
+std::optional<std::int32_t> ParseRepeatCount(std::string_view text) { return plat::StrToInt(text); }
 
 TBraceToken ParseBraceToken(std::string_view token, TModifiers& flags, const CharToKeyFn& charToKey) {
     TBraceToken result;

@@ -38,8 +38,8 @@ struct TBraceToken {
 // may set flags. With a bad count, CountValid is false and nothing is mapped.
 TBraceToken ParseBraceToken(std::string_view token, TModifiers& flags, const CharToKeyFn& charToKey);
 
-// A repeat count: leading spaces, then an optionally signed decimal in the 32-bit range, or
-// "$", "x", "X", "0x", "0X" and up to 32 bits of hexadecimal taken as a bit pattern. Nothing
+// A repeat count, read with the platform's integer conversion (plat::StrToInt): leading spaces,
+// then a signed decimal, or "$", "x", "X", "0x", "0X" and up to 32 bits of hexadecimal. Nothing
 // may follow. Anything else, the empty text included, gives no value.
 std::optional<std::int32_t> ParseRepeatCount(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/str_to_int.h"
 #include "platform/text.h"
 #include "velorin/sendkey/key_injector.h"
 
@@ -69,7 +70,7 @@ void SendKeys(std::string_view keys) {
     KeyInjector injector(port);
     const TKeyParseResult result = injector.SendKeys(keys);
     if (result.End == TKeyParseEnd::kpeBadCount) {
-        throw plat::EConvertError("'" + plat::AnsiToUtf8(result.CountText) + "' は整数ではありません");
+        throw plat::EConvertError(plat::NotAnIntegerMessage(plat::AnsiToUtf8(result.CountText)));
     }
 }
 

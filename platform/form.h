@@ -1,0 +1,94 @@
+#pragma once
+// TForm: a top-level window whose messages reach member handlers, with child controls laid out
+// at 96 DPI and scaled to the window's DPI (per-monitor aware, re-laid out on WM_DPICHANGED).
+// Main thread only. An exception that escapes a handler is shown by Application.HandleException
+// and the program goes on. The first form created is the main form: closing it ends Run().
+//
+// A derived form holds its controls as members (constructed after the form's window exists) and
+// calls Show() when it is ready.
+
+#include "platform/graphics.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class TControl;
+
+enum class TBorderStyle { bsSizeable, bsDialog };
+enum class TPosition { poDesigned, poScreenCenter };
+enum class TCloseAction { caNone, caHide };
+
+struct TFormArgs {
+    const wchar_t* className = L"TForm";  // the window class registered for this form
+    std::string caption;                  // UTF-8
+    int left = 0;                         // with poDesigned
+    int top = 0;
+    int clientWidth = 320;  // at 96 DPI
+    int clientHeight = 240;
+    TBorderStyle borderStyle = TBorderStyle::bsSizeable;
+    TPosition position = TPosition::poDesigned;
+    bool stayOnTop = false;
+    TColor color = clBtnFace;
+    TFont font;
+};
+
+class TForm {
+public:
+    explicit TForm(const TFormArgs& args);
+    virtual ~TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    HWND Handle() const { return handle_; }
+    int Dpi() const { return dpi_; }
+    const TFont& Font() const { return font_; }
+    HFONT FontHandle() const { return fontHandle_.get(); }
+
+    void Show();
+    void Hide();
+    bool Visible() const;
+    // Asks the form to close, as the close box does: FormClose decides; the main form ends the
+    // application, any other form hides.
+    void Close();
+
+    static TForm* MainForm() { return mainForm_; }
+
+protected:
+    // Called on a close request with caHide; set caNone to refuse.
+    virtual void FormClose(TCloseAction& action);
+    // Messages the form does not handle itself; the default passes them to DefWindowProcW.
+    virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    friend class TControl;
+    static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    int AddControl(TControl* control);
+    void RemoveControl(TControl* control);
+    TControl* FindControl(HWND child) const;
+    void ArrangeTabOrder();
+    HWND FirstTabStop() const;
+    void ApplyDpi(int dpi, const RECT* suggested);
+    SIZE WindowSizeForClient() const;
+
+    TFormArgs args_;
+    HWND handle_ = nullptr;
+    int dpi_ = USER_DEFAULT_SCREEN_DPI;
+    TFont font_;
+    UniqueFont fontHandle_;
+    UniqueBrush brush_;
+    std::vector<TControl*> controls_;
+    int nextControlId_ = 100;
+    bool shownOnce_ = false;
+    HWND lastFocus_ = nullptr;
+    bool steppedDown_ = false;  // out of the topmost band while a modal box is up
+
+    static TForm* mainForm_;
+};
+
+}  // namespace plat

@@ -1,0 +1,54 @@
+#pragma once
+// A worker thread object in the manner of the framework's TThread: created suspended, started
+// with Resume, asked to stop with Terminate (a flag that Execute polls), identified by ThreadID.
+//
+// Ownership, made safe for C++: the creator owns the object. It must not destroy a running
+// thread's object; it either waits for the end (WaitFor) and then destroys it, or hands the
+// object over with FreeOnTerminate, after which the thread deletes it when Execute returns
+// (at once, if it has already returned). An object whose thread never started may be destroyed
+// at any time: the thread is then let go without running Execute.
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace plat {
+
+class TThread {
+public:
+    // Throws plat::Exception when the system cannot create the thread.
+    TThread();
+    virtual ~TThread();
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+
+    void Resume();
+    void Terminate() { terminated_.store(true, std::memory_order_release); }
+    bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
+    const std::atomic<bool>& TerminatedFlag() const { return terminated_; }
+    DWORD ThreadID() const { return threadId_; }
+    HANDLE Handle() const { return handle_; }
+
+    // Whether Execute has returned (or will never run).
+    bool Finished() const;
+    // Waits up to `timeoutMs` for the end; true when the thread has ended.
+    bool WaitFor(DWORD timeoutMs) const;
+    // Hands the object to the thread, which deletes it when Execute returns.
+    void FreeOnTerminate();
+
+protected:
+    virtual void Execute() = 0;
+
+private:
+    static DWORD WINAPI ThreadProc(void* self);
+
+    enum State : int { kOwned, kEnded, kSelfFreeing };
+    HANDLE handle_ = nullptr;
+    DWORD threadId_ = 0;
+    bool started_ = false;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> terminated_{false};
+    std::atomic<int> state_{kOwned};
+};
+
+}  // namespace plat

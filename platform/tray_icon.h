@@ -1,0 +1,79 @@
+#pragma once
+// A notification-area icon with a popup menu. While Active, one icon is shown; releasing the
+// right mouse button over it shows the menu at the pointer and runs the chosen item's handler;
+// a double click runs OnDblClick; a left click does nothing. The icon is added again when the
+// taskbar is re-created (Explorer restarted), and removed when the object is destroyed.
+// Main thread only. Errors escaping a handler go to the default error display.
+
+#include "platform/unique_handle.h"
+#include "platform/util_window.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct BitmapTraits {
+    using Handle = HBITMAP;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { ::DeleteObject(h); }
+};
+using UniqueBitmap = UniqueHandle<BitmapTraits>;
+
+class TPopupMenu {
+public:
+    // Appends an item; `picture` (may be empty) is shown beside the caption (UTF-8).
+    void Add(std::string caption, UniqueBitmap picture, std::function<void()> onClick);
+    // Shows the menu at `at` (screen coordinates) for `owner`, waits for a choice and runs the
+    // chosen item's handler. Returns the index chosen, or -1.
+    int Popup(HWND owner, POINT at);
+    size_t Count() const { return items_.size(); }
+
+private:
+    struct Item {
+        std::string caption;
+        UniqueBitmap picture;
+        std::function<void()> onClick;
+    };
+    std::vector<Item> items_;
+};
+
+class TTrayIcon {
+public:
+    TTrayIcon();
+    ~TTrayIcon();
+    TTrayIcon(const TTrayIcon&) = delete;
+    TTrayIcon& operator=(const TTrayIcon&) = delete;
+
+    // Takes a copy of `icon`.
+    void SetIcon(HICON icon);
+    // True adds the icon to the notification area, false removes it. Raises plat::Exception when
+    // the shell refuses to add it.
+    void SetActive(bool active);
+    bool Active() const { return wantShown_; }
+    void SetPopupMenu(TPopupMenu* menu) { menu_ = menu; }
+
+    std::function<void()> OnDblClick;
+
+    // The window that receives the icon's notifications (for tests).
+    HWND NotifyWindow() const { return window_.Handle(); }
+    static constexpr UINT kCallbackMessage = WM_APP + 0x7A;
+
+private:
+    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool ShowIcon(DWORD command);
+    void OnNotify(UINT mouseMessage);
+
+    TUtilWindow window_;
+    UniqueIcon icon_;
+    TPopupMenu* menu_ = nullptr;
+    bool wantShown_ = false;   // what the program asked for
+    bool shown_ = false;       // what the shell has
+    UINT taskbarCreated_ = 0;
+};
+
+}  // namespace plat

@@ -1,0 +1,33 @@
+#pragma once
+// A hidden window whose messages go to a callable, in the manner of the framework's
+// AllocateHWnd: a real top-level window, never shown, owned by the thread that creates it, so
+// that other threads can hand it messages. Messages the handler does not take go to
+// DefWindowProcA.
+
+#include <windows.h>
+
+#include <functional>
+
+namespace plat {
+
+class TUtilWindow {
+public:
+    // Returns true when it handled the message (and set `result`).
+    using Handler = std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)>;
+
+    // Throws plat::Exception when the window cannot be created.
+    explicit TUtilWindow(Handler handler);
+    ~TUtilWindow();  // on the creating thread
+    TUtilWindow(const TUtilWindow&) = delete;
+    TUtilWindow& operator=(const TUtilWindow&) = delete;
+
+    HWND Handle() const { return window_; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    Handler handler_;
+    HWND window_ = nullptr;
+};
+
+}  // namespace plat

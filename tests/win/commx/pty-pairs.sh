@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Two socat pty pairs linked as COM ports in the Wine session's prefix, for the CommX pty tests:
+#   COM5 <-> COM6   the port under test and its far end
+#   COM7 <-> COM8   a pair whose socat is stopped on request, so the far end vanishes
+# A Windows program cannot stop socat itself: it creates STATE/vanish (Z:\...) and a watcher
+# started here stops the second socat and answers with STATE/vanished.
+#   pty-pairs.sh start STATE    (VELORIN_WINE_STATE names the Wine session)
+#   pty-pairs.sh stop STATE     stops what start started, by process id
+set -euo pipefail
+
+command=${1:?start or stop}
+state=$(mkdir -p "${2:?state folder}" && cd "$2" && pwd)
+session=${VELORIN_WINE_STATE:?VELORIN_WINE_STATE names the Wine session folder}
+prefix=$(sed -n 's/^WINEPREFIX=//p' "$session/env")
+[[ -n $prefix ]] || { echo "no Wine session in $session" >&2; exit 1; }
+devices=$prefix/dosdevices
+
+source "$(dirname "${BASH_SOURCE[0]}")/../../wine/pids.sh"
+
+stop() {
+    stop_pid "$state/watcher.pid"
+    stop_pid "$state/socat1.pid"
+    stop_pid "$state/socat2.pid"
+    for n in 5 6 7 8; do rm -f "$devices/com$n"; done
+    rm -f "$state"/{a,b,c,d,vanish,vanished}
+}
+
+start_pair() {  # number, first link, second link
+    setsid socat -d -d "pty,raw,echo=0,link=$state/$2" "pty,raw,echo=0,link=$state/$3" \
+        >"$state/socat$1.log" 2>&1 </dev/null &
+    echo $! >"$state/socat$1.pid"
+    for _ in $(seq 100); do [[ -L $state/$2 && -L $state/$3 ]] && return 0; sleep 0.05; done
+    echo "socat did not make its ptys" >&2
+    cat "$state/socat$1.log" >&2
+    exit 1
+}
+
+start() {
+    stop
+    mkdir -p "$devices"
+    start_pair 1 a b
+    start_pair 2 c d
+    ln -sfn "$(readlink -f "$state/a")" "$devices/com5"
+    ln -sfn "$(readlink -f "$state/b")" "$devices/com6"
+    ln -sfn "$(readlink -f "$state/c")" "$devices/com7"
+    ln -sfn "$(readlink -f "$state/d")" "$devices/com8"
+    local socat2
+    socat2=$(cat "$state/socat2.pid")
+    setsid bash -c '
+        while kill -0 '"$socat2"' 2>/dev/null; do
+            if [[ -f "$1/vanish" ]]; then
+                kill '"$socat2"'
+                while kill -0 '"$socat2"' 2>/dev/null; do sleep 0.05; done
+                touch "$1/vanished"
+                break
+            fi
+            sleep 0.05
+        done' watcher "$state" >/dev/null 2>&1 </dev/null &
+    echo $! >"$state/watcher.pid"
+    echo "COM5<->COM6 $(readlink -f "$state/a") $(readlink -f "$state/b"); COM7<->COM8 (vanishes on request)"
+}
+
+case $command in
+start) start ;;
+stop) stop ;;
+*) echo "usage: $0 start|stop STATE" >&2; exit 2 ;;
+esac

@@ -1,0 +1,24 @@
+#pragma once
+// Reading the machine's serial ports: the serial device map in the registry and the present
+// devices of the setup class "Ports". Read only; main thread.
+
+#include "velorin/app/port_discovery.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velorin {
+
+// The text data of every value of HKLM\HARDWARE\DEVICEMAP\SERIALCOMM in enumeration order, or
+// nullopt when the key cannot be opened for reading. A value whose data is not text is skipped.
+std::optional<std::vector<std::string>> ReadSerialDeviceMap();
+
+// The present devices of class "Ports" whose friendly name and text "PortName" could be read;
+// the others are skipped silently.
+std::vector<TPortDevice> ReadPresentPortDevices();
+
+// Appends the COM-port devices to `list`; returns the highest port number appended, or 0.
+std::int32_t EnumComPorts(std::vector<TPortListItem>& list);
+
+}  // namespace velorin

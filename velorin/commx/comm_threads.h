@@ -1,0 +1,66 @@
+#pragma once
+// The serial component's two worker threads. Both are created suspended by the component's
+// Open, resumed by it, and stopped by its Close (Terminate, then a wake-up), which waits for
+// their end and then frees them. Windows only.
+
+#include "platform/thread.h"
+#include "platform/unique_handle.h"
+#include "velorin/commx/comm_driver.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace velorin {
+
+class TCustomCommX;
+
+// Takes blocks (CXM_SEND) from its thread message queue and writes them to the port, switching
+// RTS around each batch for the half-duplex settings. Frees every block it is handed.
+class TCommTransThread final : public plat::TThread {
+public:
+    // Throws when the thread or its write event cannot be created.
+    TCommTransThread(TCustomCommX& comm, PortHandle port, HWND window, CommDriver& driver);
+
+    std::atomic<bool> Purging{false};  // while set, blocks are dropped instead of written
+    std::atomic<int> CharTime{0};      // milliseconds; RTS margin for the half-duplex settings
+
+    // Waits up to `timeoutMs` until the thread has its message queue and takes posted blocks.
+    bool WaitUntilReady(DWORD timeoutMs) const;
+
+protected:
+    void Execute() override;
+
+private:
+    TCustomCommX& comm_;
+    PortHandle port_;
+    HWND window_;
+    CommDriver& driver_;
+    std::unique_ptr<CommIo> writeIo_;
+    plat::UniqueKernelHandle ready_;
+};
+
+// Waits for comm events and sends each wake's notifications to the component's window.
+class TCommReceiveThread final : public plat::TThread {
+public:
+    // Throws when the thread or its wake-up event cannot be created.
+    TCommReceiveThread(PortHandle port, HWND window, CommDriver& driver);
+    // Wakes the thread from its wait (WakeEvent), for Close.
+    void Wake();
+    // Bytes read from the port by the owner thread, which adds them.
+    std::atomic<std::uint64_t> Consumed{0};
+
+protected:
+    void Execute() override;
+
+private:
+    PortHandle port_;
+    HWND window_;
+    CommDriver& driver_;
+    std::unique_ptr<CommIo> wake_;
+    std::uint32_t mask_ = 0;  // written by background waits: lives as long as wake_
+};
+
+}  // namespace velorin

@@ -1,0 +1,77 @@
+#pragma once
+// The driver work of the two worker threads, kept apart from the threads themselves so that it
+// runs against a fake driver in tests: the receive thread's comm-event loop, one transmit block's
+// write loop, the half-duplex RTS switching and the line-error report. Portable.
+
+#include "velorin/commx/comm_driver.h"
+#include "velorin/commx/comm_types.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace velorin {
+
+// Where the threads' notifications go: CXM_RECEIVE, CXM_BREAK or CXM_ERROR with its lParam.
+class CommNotifier {
+public:
+    virtual ~CommNotifier() = default;
+    virtual void Notify(std::uint32_t message, std::uint32_t lParam) = 0;
+};
+
+// How often the receive loop looks at the input queue when the driver cannot wait for comm
+// events (Wine ends every wait on a pty at once with no event).
+inline constexpr int kReceivePollMs = 5;
+
+// Reads and clears the line errors; reports overrun, parity and framing errors, if any.
+void ReportLineErrors(CommDriver& driver, PortHandle port, CommNotifier& notifier);
+
+// The receive thread's loop: waits for comm events on `port` with `wake` (auto-reset, also
+// signalled to stop) and reports each wake in the order error, break, data, each notification
+// returning only once handled. Ends when `terminated` is found set, then clears the event mask
+// and gives a wait still pending up to 100 ms to end. `mask` receives the events of each wait;
+// like `wake`, it must outlive the loop's last wait. `consumed` counts the bytes read from the
+// port so far; it tells new bytes from unread ones when the loop has to poll.
+void RunReceiveLoop(CommDriver& driver, PortHandle port, CommIo& wake, std::uint32_t& mask,
+                    const std::atomic<bool>& terminated, const std::atomic<std::uint64_t>& consumed,
+                    CommNotifier& notifier);
+
+// Writes one transmit block with `io` (manual-reset), the driver call itself under `writeLock`.
+// A write that fails at once is reported and given up; one that fails in the background is
+// reported and its rest tried again; one that ends short without error is done. Stops trying
+// when `stop` returns true.
+template <typename StopCondition>
+void WriteBlock(CommDriver& driver, PortHandle port, CommIo& io, std::mutex& writeLock, const std::uint8_t* data,
+                std::uint32_t count, StopCondition stop, CommNotifier& notifier);
+
+void BeginHalfDuplexSend(CommDriver& driver, PortHandle port, TCommFlowCtrls flow, int charTime);
+void EndHalfDuplexSend(CommDriver& driver, PortHandle port, TCommFlowCtrls flow, int charTime);
+
+template <typename StopCondition>
+void WriteBlock(CommDriver& driver, PortHandle port, CommIo& io, std::mutex& writeLock, const std::uint8_t* data,
+                std::uint32_t count, StopCondition stop, CommNotifier& notifier) {
+    while (!stop()) {
+        driver.ResetIo(io);
+        std::uint32_t written = 0;
+        IoResult result;
+        {
+            std::lock_guard<std::mutex> lock(writeLock);
+            result = driver.WriteFile(port, data, count, io, written);
+        }
+        if (result == IoResult::Done) return;
+        if (result == IoResult::Failed) {
+            ReportLineErrors(driver, port, notifier);
+            return;
+        }
+        // Ends at the latest when the write time-out runs out or a purge aborts it.
+        driver.WaitIo(io, -1);
+        written = 0;
+        if (driver.GetOverlappedResult(port, io, written) == IoResult::Done) return;
+        ReportLineErrors(driver, port, notifier);
+        if (written >= count) return;
+        data += written;
+        count -= written;
+    }
+}
+
+}  // namespace velorin

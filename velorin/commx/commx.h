@@ -1,0 +1,105 @@
+#pragma once
+// TCommX, the serial port component: holds the port settings and applies them to the driver
+// (TCommSettings), opens and closes the port, runs a receive and a transmit thread, and raises
+// OnReceive, OnBreak and OnError on the thread that created it (the owner thread).
+//
+// Every public operation runs on the owner thread. Notifications from the receive thread are
+// sent to a hidden window of the owner thread and wait until the owner has handled them, event
+// handler included. Exceptions: ECommError with a fixed message; an exception that escapes an
+// event handler goes to the application's default error display. Windows only.
+
+#include "platform/util_window.h"
+#include "velorin/commx/comm_settings.h"
+#include "velorin/commx/comm_types.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace velorin {
+
+class TCommTransThread;
+class TCommReceiveThread;
+
+class TCustomCommX : public TCommSettings {
+public:
+    TCustomCommX();  // on the Win32 driver
+    explicit TCustomCommX(CommDriver& driver);
+    ~TCustomCommX() override;
+
+    // Stores the number; on an open port closes it and opens the new number.
+    void SetPortNo(std::int32_t value);
+
+    // Opens COM<PortNo>, configures it from every setting and starts both threads. On failure the
+    // port is left closed (a port already open is left untouched) and ECommError is raised.
+    void Open();
+    // Stops both threads, waiting (bounded) until they have ended, and closes the port.
+    // Never raises; nothing happens on a closed port.
+    void Close();
+
+    // Queues `count` bytes for the transmit thread in blocks of at most BufLenTrans bytes, waiting
+    // (and handling messages) while 32 blocks are outstanding. True when every chunk was queued
+    // or skipped; false on a closed port, without a transmit thread, for a negative count or a
+    // BufLenTrans of 0 or less.
+    virtual bool Write(const void* buffer, std::int32_t count);
+    // Reads up to `count` received bytes, handling messages while the read runs in the
+    // background; the number read, or -1 (closed port, null buffer, negative count, failure, or
+    // a Read already running further up the stack).
+    virtual std::int32_t Read(void* buffer, std::int32_t count);
+
+    // Discards all output, blocks still queued for the transmit thread included; returns when
+    // none is left. Handles no messages meanwhile.
+    void PurgeTransmit();
+    void PurgeReceive();
+    std::int32_t InputQueueCount();
+    void SetRTS(bool raise);
+    void SetDTR(bool raise);
+
+    TCommReceiveEvent OnReceive;
+    TCommBreakEvent OnBreak;
+    TCommErrEvent OnError;
+
+    HWND NotifyWindow() const { return notifyWindow_->Handle(); }
+    // Bytes and blocks handed to the transmit thread and not yet done with.
+    std::int32_t PendingBytes();
+    std::int32_t PendingBlocks();
+    // The running threads, or null.
+    TCommTransThread* TransmitThread() const { return transmitThread_.get(); }
+    TCommReceiveThread* ReceiveThread() const { return receiveThread_.get(); }
+
+protected:
+    void BitRateApplied() override;
+    void DoReceive();
+    void DoBreak();
+    void DoError(std::int32_t errorState);
+
+private:
+    friend class TCommTransThread;
+
+    bool NotifyWndProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool RaisesEvents() const { return IsOpen() && !stopping_; }
+    void StartThreads();
+    bool StopThreads();  // false when a thread outlived the wait
+    void BlockDone(std::int32_t length);
+
+    std::unique_ptr<plat::TUtilWindow> notifyWindow_;
+    std::unique_ptr<TCommTransThread> transmitThread_;
+    std::unique_ptr<TCommReceiveThread> receiveThread_;
+    std::mutex writeLock_;  // around every port write and every purge of the output side
+    std::mutex countLock_;  // guards the two counters
+    std::unique_ptr<CommIo> readIo_;  // ReadEvent with ReadOverlapped; open to close
+    std::int32_t pendingBytes_ = 0;
+    std::int32_t pendingBlocks_ = 0;
+    bool reading_ = false;   // a Read is running (maybe further up the stack)
+    bool stopping_ = false;  // Close is stopping the threads: notifications raise nothing
+};
+
+// The component as a program places it: everything of TCustomCommX, nothing added.
+class TCommX : public TCustomCommX {
+public:
+    using TCustomCommX::TCustomCommX;
+};
+
+}  // namespace velorin

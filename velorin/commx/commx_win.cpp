@@ -1,0 +1,315 @@
+#include "velorin/commx/commx.h"
+
+#include "platform/application.h"
+#include "velorin/commx/comm_driver_win.h"
+#include "velorin/commx/comm_notifiers_win.h"
+#include "velorin/commx/comm_threads.h"
+#include "velorin/commx/comm_transfer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velorin {
+namespace {
+
+// The bound of each wait for a thread: for the transmit thread's queue at the start, and for
+// each round of the threads' end in Close, before and after cancelling the port's transfers.
+// Longer than any wait of theirs that Close does not cut short itself.
+constexpr DWORD kThreadWaitRoundMs = 5000;
+
+
+}  // namespace
+
+TCustomCommX::TCustomCommX() : TCustomCommX(Win32CommDriver()) {}
+
+TCustomCommX::TCustomCommX(CommDriver& driver) : TCommSettings(driver) {
+    notifyWindow_ = std::make_unique<plat::TUtilWindow>(
+        [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+            return NotifyWndProc(message, wParam, lParam, result);
+        });
+}
+
+TCustomCommX::~TCustomCommX() {
+    Close();
+    notifyWindow_.reset();
+}
+
+bool TCustomCommX::NotifyWndProc(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+    if (message != CXM_RECEIVE && message != CXM_BREAK && message != CXM_ERROR) return false;
+    result = 0;
+    // A handler's error must not unwind through the system's message dispatch.
+    try {
+        if (message == CXM_RECEIVE) DoReceive();
+        else if (message == CXM_BREAK) DoBreak();
+        else DoError(static_cast<std::int32_t>(lParam));
+    } catch (...) {
+        plat::Application.HandleException();
+    }
+    return true;
+}
+
+void TCustomCommX::DoReceive() {
+    if (!RaisesEvents() || !OnReceive) return;
+    const std::int32_t count = InputQueueCount();
+    if (count != 0) OnReceive(this, count);
+}
+
+void TCustomCommX::DoBreak() {
+    if (RaisesEvents() && OnBreak) OnBreak(this);
+}
+
+void TCustomCommX::DoError(std::int32_t errorState) {
+    if (RaisesEvents() && OnError) OnError(this, errorState);
+}
+
+void TCustomCommX::SetPortNo(std::int32_t value) {
+    StorePortNo(value);
+    if (!IsOpen()) return;
+    Close();
+    Open();
+}
+
+void TCustomCommX::Open() {
+    if (IsOpen()) throw ECommError(commmsg::kAlreadyOpen);
+    // A number too long for the name buffer cannot name a port.
+    const std::optional<std::string> name = DeviceName(PortNo());
+    if (!name) throw ECommError(commmsg::kCannotOpen);
+    const PortHandle port = Driver().OpenPort(*name);
+    if (port == kInvalidPort) throw ECommError(commmsg::kCannotOpen);
+    SetHandle(port);
+    try {
+        {
+            std::lock_guard<std::mutex> lock(countLock_);
+            pendingBytes_ = 0;
+            pendingBlocks_ = 0;
+        }
+        ConfigurePort();
+        readIo_ = Driver().CreateIo(true);  // without it Read refuses
+        StartThreads();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TCustomCommX::StartThreads() {
+    transmitThread_.reset();
+    receiveThread_.reset();
+    try {
+        transmitThread_ = std::make_unique<TCommTransThread>(*this, Handle(), NotifyWindow(), Driver());
+    } catch (...) {
+        throw ECommError(commmsg::kTransmitThread);
+    }
+    // A rate below 10 bit/s has no character time; Close disposes of the thread never started.
+    const std::optional<int> charTime = CharTime(BitRate());
+    if (!charTime) throw ECommError(commmsg::kTransmitThread);
+    transmitThread_->CharTime = *charTime;
+    transmitThread_->Resume();
+    // Write posts to the thread's queue, which the thread makes when it starts.
+    transmitThread_->WaitUntilReady(kThreadWaitRoundMs);
+    try {
+        receiveThread_ = std::make_unique<TCommReceiveThread>(Handle(), NotifyWindow(), Driver());
+    } catch (...) {
+        throw ECommError(commmsg::kReceiveThread);
+    }
+    receiveThread_->Resume();
+    // Both threads are running and have set up their waits before Open returns.
+    Driver().Pause(100);
+}
+
+void TCustomCommX::Close() {
+    if (!IsOpen()) return;
+    SetDTR(false);
+    SetRTS(false);
+    PurgeTransmit();
+    PurgeReceive();
+    Driver().Pause(100);
+    const bool threadsEnded = StopThreads();
+    if (reading_ && readIo_) {
+        // Closed from a handler nested in a waiting Read: its record must outlive the read.
+        Driver().CancelIo(Handle());
+        Driver().WaitIo(*readIo_, static_cast<int>(kThreadWaitRoundMs));
+    }
+    readIo_.reset();
+    // A thread still running keeps the handle: no later Open must receive the same value.
+    if (threadsEnded) Driver().ClosePort(Handle());
+    SetHandle(kInvalidPort);
+    Driver().Pause(200);
+}
+
+// Signals both threads and waits until they have ended, so that none of them touches the port
+// handle (whose value a new Open may receive), its events or this component afterwards. While
+// waiting, notifications sent by the receive thread are handled (raising nothing), since the
+// thread may be waiting in one of them.
+bool TCustomCommX::StopThreads() {
+    stopping_ = true;
+    if (transmitThread_) {
+        transmitThread_->Terminate();
+        ::PostThreadMessageA(transmitThread_->ThreadID(), CXM_WAKE, 0, 0);
+    }
+    if (receiveThread_) {
+        receiveThread_->Terminate();
+        receiveThread_->Wake();
+    }
+    const auto running = [this] {
+        return (transmitThread_ && !transmitThread_->Finished()) || (receiveThread_ && !receiveThread_->Finished());
+    };
+    for (int round = 0; round < 2 && running(); ++round) {
+        if (round == 1) Driver().CancelIo(Handle());  // a transfer that outlived its time-out
+        const DWORD start = ::GetTickCount();
+        while (running() && ::GetTickCount() - start < kThreadWaitRoundMs) {
+            HANDLE handles[2];
+            DWORD count = 0;
+            if (transmitThread_ && !transmitThread_->Finished()) handles[count++] = transmitThread_->Handle();
+            if (receiveThread_ && !receiveThread_->Finished()) handles[count++] = receiveThread_->Handle();
+            ::MsgWaitForMultipleObjects(count, handles, FALSE, 20, QS_SENDMESSAGE);
+            MSG msg;
+            ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // handles sent messages
+            // A thread that had not made its queue yet missed the first wake-up.
+            if (transmitThread_ && !transmitThread_->Finished()) {
+                ::PostThreadMessageA(transmitThread_->ThreadID(), CXM_WAKE, 0, 0);
+            }
+        }
+    }
+    // A thread that is still running frees itself when it ends.
+    bool abandoned = false;
+    if (transmitThread_ && !transmitThread_->Finished()) {
+        transmitThread_.release()->FreeOnTerminate();
+        abandoned = true;
+    }
+    if (receiveThread_ && !receiveThread_->Finished()) {
+        receiveThread_.release()->FreeOnTerminate();
+        abandoned = true;
+    }
+    transmitThread_.reset();
+    receiveThread_.reset();
+    stopping_ = false;
+    return !abandoned;
+}
+
+bool TCustomCommX::Write(const void* buffer, std::int32_t count) {
+    if (count == 0) return true;
+    if (count < 0) return false;
+    const auto* data = static_cast<const std::uint8_t*>(buffer);
+    while (count > 0) {
+        if (!IsOpen() || !transmitThread_) return false;
+        // A block length of 0 or less could never advance.
+        if (BufLenTrans() <= 0) return false;
+        if (PendingBlocks() >= kMaxPendingBlocks) {
+            plat::Application.ProcessMessages();
+            Driver().Pause(1);
+            continue;
+        }
+        const std::int32_t length = std::min(count, BufLenTrans());
+        HGLOBAL block = ::GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(length));
+        if (block) {
+            std::memcpy(block, data, static_cast<size_t>(length));
+            {
+                std::lock_guard<std::mutex> lock(countLock_);
+                pendingBytes_ += length;
+                ++pendingBlocks_;
+            }
+            if (!::PostThreadMessageA(transmitThread_->ThreadID(), CXM_SEND, static_cast<WPARAM>(length),
+                                      reinterpret_cast<LPARAM>(block))) {
+                // Refused: the block is neither kept nor counted.
+                ::GlobalFree(block);
+                BlockDone(length);
+            }
+        }
+        count -= length;
+        data += length;
+    }
+    return true;
+}
+
+std::int32_t TCustomCommX::Read(void* buffer, std::int32_t count) {
+    if (!IsOpen() || !receiveThread_ || !buffer || !readIo_ || count < 0) return -1;
+    // One read at a time on the one record: a handler nested in a waiting Read gets none.
+    if (reading_) return -1;
+    reading_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{reading_};
+
+    // Read's line-error report runs on the owner thread, so OnError runs before Read returns.
+    SentNotifier notifier(NotifyWindow());
+    const PortHandle port = Handle();
+    std::uint32_t bytes = 0;
+    IoResult result = Driver().ReadFile(port, buffer, static_cast<std::uint32_t>(count), *readIo_, bytes);
+    while (result == IoResult::Pending) {
+        result = Driver().GetOverlappedResult(port, *readIo_, bytes);
+        if (result != IoResult::Pending) break;
+        plat::Application.ProcessMessages();
+        Driver().Pause(1);
+        if (!IsOpen() || !receiveThread_) return -1;
+    }
+    if (result == IoResult::Done) {
+        if (receiveThread_) receiveThread_->Consumed += bytes;
+        return static_cast<std::int32_t>(bytes);
+    }
+    ReportLineErrors(Driver(), port, notifier);
+    return -1;
+}
+
+void TCustomCommX::PurgeTransmit() {
+    if (!IsOpen()) return;
+    if (!transmitThread_) {
+        Driver().PurgeComm(Handle(), kPurgeTransmit);
+        return;
+    }
+    transmitThread_->Purging = true;
+    std::int32_t remaining = 0;
+    do {
+        {
+            std::lock_guard<std::mutex> lock(writeLock_);
+            Driver().PurgeComm(Handle(), kPurgeTransmit);
+        }
+        Driver().Pause(1);
+        remaining = PendingBytes();
+    } while (remaining != 0);
+    transmitThread_->Purging = false;
+}
+
+void TCustomCommX::PurgeReceive() {
+    if (IsOpen()) Driver().PurgeComm(Handle(), kPurgeReceive);
+}
+
+std::int32_t TCustomCommX::InputQueueCount() {
+    if (!IsOpen()) return 0;
+    std::uint32_t errors = 0, inQueue = 0;
+    if (!Driver().ClearCommError(Handle(), errors, inQueue)) return 0;
+    return static_cast<std::int32_t>(inQueue);
+}
+
+void TCustomCommX::SetRTS(bool raise) {
+    if (IsOpen()) Driver().EscapeCommFunction(Handle(), raise ? kSetRts : kClrRts);
+}
+
+void TCustomCommX::SetDTR(bool raise) {
+    if (IsOpen()) Driver().EscapeCommFunction(Handle(), raise ? kSetDtr : kClrDtr);
+}
+
+std::int32_t TCustomCommX::PendingBytes() {
+    std::lock_guard<std::mutex> lock(countLock_);
+    return pendingBytes_;
+}
+
+std::int32_t TCustomCommX::PendingBlocks() {
+    std::lock_guard<std::mutex> lock(countLock_);
+    return pendingBlocks_;
+}
+
+void TCustomCommX::BlockDone(std::int32_t length) {
+    std::lock_guard<std::mutex> lock(countLock_);
+    pendingBytes_ = pendingBytes_ - length > 0 ? pendingBytes_ - length : 0;
+    if (pendingBlocks_ > 0) --pendingBlocks_;
+}
+
+void TCustomCommX::BitRateApplied() {
+    if (!transmitThread_) return;
+    // Below 10 bit/s there is no character time: the thread keeps the one it has.
+    if (const std::optional<int> charTime = CharTime(BitRate())) transmitThread_->CharTime = *charTime;
+}
+
+}  // namespace velorin

@@ -1,0 +1,51 @@
+#include "velorin/inigt/ini_path.h"
+
+namespace velorin {
+
+bool IsLeadByte932(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+std::size_t LastDelimiter932(std::string_view path, std::string_view delimiters) {
+    // Only a forward walk knows which bytes are second bytes.
+    std::size_t found = std::string_view::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        if (IsLeadByte932(byte) && i + 1 < path.size()) {
+            ++i;
+        } else if (delimiters.find(path[i]) != std::string_view::npos) {
+            found = i;
+        }
+    }
+    return found;
+}
+
+namespace {
+constexpr std::string_view kDirectoryDelimiters = "\\:";
+}
+
+std::string ExtractFilePath(std::string_view path) {
+    const std::size_t last = LastDelimiter932(path, kDirectoryDelimiters);
+    return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+}
+
+std::string ExtractFileName(std::string_view path) {
+    const std::size_t last = LastDelimiter932(path, kDirectoryDelimiters);
+    return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view extension) {
+    const std::size_t last = LastDelimiter932(path, ".\\:");
+    if (last == std::string_view::npos || path[last] != '.') return std::string(path) + std::string(extension);
+    return std::string(path.substr(0, last)) + std::string(extension);
+}
+
+std::string DefaultIniName(std::string_view executablePath) {
+    std::string name = ChangeFileExt(ExtractFileName(executablePath), ".INI");
+    // Byte by byte, as names formed this way always were: existing files must keep their name.
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+}
+
+}  // namespace velorin

@@ -1,0 +1,32 @@
+#pragma once
+// Where a settings file lies: the path helpers of the settings component, over ANSI
+// (code page 932) bytes. A second byte of a double-byte character is never a separator, so a
+// folder such as 表 (0x95 0x5C) stays whole. Portable.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velorin {
+
+// Whether `byte` begins a double-byte character of code page 932.
+bool IsLeadByte932(unsigned char byte);
+
+// The index of the last byte of `path` that is one of `delimiters` and not the second byte of a
+// double-byte character, or npos.
+std::size_t LastDelimiter932(std::string_view path, std::string_view delimiters);
+
+// Everything up to and including the last backslash or colon ("" when there is none).
+std::string ExtractFilePath(std::string_view path);
+// Everything after the last backslash or colon.
+std::string ExtractFileName(std::string_view path);
+// `path` with its extension (from the last full stop after the last backslash or colon)
+// replaced by `extension`; appended when there is none.
+std::string ChangeFileExt(std::string_view path, std::string_view extension);
+
+// The name given to a settings file that has none: the executable's file name with the
+// extension ".INI", ASCII capitals lowered byte by byte, then a first ASCII letter raised
+// ("C:\X\SCAN.EXE" -> "Scan.ini").
+std::string DefaultIniName(std::string_view executablePath);
+
+}  // namespace velorin
