@@ -1,6 +1,8 @@
 # Compiler settings every target of ours shares, gathered in one interface target.
 add_library(project_options INTERFACE)
-target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+# Designated initialisers leave out the members that keep their defaults; that is their point.
+target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                                 -Wno-missing-field-initializers)
 target_include_directories(project_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(VELORIN_SANITIZE)

@@ -4,14 +4,33 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 
+#include <commctrl.h>
+
 namespace plat {
 
-TControl::TControl(TForm& owner, const wchar_t* windowClass, DWORD style, const TControlArgs& args)
+namespace {
+
+constexpr UINT_PTR kHandCursorSubclass = 1;
+
+LRESULT CALLBACK HandCursorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
+                                DWORD_PTR /*data*/) {
+    if (message == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
+        ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
+        return TRUE;
+    }
+    return ::DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+TControl::TControl(TForm& owner, const wchar_t* windowClass, DWORD style, const TControlArgs& args, DWORD exStyle)
     : owner_(owner), args_(args) {
     id_ = owner_.AddControl(this);
     const std::wstring caption = Utf8ToWide(args_.caption);
-    handle_ = ::CreateWindowExW(0, windowClass, caption.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                                owner_.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+    HWND parent = args_.parent ? args_.parent->Handle() : owner_.Handle();
+    const DWORD visible = args_.visible ? WS_VISIBLE : 0;
+    handle_ = ::CreateWindowExW(exStyle, windowClass, caption.c_str(), WS_CHILD | visible | style, 0, 0, 0, 0,
+                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                                 ::GetModuleHandleW(nullptr), nullptr);
     if (!handle_) {
         owner_.RemoveControl(this);
@@ -31,6 +50,25 @@ TControl::~TControl() {
     if (handle_) ::DestroyWindow(handle_);
 }
 
+int TControl::Dpi() const { return owner_.Dpi(); }
+
+bool TControl::Visible() const { return (::GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void TControl::SetVisible(bool visible) { ::ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE); }
+
+bool TControl::Enabled() const { return ::IsWindowEnabled(handle_) != FALSE; }
+
+void TControl::SetEnabled(bool enabled) { ::EnableWindow(handle_, enabled ? TRUE : FALSE); }
+
+void TControl::SetFocus() { ::SetFocus(handle_); }
+
+bool TControl::Focused() const { return handle_ && ::GetFocus() == handle_; }
+
+void TControl::Repaint() {
+    ::InvalidateRect(handle_, nullptr, TRUE);
+    ::UpdateWindow(handle_);
+}
+
 const TFont& TControl::Font() const { return args_.font ? *args_.font : owner_.Font(); }
 
 std::string TControl::Caption() const {
@@ -46,15 +84,43 @@ void TControl::ApplyDpi(int dpi) {
     ::SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     ::SetWindowPos(handle_, nullptr, ScaleForDpi(args_.left, dpi), ScaleForDpi(args_.top, dpi),
                    ScaleForDpi(args_.width, dpi), ScaleForDpi(args_.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    DpiApplied(dpi);
 }
 
+// SS_NOTIFY: clicks reach the form, and the label sees the mouse (for its pointer).
 TLabel::TLabel(TForm& owner, const TControlArgs& args)
-    : TControl(owner, L"STATIC", args.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP, args) {}
+    : TControl(owner, L"STATIC", (args.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP) | SS_NOTIFY, args) {
+    if (args.cursor == TCursor::crHandPoint && !::SetWindowSubclass(Handle(), HandCursorProc, kHandCursorSubclass, 0)) {
+        throw Exception("コントロールを作成できません");
+    }
+}
+
+TLabel::~TLabel() {
+    if (Handle()) ::RemoveWindowSubclass(Handle(), HandCursorProc, kHandCursorSubclass);
+}
+
+void TLabel::Notify(WORD code) {
+    if (code == STN_CLICKED && OnClick) OnClick(*this);
+}
 
 TButton::TButton(TForm& owner, const TControlArgs& args) : TControl(owner, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, args) {}
 
 void TButton::Notify(WORD code) {
     if (code == BN_CLICKED && OnClick) OnClick(*this);
+}
+
+const wchar_t* RegisterControlClass(const wchar_t* name, WNDPROC proc) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = proc;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = name;
+    if (!::RegisterClassExW(&windowClass) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        throw Exception("ウィンドウクラスを登録できません");
+    }
+    return name;
 }
 
 }  // namespace plat

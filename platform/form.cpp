@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace plat {
 
@@ -244,25 +245,35 @@ TControl* TForm::FindControl(HWND child) const {
 }
 
 void TForm::ArrangeTabOrder() {
-    // The dialog manager walks tab stops in z-order: put them there in tab order, creation order
-    // breaking ties and controls without a tab order last.
+    // The dialog manager walks tab stops in z-order, within each container (the form or a panel
+    // with WS_EX_CONTROLPARENT): put them there in tab order, creation order breaking ties and
+    // controls without a tab order last.
     std::vector<TControl*> stops;
     for (TControl* control : controls_) {
-        if (::GetWindowLongPtrW(control->Handle(), GWL_STYLE) & WS_TABSTOP) stops.push_back(control);
+        const bool tabStop = ::GetWindowLongPtrW(control->Handle(), GWL_STYLE) & WS_TABSTOP;
+        const bool container = ::GetWindowLongPtrW(control->Handle(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT;
+        if (tabStop || container) stops.push_back(control);
     }
     std::stable_sort(stops.begin(), stops.end(), [](const TControl* a, const TControl* b) {
         const unsigned orderA = static_cast<unsigned>(a->TabOrder());  // -1 sorts last
         const unsigned orderB = static_cast<unsigned>(b->TabOrder());
         return orderA < orderB;
     });
-    HWND after = HWND_TOP;
+    std::vector<std::pair<HWND, HWND>> lastInContainer;  // container -> last stop placed in it
     for (TControl* control : stops) {
-        ::SetWindowPos(control->Handle(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        after = control->Handle();
+        HWND container = ::GetParent(control->Handle());
+        auto last = std::find_if(lastInContainer.begin(), lastInContainer.end(),
+                                 [&](const auto& entry) { return entry.first == container; });
+        if (last == lastInContainer.end()) last = lastInContainer.insert(last, {container, HWND_TOP});
+        ::SetWindowPos(control->Handle(), last->second, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        last->second = control->Handle();
     }
 }
 
 HWND TForm::FirstTabStop() const {
+    // The dialog manager's first stop, looking into containers.
+    HWND first = ::GetNextDlgTabItem(handle_, nullptr, FALSE);
+    if (first && first != handle_) return first;
     for (HWND child = ::GetWindow(handle_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         const LONG_PTR style = ::GetWindowLongPtrW(child, GWL_STYLE);
         if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED)) return child;

@@ -19,6 +19,7 @@ inline constexpr TColor clWindowText = clSystemColor | COLOR_WINDOWTEXT;
 inline constexpr TColor clWindow = clSystemColor | COLOR_WINDOW;
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clSilver = 0xC0C0C0;
+inline constexpr TColor clGray = 0x808080;
 
 COLORREF ColorToRGB(TColor color);
 

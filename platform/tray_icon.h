@@ -17,13 +17,6 @@
 
 namespace plat {
 
-struct BitmapTraits {
-    using Handle = HBITMAP;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { ::DeleteObject(h); }
-};
-using UniqueBitmap = UniqueHandle<BitmapTraits>;
-
 class TPopupMenu {
 public:
     // Appends an item; `picture` (may be empty) is shown beside the caption (UTF-8).

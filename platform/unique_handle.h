@@ -68,6 +68,11 @@ struct MenuTraits {
     static Handle Empty() noexcept { return nullptr; }
     static void Close(Handle h) noexcept { ::DestroyMenu(h); }
 };
+struct BitmapTraits {
+    using Handle = HBITMAP;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { ::DeleteObject(h); }
+};
 struct WindowTraits {
     using Handle = HWND;
     static Handle Empty() noexcept { return nullptr; }
@@ -80,5 +85,6 @@ using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 using UniqueMenu = UniqueHandle<MenuTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
+using UniqueBitmap = UniqueHandle<BitmapTraits>;
 
 }  // namespace plat

@@ -11,10 +11,13 @@ WindowHandle KeyInjector::FindFocusWindow() {
     ownThreadId_ = port_.CurrentThreadId();
     foregroundThreadId_ = port_.WindowThreadId(port_.ForegroundWindow());
     if (foregroundThreadId_ == ownThreadId_) return port_.Focus();
-    // The focus of another thread is only visible while its input is attached to ours.
-    port_.AttachThreadInput(foregroundThreadId_, ownThreadId_, true);
+    // The focus of another thread is only visible while the two inputs are shared. Our thread
+    // is the one attached (and later detached): detaching gives the detached thread a fresh
+    // input, and under Wine the foreground stays with the old one, so detaching the foreground
+    // thread instead left the desktop with no foreground window after the first string.
+    port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, true);
     const WindowHandle focus = port_.Focus();
-    port_.AttachThreadInput(foregroundThreadId_, ownThreadId_, false);
+    port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, false);
     return focus;
 }
 
@@ -26,13 +29,19 @@ void KeyInjector::SetModifierBytes(bool shift, bool ctrl, std::uint8_t value) {
     port_.SetKeyboardState(state);
 }
 
+bool KeyInjector::Stopped() {
+    if (!stopped_ && port_.Cancelled()) stopped_ = true;
+    return stopped_;
+}
+
 void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::int32_t repeatCount, bool shift,
                           bool ctrl, bool alt) {
-    for (std::int32_t i = 0; i < repeatCount; ++i) {
+    for (std::int32_t i = 0; i < repeatCount && !stopped_; ++i) {
         // Stays attached until the end of the string, so the target's thread keeps seeing our
         // keyboard state.
-        port_.AttachThreadInput(foregroundThreadId_, ownThreadId_, true);
+        port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, true);
         port_.ProcessMessages();
+        if (Stopped()) return;
         if (alt) {
             port_.PostMessage(target, kWmSysKeyDown, virtualKey, kSysKeyDownLParam);
             continue;
@@ -43,7 +52,7 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
             SetModifierBytes(shift, ctrl, kKeyHeld);
         }
         port_.PostMessage(target, kWmKeyDown, virtualKey, kKeyDownLParam);
-        port_.ProcessMessages();
+        port_.ProcessMessages();  // even when the program ends here, the key goes up again
         port_.KeyPause();
         port_.PostMessage(target, kWmKeyUp, virtualKey, kKeyUpLParam);
         port_.KeyPause();
@@ -56,8 +65,10 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
 }
 
 void KeyInjector::PostChar(WindowHandle target, std::uint8_t character) {
+    if (stopped_) return;
     port_.PostMessage(target, kWmChar, character, kCharLParam);
     port_.ProcessMessages();
+    if (Stopped()) return;
     port_.KeyPause();
     port_.KeyPause();
 }
@@ -67,6 +78,7 @@ std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& f
 }
 
 TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
+    stopped_ = false;
     const WindowHandle target = FindFocusWindow();
     port_.SetActiveWindow(target);
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
@@ -82,9 +94,10 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
             }
         });
 
-    if (result.End == TKeyParseEnd::kpeUnclosedBrace) port_.ShowUnclosedBraceError();
-    port_.AttachThreadInput(foregroundThreadId_, ownThreadId_, false);
-    return result;
+    // A program that is ending reports nothing more about a string it stopped typing.
+    if (!stopped_ && result.End == TKeyParseEnd::kpeUnclosedBrace) port_.ShowUnclosedBraceError();
+    port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, false);
+    return stopped_ ? TKeyParseResult{} : result;
 }
 
 }  // namespace velorin

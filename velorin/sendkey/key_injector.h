@@ -55,6 +55,9 @@ public:
     virtual std::int16_t ScanCharacter(std::uint8_t character) = 0;
     // The box for an unclosed brace; returns when the user has closed it.
     virtual void ShowUnclosedBraceError() = 0;
+    // True once the program is ending (its exit command ran inside ProcessMessages): typing
+    // stops at the next key, so nothing that is being torn down is used any longer.
+    virtual bool Cancelled() { return false; }
 };
 
 class KeyInjector {
@@ -78,10 +81,12 @@ public:
 
 private:
     void SetModifierBytes(bool shift, bool ctrl, std::uint8_t value);
+    bool Stopped();
 
     KeyInputPort& port_;
     std::uint32_t ownThreadId_ = 0;
     std::uint32_t foregroundThreadId_ = 0;
+    bool stopped_ = false;  // the program is ending: post nothing more
 };
 
 }  // namespace velorin

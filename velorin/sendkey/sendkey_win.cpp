@@ -58,6 +58,7 @@ public:
     std::int16_t ScanCharacter(std::uint8_t character) override {
         return static_cast<std::int16_t>(::VkKeyScanA(static_cast<CHAR>(character)));
     }
+    bool Cancelled() override { return plat::Application.Terminated(); }
     void ShowUnclosedBraceError() override {
         plat::MessageDlg("不正な文字があります", plat::TMsgDlgType::mtError, plat::mbOK, 0);
     }

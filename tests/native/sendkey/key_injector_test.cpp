@@ -25,13 +25,14 @@ public:
     KeyboardState state{};
     std::uint32_t foregroundThread = kTargetThread;
     std::uint32_t attachedTo = 0;  // the thread our input is shared with, 0 if none
+    int processCallsUntilCancel = -1;  // the program starts ending after this many, -1 never
 
     std::uint32_t CurrentThreadId() override { return kOwnThread; }
     WindowHandle ForegroundWindow() override { return kForeground; }
     std::uint32_t WindowThreadId(WindowHandle) override { return foregroundThread; }
     void AttachThreadInput(std::uint32_t from, std::uint32_t to, bool attach) override {
         Add("attach " + std::to_string(from) + "->" + std::to_string(to) + (attach ? " on" : " off"));
-        attachedTo = (attach && from != to) ? from : 0;
+        attachedTo = (attach && from != to) ? (from == kOwnThread ? to : from) : 0;
     }
     WindowHandle Focus() override { return attachedTo == kTargetThread ? kTargetFocus : kOwnFocus; }
     void SetActiveWindow(WindowHandle window) override { Add("activate " + Hex(window)); }
@@ -41,7 +42,11 @@ public:
     }
     void GetKeyboardState(KeyboardState& out) override { out = state; }
     void SetKeyboardState(const KeyboardState& in) override { state = in; }
-    void ProcessMessages() override { Add("process"); }
+    void ProcessMessages() override {
+        Add("process");
+        if (processCallsUntilCancel > 0) --processCallsUntilCancel;
+    }
+    bool Cancelled() override { return processCallsUntilCancel == 0; }
     void KeyPause() override { Add("pause"); }
     std::int16_t ScanCharacter(std::uint8_t c) override { return testing::UsLayoutScan(c); }
     void ShowUnclosedBraceError() override { Add("error box"); }
@@ -86,7 +91,7 @@ protected:
 
 TEST_F(KeyInjectorTest, FindFocusWindowAttachesOnlyToLookAtAnotherThreadsFocus) {
     EXPECT_EQ(injector.FindFocusWindow(), kTargetFocus);
-    EXPECT_EQ(port.log, (std::vector<std::string>{"attach 9->7 on", "attach 9->7 off"}));
+    EXPECT_EQ(port.log, (std::vector<std::string>{"attach 7->9 on", "attach 7->9 off"}));
     EXPECT_EQ(injector.OwnThreadId(), kOwnThread);
     EXPECT_EQ(injector.ForegroundThreadId(), kTargetThread);
 
@@ -102,7 +107,7 @@ TEST_F(KeyInjectorTest, ShiftAndCtrlWrapTheKeyAndAreHeldInTheKeyboardState) {
     port.state[0x41] = 0x01;  // other bytes are left alone
     injector.PostKey(kTargetFocus, 0x41, 1, true, true, false);
     EXPECT_EQ(port.log, (std::vector<std::string>{
-                            "attach 9->7 on",
+                            "attach 7->9 on",
                             "process",
                             "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0",
                             "WM_KEYDOWN 11 1 to 510 shift=0 ctrl=0",
@@ -137,10 +142,10 @@ TEST_F(KeyInjectorTest, AltIsALoneSystemKeyDownWhateverElseIsSet) {
     FindTarget();
     injector.PostKey(kTargetFocus, 0x46, 2, true, true, true);
     EXPECT_EQ(port.log, (std::vector<std::string>{
-                            "attach 9->7 on",
+                            "attach 7->9 on",
                             "process",
                             "WM_SYSKEYDOWN 46 20000001 to 510 shift=0 ctrl=0",
-                            "attach 9->7 on",
+                            "attach 7->9 on",
                             "process",
                             "WM_SYSKEYDOWN 46 20000001 to 510 shift=0 ctrl=0",
                         }));
@@ -154,7 +159,7 @@ TEST_F(KeyInjectorTest, CountRepeatsTheWholeSequenceAndNothingBelowOne) {
     }
     injector.PostKey(kTargetFocus, 9, 3, false, false, false);
     const std::vector<std::string> once{
-        "attach 9->7 on", "process", "WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "process", "pause",
+        "attach 7->9 on", "process", "WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "process", "pause",
         "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0", "pause",
     };
     std::vector<std::string> thrice;
@@ -177,7 +182,7 @@ TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtThe
     EXPECT_EQ(result.End, TKeyParseEnd::kpeEndOfString);
     ASSERT_GE(port.log.size(), 4u);
     EXPECT_EQ(port.log[2], "activate 510");
-    EXPECT_EQ(port.log.back(), "attach 9->7 off");
+    EXPECT_EQ(port.log.back(), "attach 7->9 off");
     EXPECT_EQ(port.Posts(), (std::vector<std::string>{
                                 "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0",
                                 "WM_KEYDOWN 41 1 to 510 shift=81 ctrl=0",
@@ -195,9 +200,9 @@ TEST_F(KeyInjectorTest, EveryEndOfTheParseUndoesTheAttachment) {
         std::vector<std::string> tail;  // the last lines of the log
     };
     const Case cases[] = {
-        {"", TKeyParseEnd::kpeEndOfString, {"activate 510", "attach 9->7 off"}},
-        {"a{b", TKeyParseEnd::kpeUnclosedBrace, {"pause", "error box", "attach 9->7 off"}},
-        {"a{TAB x}b", TKeyParseEnd::kpeBadCount, {"pause", "attach 9->7 off"}},
+        {"", TKeyParseEnd::kpeEndOfString, {"activate 510", "attach 7->9 off"}},
+        {"a{b", TKeyParseEnd::kpeUnclosedBrace, {"pause", "error box", "attach 7->9 off"}},
+        {"a{TAB x}b", TKeyParseEnd::kpeBadCount, {"pause", "attach 7->9 off"}},
     };
     for (const Case& c : cases) {
         port.log.clear();
@@ -207,6 +212,35 @@ TEST_F(KeyInjectorTest, EveryEndOfTheParseUndoesTheAttachment) {
         EXPECT_EQ(std::vector<std::string>(port.log.end() - static_cast<std::ptrdiff_t>(c.tail.size()), port.log.end()),
                   c.tail)
             << c.keys;
+    }
+}
+
+TEST_F(KeyInjectorTest, TypingStopsAtTheNextKeyOnceTheProgramEnds) {
+    struct Case {
+        std::string keys;
+        int processCalls;  // handled before the exit command
+        std::vector<std::string> posts;
+    };
+    const Case cases[] = {
+        // The exit comes while "B" is down: its key-up and Shift-up still go out, nothing after.
+        {"aBcd{x", 4, {"WM_KEYDOWN 41 1 to 510 shift=0 ctrl=0", "WM_KEYUP 41 C0000001 to 510 shift=0 ctrl=0",
+                       "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0", "WM_KEYDOWN 42 1 to 510 shift=81 ctrl=0",
+                       "WM_KEYUP 42 C0000001 to 510 shift=81 ctrl=0", "WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=0"}},
+        // A huge count ends too, and so do the character pairs.
+        {"{TAB 2147483647}\x82\xA0", 6, {"WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0",
+                                          "WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0",
+                                          "WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0"}},
+        {"\x82\xA0\x82\xA1{TAB x}", 1, {"WM_CHAR 82 1 to 510 shift=0 ctrl=0"}},
+    };
+    for (const Case& c : cases) {
+        port.log.clear();
+        port.processCallsUntilCancel = c.processCalls;
+        const TKeyParseResult result = injector.SendKeys(c.keys);
+        EXPECT_EQ(port.Posts(), c.posts) << c.keys;
+        // No error box, no conversion error, and the attachment is still undone.
+        EXPECT_EQ(result.End, TKeyParseEnd::kpeEndOfString) << c.keys;
+        EXPECT_EQ(port.log.back(), "attach 7->9 off") << c.keys;
+        EXPECT_EQ(port.state[kVkShift], 0) << c.keys;
     }
 }
 

@@ -1,29 +1,33 @@
 #!/usr/bin/env bash
 # Shows Brisquet's window in the test session's display and saves a picture of it, for a person
-# to look at (layout, Japanese text).   screenshot.sh BRISQUET_EXE OUTPUT_PNG
+# to look at (layout, Japanese text).   screenshot.sh BRISQUET_EXE OUTPUT_PNG [ARGS...]
+# Works for any of our programs whose window shows at start: give its .exe instead.
 set -euo pipefail
 exe=${1:?Brisquet.exe}
 out=${2:?output PNG}
+shift 2
+name=$(basename "$exe")
+class=$(tr '[:upper:]' '[:lower:]' <<<"$name")
 run=$(cd "$(dirname "$0")/../../wine" && pwd)/wine-run.sh
 state=${VELORIN_WINE_STATE:?VELORIN_WINE_STATE names the Wine session folder}
 display=$(sed -n 's/^DISPLAY=//p' "$state/env")
 
 # The test display has no window manager: let Wine draw Brisquet's frame and caption itself.
-"$run" reg add 'HKCU\Software\Wine\AppDefaults\Brisquet.exe\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+"$run" reg add "HKCU\\Software\\Wine\\AppDefaults\\$name\\X11 Driver" /v Decorated /d N /f >/dev/null 2>&1
 
-"$run" "$exe" >/dev/null 2>&1 &
+"$run" "$exe" "$@" >/dev/null 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
-# Brisquet's top-level X window: the one of class brisquet.exe larger than an IME stub.
+# The program's top-level X window: the one of its class (brisquet.exe) larger than an IME stub.
 geometry=""
 for _ in $(seq 200); do
     geometry=$(xwininfo -display "$display" -root -tree 2>/dev/null |
-        sed -n 's/.*("brisquet.exe" "brisquet.exe")  *\([0-9]\{3,\}x[0-9]\{3,\}+[0-9-]*+[0-9-]*\).*/\1/p' | head -n 1)
+        sed -n "s/.*(\"$class\" \"$class\")  *\([0-9]\{3,\}x[0-9]\{3,\}+[0-9-]*+[0-9-]*\).*/\1/p" | head -n 1)
     [[ -n $geometry ]] && break
     sleep 0.1
 done
-[[ -n $geometry ]] || { echo "Brisquet's window did not appear on $display" >&2; exit 1; }
+[[ -n $geometry ]] || { echo "$name's window did not appear on $display" >&2; exit 1; }
 sleep 1  # let it finish painting
 import -display "$display" -window root -crop "$geometry" +repage "$out"
-echo "Brisquet's window ($geometry) saved to $out"
+echo "$name's window ($geometry) saved to $out"

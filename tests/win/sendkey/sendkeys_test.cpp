@@ -209,6 +209,16 @@ TEST_F(SendKeysToRecorder, ModifiersAreReleasedAfterEveryKey) {
     }
 }
 
+// Each scanned code is a string of its own: typing one must leave the target in front for the next.
+TEST_F(SendKeysToRecorder, TheTargetStaysInFrontForTheNextString) {
+    ASSERT_TRUE(testkit::BringToFront(recorder_->Window()));
+    for (const char* keys : {"a", "b", "C"}) {
+        velorin::SendKeys(keys);
+        EXPECT_EQ(::GetForegroundWindow(), recorder_->Window()) << keys;
+    }
+    EXPECT_EQ(TypedText(recorder_->CollectUntilMark()), "abC");
+}
+
 TEST_F(SendKeysToRecorder, UnclosedBraceShowsTheErrorBoxAfterWhatCameBefore) {
     testkit::MessageBoxCloser closer;
     const std::vector<RecordedMessage> received = recorder_->Type("ab{cd");

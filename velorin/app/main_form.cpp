@@ -1,0 +1,383 @@
+#include "velorin/app/main_form.h"
+
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/picture.h"
+#include "platform/str_to_int.h"
+#include "platform/text.h"
+#include "velorin/app/port_discovery.h"
+#include "velorin/app/port_discovery_win.h"
+#include "velorin/app/port_open_message.h"
+#include "velorin/app/port_setting_items.h"
+#include "velorin/app/received_data.h"
+#include "velorin/resources/resource_ids.h"
+#include "velorin/sendkey/sendkey.h"
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace velorin {
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+constexpr const char* kPortSection = "COMPORT";
+constexpr const char* kReceiveSection = "RX_DATA";
+
+constexpr const char* kCredits =
+    "このソフトウェアは下記のコンポーネントを使用しています。\r\n"
+    "\r\n"
+    "2026 Sendkey キー送信  Velorin開発チーム\r\n"
+    "2026 CommX シリアル通信  Velorin開発チーム\r\n"
+    "2026 TTrayIcon タスクトレイアイコン  Velorin開発チーム";
+
+plat::TFormArgs MainFormArgs() {
+    plat::TFormArgs args;
+    args.className = L"TfrmMain";
+    args.caption = "Velorin32";
+    args.clientWidth = 395;
+    args.clientHeight = 429;
+    args.borderStyle = plat::TBorderStyle::bsDialog;
+    args.position = plat::TPosition::poScreenCenter;
+    args.stayOnTop = true;
+    return args;
+}
+
+const plat::TFont kListFont{"ＭＳ Ｐゴシック", -13, SHIFTJIS_CHARSET, plat::clWindowText};
+const plat::TFont kGreyFont{"ＭＳ Ｐゴシック", -12, SHIFTJIS_CHARSET, plat::clGray};
+
+plat::UniqueBitmap LoadBitmapResource(int id) {
+    return plat::UniqueBitmap(static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
+                                                                IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+}
+
+plat::UniqueIcon LoadPicture(int id) {
+    const plat::UniqueBitmap bitmap = LoadBitmapResource(id);
+    return plat::IconFromBitmap(bitmap.get());
+}
+
+std::vector<std::string> Items(const plat::TComboBox& list) {
+    std::vector<std::string> items;
+    for (int i = 0; i < list.Count(); ++i) items.push_back(list.Item(i));
+    return items;
+}
+
+template <typename Texts>
+void Fill(plat::TComboBox& list, const Texts& texts) {
+    for (const auto& text : texts) list.Add(std::string(text));
+}
+
+// Selects the item showing `text`, or none when the list has no such item.
+void SelectText(plat::TComboBox& list, std::string_view text) {
+    list.SetItemIndex(FindItemIgnoringCase(Items(list), text));
+}
+
+// For the enumerations: a value outside the enumeration leaves the selection as it was.
+void SelectEnumText(plat::TComboBox& list, std::optional<std::string_view> text) {
+    if (text) SelectText(list, *text);
+}
+
+void Pause10ms() { ::Sleep(10); }
+
+}  // namespace
+
+TfrmMain::TfrmMain()
+    : plat::TForm(MainFormArgs()),
+      IniGT1(Win32IniSystem()),
+      Label9(*this, {.left = 18, .top = 2, .width = 165, .height = 12, .caption = "2017/09/09 Ver1.1.0.0 -->more",
+                     .font = kGreyFont, .cursor = plat::TCursor::crHandPoint}),
+      Panel1(*this, {.left = 17, .top = 17, .width = 361, .height = 327, .tabOrder = 0}),
+      Label1(*this, {.left = 76, .top = 25, .width = 43, .height = 12, .caption = "ポート名", .parent = &Panel1}),
+      Label2(*this, {.left = 74, .top = 49, .width = 45, .height = 12, .caption = "ビット/秒", .parent = &Panel1}),
+      Label3(*this, {.left = 59, .top = 73, .width = 60, .height = 12, .caption = "データビット", .parent = &Panel1}),
+      Label4(*this, {.left = 79, .top = 98, .width = 40, .height = 12, .caption = "パリティ", .parent = &Panel1}),
+      Label5(*this, {.left = 53, .top = 122, .width = 66, .height = 12, .caption = "ストップビット", .parent = &Panel1}),
+      Label6(*this, {.left = 63, .top = 146, .width = 56, .height = 12, .caption = "フロー制御", .parent = &Panel1}),
+      cbbPortName(*this, {.left = 124, .top = 21, .width = 145, .height = 21, .tabOrder = 0, .font = kListFont,
+                          .parent = &Panel1, .tag = 1}),
+      btnReload(*this, {.left = 278, .top = 17, .width = 27, .height = 27, .tabOrder = 1, .parent = &Panel1}),
+      cbbBitRate(*this, {.left = 124, .top = 45, .width = 145, .height = 21, .tabOrder = 2, .font = kListFont,
+                         .parent = &Panel1, .tag = 2}),
+      cbbCharSize(*this, {.left = 124, .top = 69, .width = 145, .height = 21, .tabOrder = 3, .font = kListFont,
+                          .parent = &Panel1, .tag = 3}),
+      cbbParity(*this, {.left = 124, .top = 93, .width = 145, .height = 21, .tabOrder = 4, .font = kListFont,
+                        .parent = &Panel1, .tag = 4}),
+      cbbStopBit(*this, {.left = 124, .top = 117, .width = 145, .height = 21, .tabOrder = 5, .font = kListFont,
+                         .parent = &Panel1, .tag = 5}),
+      cbbFlowCtrl(*this, {.left = 124, .top = 141, .width = 145, .height = 21, .tabOrder = 6, .font = kListFont,
+                          .parent = &Panel1, .tag = 6}),
+      chkAddCR(*this, {.left = 48, .top = 166, .width = 90, .height = 17, .caption = "CR(0DH)付加", .tabOrder = 7,
+                       .parent = &Panel1}),
+      chkAddLF(*this, {.left = 161, .top = 166, .width = 87, .height = 17, .caption = "LF(0AH)付加", .tabOrder = 8,
+                       .parent = &Panel1}),
+      Memo1(*this, {.left = 24, .top = 196, .width = 313, .height = 89, .tabOrder = 9, .parent = &Panel1}),
+      PortList(*this, {.left = 24, .top = 196, .width = 313, .height = 88, .tabOrder = 10, .parent = &Panel1,
+                       .visible = false}, 12),
+      lblMSG1(*this, {.left = 32, .top = 288, .width = 305, .height = 36,
+                      .caption = "↑受信確認ボックス　このダイアログボックスが閉じると出力先がフォーカスのある"
+                                 "アプリケーションに切り替わります",
+                      .wordWrap = true, .parent = &Panel1}),
+      btnClose(*this, {.left = 113, .top = 350, .width = 169, .height = 25, .caption = "閉じてタスクトレイへ常駐",
+                       .tabOrder = 1}),
+      Image1(*this, {.left = 343, .top = 368, .width = 25, .height = 25}),
+      Label8(*this, {.left = 40, .top = 394, .width = 310, .height = 24,
+                     .caption = "Velorinを終了させるにはタスクトレイ内のCOMアイコンを右クリックして「終了」を選択します",
+                     .wordWrap = true}) {
+    frmMain = this;
+    CommX1.SetPortNo(3);
+    CommX1.SetFlowCtrl(cfcNone);
+    CommX1.OnReceive = [this](TCustomCommX* sender, int size) { CommX1Receive(sender, size); };
+    IniGT1.SetDefaultDir(TIniGTDefaultDir::ddApplication);
+    IniGT1.SetFileName("Velorin.ini");
+    IniGT1.SetFence(TIniGTFence::fnNone);
+    IniGT1.Loaded();
+
+    Fill(cbbBitRate, kBitRateItems);
+    Fill(cbbCharSize, kCharSizeItems);
+    Fill(cbbParity, kParityItems);
+    Fill(cbbStopBit, kStopBitItems);
+    Fill(cbbFlowCtrl, kFlowCtrlItems);
+    btnReload.SetPicture(LoadPicture(IDB_RELOAD));
+    btnReload.SetHint("ポートを再検索･再接続します");
+    Image1.SetPicture(LoadPicture(IDB_HELP));
+
+    for (plat::TComboBox* list : {&cbbPortName, &cbbBitRate, &cbbCharSize, &cbbParity, &cbbStopBit, &cbbFlowCtrl}) {
+        list->OnChange = [this](plat::TControl& sender) { cbbPortNameChange(sender); };
+    }
+    cbbPortName.OnEnter = [this](plat::TControl&) { cbbPortNameEnter(); };
+    cbbPortName.OnExit = [this](plat::TControl&) { cbbPortNameExit(); };
+    cbbPortName.OnClick = [this](plat::TControl&) { cbbPortNameClick(); };
+    btnClose.OnClick = [this](plat::TControl&) { btnCloseClick(); };
+    lblMSG1.OnClick = [this](plat::TControl&) { btnCloseClick(); };
+    btnReload.OnClick = [this](plat::TControl&) { btnReloadClick(); };
+    Label9.OnClick = [this](plat::TControl&) { Label9Click(); };
+
+    PopupMenu1.Add("設定画面表示", LoadBitmapResource(IDB_SETUP), [this] { SetupClick(); });
+    PopupMenu1.Add("常駐終了", LoadBitmapResource(IDB_EXIT), [this] { ExitClick(); });
+    TrayIcon1.OnDblClick = [this] {
+        Show();
+        ::SetForegroundWindow(Handle());
+    };
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+    try {
+        FormDestroy();
+    } catch (...) {
+        plat::Application.HandleException();
+    }
+    if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::FormCreate() {
+    CommX1.SetPortNo(IniGT1.ReadInteger(kPortSection, "PortNo", 1));
+    CommX1.SetBitRate(IniGT1.ReadInteger(kPortSection, "BitRate", 9600));
+    CommX1.SetCharSize(IniGT1.ReadInteger(kPortSection, "CharSize", 8));
+    // The enumerations keep the low 8 bits of whatever the file holds.
+    CommX1.SetParityBit(static_cast<TCommParityBits>(IniGT1.ReadInteger(kPortSection, "ParityBit", 0) & 0xFF));
+    CommX1.SetStopBit(static_cast<TCommStopBits>(IniGT1.ReadInteger(kPortSection, "StopBit", 0) & 0xFF));
+    CommX1.SetFlowCtrl(static_cast<TCommFlowCtrls>(IniGT1.ReadInteger(kPortSection, "FlowControl", 5) & 0xFF));
+    chkAddLF.SetChecked(IniGT1.ReadBool(kReceiveSection, "Add_LF", false));
+    chkAddCR.SetChecked(IniGT1.ReadBool(kReceiveSection, "Add_CR", false));
+    RefreshPortList();
+    Pause10ms();
+    try {
+        SelectPortSettings();
+        CommX1.Open();
+    } catch (const std::exception&) {
+        ShowPortOpenMessage(kPortOpenCaptionAtStart);
+    }
+    TrayIcon1.SetIcon(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN),
+                                                      IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED)));
+    TrayIcon1.SetActive(true);
+    TrayIcon1.SetPopupMenu(&PopupMenu1);
+}
+
+void TfrmMain::FormDestroy() { SaveSettings(); }
+
+void TfrmMain::FormActivate() {
+    Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(Memo1.Text()).size()));
+    Memo1.SetFocus();
+    ShowPortSettings();
+    ReopenPort();
+}
+
+void TfrmMain::ShowPortOpenMessage(std::string_view caption) {
+    const std::wstring text = plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo()));
+    const std::wstring title = plat::Utf8ToWide(caption);
+    ::MessageBoxW(Handle(), text.c_str(), title.c_str(), MB_OK | MB_SYSTEMMODAL);
+}
+
+void TfrmMain::ReopenPort() {
+    CommX1.Close();
+    Pause10ms();
+    CommX1.Open();
+}
+
+void TfrmMain::RefreshPortList() {
+    std::vector<std::string> previous;
+    for (const std::string& item : Items(cbbPortName)) previous.push_back(plat::WideToAnsi(plat::Utf8ToWide(item)));
+    const TPortNameList names = RefreshPortNames(previous, ReadSerialDeviceMap());
+    cbbPortName.Clear();
+    for (const std::string& name : names.Items) cbbPortName.Add(plat::AnsiToUtf8(name));
+    cbbPortName.SetEnabled(names.Enabled);
+    cbbPortName.SetItemIndex(names.SelectedIndex);
+
+    PortList.Clear();
+    std::vector<TPortListItem> devices;
+    EnumComPorts(devices);
+    for (const TPortListItem& device : devices) PortList.Add(plat::AnsiToUtf8(device.Text), device.Number);
+    PortList.Repaint();
+}
+
+void TfrmMain::SelectPortSettings() {
+    SelectText(cbbPortName, PortNoItemText(CommX1.PortNo()));
+    SelectText(cbbBitRate, NumberItemText(CommX1.BitRate()));
+    SelectText(cbbCharSize, NumberItemText(CommX1.CharSize()));
+    SelectEnumText(cbbParity, ParityItemText(CommX1.ParityBit()));
+    SelectEnumText(cbbStopBit, StopBitItemText(CommX1.StopBit()));
+    SelectEnumText(cbbFlowCtrl, FlowCtrlItemText(CommX1.FlowCtrl()));
+}
+
+void TfrmMain::ShowPortSettings() {
+    try {
+        SelectPortSettings();
+    } catch (const std::exception&) {
+        ShowPortOpenMessage(kPortOpenCaptionInSettings);
+    }
+}
+
+void TfrmMain::SaveSettings() {
+    IniGT1.WriteInteger(kPortSection, "PortNo", CommX1.PortNo());
+    IniGT1.WriteInteger(kPortSection, "BitRate", CommX1.BitRate());
+    IniGT1.WriteInteger(kPortSection, "CharSize", CommX1.CharSize());
+    IniGT1.WriteInteger(kPortSection, "ParityBit", CommX1.ParityBit());
+    IniGT1.WriteInteger(kPortSection, "StopBit", CommX1.StopBit());
+    IniGT1.WriteInteger(kPortSection, "FlowControl", CommX1.FlowCtrl());
+    IniGT1.WriteBool(kReceiveSection, "Add_LF", chkAddLF.Checked());
+    IniGT1.WriteBool(kReceiveSection, "Add_CR", chkAddCR.Checked());
+}
+
+void TfrmMain::CommX1Receive(TCustomCommX*, int receiveSize) {
+    std::vector<char> buffer(static_cast<size_t>(std::max(receiveSize, 0)), '\0');
+    CommX1.Read(buffer.data(), receiveSize);
+    const std::string text = ReceivedText(buffer, chkAddCR.Checked(), chkAddLF.Checked());
+    if (frmMain->Visible()) {
+        const std::string box = ReceiveBoxWithBlock(Memo1.Text(), plat::AnsiToUtf8(text));
+        Memo1.SetText(box);
+        Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(box).size()));
+        Memo1.SetFocus();
+        Memo1.Refresh();
+    } else {
+        SendKeys(text);
+    }
+}
+
+void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
+    const std::string text = static_cast<plat::TComboBox&>(sender).Text();
+    switch (sender.Tag()) {
+    case 1:
+        if (text.find("COM") == std::string::npos) return;
+        CommX1.Close();
+        Pause10ms();
+        CommX1.SetPortNo(*PortNoFromItemText(text));
+        Pause10ms();
+        CommX1.Open();
+        break;
+    case 2: CommX1.SetBitRate(plat::StrToIntOrRaise(text)); break;
+    case 3: CommX1.SetCharSize(plat::StrToIntOrRaise(text)); break;
+    case 4:
+        if (const auto parity = ParityFromItemText(text)) CommX1.SetParityBit(static_cast<TCommParityBits>(*parity));
+        break;
+    case 5:
+        if (const auto stopBit = StopBitFromItemText(text)) CommX1.SetStopBit(static_cast<TCommStopBits>(*stopBit));
+        break;
+    case 6:
+        if (const auto flow = FlowCtrlFromItemText(text)) CommX1.SetFlowCtrl(static_cast<TCommFlowCtrls>(*flow));
+        break;
+    default: break;
+    }
+}
+
+void TfrmMain::cbbPortNameEnter() {
+    PortList.SetVisible(true);
+    lblMSG1.SetVisible(false);
+}
+
+void TfrmMain::cbbPortNameExit() {
+    PortList.SetVisible(false);
+    lblMSG1.SetVisible(true);
+}
+
+void TfrmMain::cbbPortNameClick() { Memo1.SetFocus(); }
+
+void TfrmMain::btnCloseClick() {
+    std::exception_ptr error;
+    try {
+        ReopenPort();
+        SaveSettings();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    Close();
+    if (error) std::rethrow_exception(error);
+}
+
+void TfrmMain::btnReloadClick() {
+    RefreshPortList();
+    if (cbbPortName.Count() == 0) return;
+    ShowPortSettings();
+    ReopenPort();
+    cbbPortName.SetFocus();
+}
+
+void TfrmMain::Label9Click() { plat::ShowMessage(kCredits); }
+
+bool TfrmMain::FormCloseQuery() {
+    if (frmMain->Visible()) {
+        frmMain->Hide();
+        return false;
+    }
+    return true;
+}
+
+void TfrmMain::FormClose(plat::TCloseAction& action) {
+    if (!FormCloseQuery()) action = plat::TCloseAction::caNone;
+}
+
+LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_QUERYENDSESSION: return FormCloseQuery() ? TRUE : FALSE;
+    case WM_ACTIVATE:
+        // Velorin has no other window of its own, so activation runs once: at the first showing.
+        if (LOWORD(wParam) != WA_INACTIVE && !activated_) {
+            activated_ = true;
+            FormActivate();
+        }
+        break;
+    default: break;
+    }
+    return plat::TForm::WndProc(message, wParam, lParam);
+}
+
+void TfrmMain::SetupClick() {
+    if (!frmMain->Visible()) {
+        Show();
+        ::SetForegroundWindow(Handle());
+    }
+    RefreshPortList();
+    ShowPortSettings();
+}
+
+void TfrmMain::ExitClick() {
+    frmMain->Hide();
+    // The close query lets a hidden window close; as the main window its closing ends the
+    // message loop, and the window is destroyed once the program has left every handler, so
+    // nothing still in use (a string being typed) is torn down under it.
+    Close();
+}
+
+}  // namespace velorin
