@@ -413,4 +413,33 @@ TEST_F(VelorinTest, PicksInTheListsChangeThePortAtOnceAndTheCloseButtonSaves) {
     }
 }
 
+TEST_F(VelorinTest, ReloadButtonAndTheEndOfTheSession) {
+    SerialDeviceMapEntries ports;
+    Install("[COMPORT]\r\nPortNo=5\r\n");
+    testkit::ChildProcess velorin = Start();
+    HWND window = MainWindow(velorin);
+    HWND tray = nullptr;
+    ASSERT_TRUE(testkit::WaitUntil([&] { return (tray = TrayWindow(velorin.Id())) != nullptr; }));
+    ::SendMessageW(tray, WM_APP + 0x7A, 1, WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return ::IsWindowVisible(window) != FALSE; }));
+
+    // The reload button (the one push button without text) lands in the port list, which then
+    // shows the device list in place of the receive box.
+    HWND reload = nullptr;
+    for (size_t i = 0; HWND button = NthChild(window, L"Button", i); ++i) {
+        if (::GetWindowTextLengthW(button) == 0) reload = button;
+    }
+    ASSERT_NE(reload, nullptr);
+    ::PostMessageW(reload, BM_CLICK, 0, 0);
+    HWND deviceList = NthChild(window, L"ListBox", 0);
+    ASSERT_NE(deviceList, nullptr);
+    EXPECT_TRUE(testkit::WaitUntil([&] { return ::IsWindowVisible(deviceList) != FALSE; }));
+    EXPECT_EQ(ChildTexts(window, L"ComboBox").front(), "COM5");
+
+    // The end of the session: refused once while the window is shown (it hides), then granted.
+    EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), FALSE);
+    EXPECT_FALSE(::IsWindowVisible(window));
+    EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+}
+
 }  // namespace
