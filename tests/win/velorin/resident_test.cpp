@@ -106,6 +106,16 @@ protected:
         return pid == process.Id() ? found : nullptr;
     }
 
+    // Shows the settings window as a user does, with a double click on the tray icon. Null when
+    // the window, the icon or the showing does not come.
+    static HWND ShowSettingsWindow(const testkit::ChildProcess& velorin) {
+        HWND window = MainWindow(velorin);
+        HWND tray = nullptr;
+        if (!window || !testkit::WaitUntil([&] { return (tray = TrayWindow(velorin.Id())) != nullptr; })) return nullptr;
+        ::SendMessageW(tray, WM_APP + 0x7A, 1, WM_LBUTTONDBLCLK);
+        return testkit::WaitUntil([&] { return ::IsWindowVisible(window) != FALSE; }) ? window : nullptr;
+    }
+
     testkit::TempFolder folder{L"velorin-e2e"};
 };
 
@@ -279,12 +289,8 @@ TEST_F(VelorinTest, TheIconShowsTheSettingsWindowWhereReceivedDataGoesToTheRecei
     Install("[COMPORT]\r\nPortNo=5\r\nBitRate=4800\r\nParityBit=0\r\nStopBit=2\r\nFlowControl=2\r\n"
             "[RX_DATA]\r\nAdd_CR=1\r\n");
     testkit::ChildProcess velorin = Start();
-    HWND window = MainWindow(velorin);
-    ASSERT_NE(window, nullptr);
-    HWND tray = nullptr;
-    ASSERT_TRUE(testkit::WaitUntil([&] { return (tray = TrayWindow(velorin.Id())) != nullptr; }));
-    ::SendMessageW(tray, WM_APP + 0x7A, 1, WM_LBUTTONDBLCLK);  // a double click on the icon
-    ASSERT_TRUE(testkit::WaitUntil([&] { return ::IsWindowVisible(window) != FALSE; }));
+    HWND window = ShowSettingsWindow(velorin);
+    ASSERT_NE(window, nullptr) << "the settings window did not show";
 
     // The six lists show the settings read from the file.
     EXPECT_EQ(ChildTexts(window, L"ComboBox"),
@@ -383,11 +389,8 @@ TEST_F(VelorinTest, PicksInTheListsChangeThePortAtOnceAndTheCloseButtonSaves) {
     SerialDeviceMapEntries ports;
     Install("[COMPORT]\r\nPortNo=5\r\n");
     testkit::ChildProcess velorin = Start();
-    HWND window = MainWindow(velorin);
-    HWND tray = nullptr;
-    ASSERT_TRUE(testkit::WaitUntil([&] { return (tray = TrayWindow(velorin.Id())) != nullptr; }));
-    ::SendMessageW(tray, WM_APP + 0x7A, 1, WM_LBUTTONDBLCLK);
-    ASSERT_TRUE(testkit::WaitUntil([&] { return ::IsWindowVisible(window) != FALSE; }));
+    HWND window = ShowSettingsWindow(velorin);
+    ASSERT_NE(window, nullptr) << "the settings window did not show";
 
     // Another port: Velorin listens on COM7 at once, and what comes there shows in the box.
     ASSERT_TRUE(PickItem(NthChild(window, L"ComboBox", 0), "COM7"));
@@ -417,11 +420,8 @@ TEST_F(VelorinTest, ReloadButtonAndTheEndOfTheSession) {
     SerialDeviceMapEntries ports;
     Install("[COMPORT]\r\nPortNo=5\r\n");
     testkit::ChildProcess velorin = Start();
-    HWND window = MainWindow(velorin);
-    HWND tray = nullptr;
-    ASSERT_TRUE(testkit::WaitUntil([&] { return (tray = TrayWindow(velorin.Id())) != nullptr; }));
-    ::SendMessageW(tray, WM_APP + 0x7A, 1, WM_LBUTTONDBLCLK);
-    ASSERT_TRUE(testkit::WaitUntil([&] { return ::IsWindowVisible(window) != FALSE; }));
+    HWND window = ShowSettingsWindow(velorin);
+    ASSERT_NE(window, nullptr) << "the settings window did not show";
 
     // The reload button (the one push button without text) lands in the port list, which then
     // shows the device list in place of the receive box.
