@@ -1,13 +1,14 @@
-// CommX on a pty pair linked as COM5 <-> COM6 (bench/commx-bench.sh makes them): the median
-// time from a byte written at the far end to OnReceive, and the throughput of 1 MiB received
-// and read in OnReceive, checked byte for byte. Prints figures; not a test.
+// CommX on a pty pair linked as COM5 <-> COM6 (scripts/bench.sh makes them): the CPU an open
+// port costs while the line is quiet, the time from a byte written at the far end to OnReceive,
+// the throughput of 1 MiB received and read in OnReceive (checked byte for byte), and how long
+// Open and Close take beside the fixed pauses they make. Prints figures; not a test.
+
+#include "bench_support.h"
 
 #include "velorin/commx/commx.h"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -15,20 +16,104 @@
 
 namespace {
 
-double Now() {
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-void PumpOnce() {
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
-}
+// The fixed pauses of the component, in ms: Open waits once its threads are started, Close
+// before signalling them and again after closing the handle. CommX keeps them as literals.
+constexpr int kOpenPauseMs = 100;
+constexpr int kClosePausesMs = 100 + 200;
+constexpr int kOpenCloseCycles = 20;
 
 char PatternByte(std::size_t i) { return static_cast<char>((i * 31 + i / 251) & 0xFF); }
+
+double CpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& time) {
+        return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+// What the open port costs while the line is quiet (the receive thread polls on Wine).
+void QuietPort() {
+    const double cpuBefore = CpuSeconds();
+    const double start = bench::Now();
+    ::Sleep(3000);
+    std::printf("quiet open port: %.1f %% of one core\n", (CpuSeconds() - cpuBefore) / (bench::Now() - start) * 100.0);
+}
+
+// One byte at a time, each written once the one before has been handled.
+void Latency(velorin::TCommX& comm, HANDLE peer) {
+    double receivedAt = 0;
+    std::size_t receivedBytes = 0;
+    comm.OnReceive = [&](velorin::TCustomCommX* sender, int size) {
+        receivedAt = bench::Now();
+        std::vector<char> buffer(static_cast<std::size_t>(size));
+        const int n = sender->Read(buffer.data(), size);
+        if (n > 0) receivedBytes += static_cast<std::size_t>(n);
+    };
+    std::vector<double> latencies;
+    for (int i = 0; i < 200; ++i) {
+        const std::size_t before = receivedBytes;
+        DWORD written = 0;
+        const double sentAt = bench::Now();
+        ::WriteFile(peer, "x", 1, &written, nullptr);
+        const double deadline = sentAt + 2.0;
+        while (receivedBytes == before && bench::Now() < deadline) bench::PumpFor(1);
+        if (receivedBytes == before) continue;
+        latencies.push_back((receivedAt - sentAt) * 1000.0);
+    }
+    const bench::Summary s = bench::Summarize(latencies);
+    if (s.count) {
+        std::printf("byte to OnReceive: median %.2f ms, 90th percentile %.2f ms (%zu of 200 bytes)\n", s.median, s.p90,
+                    s.count);
+    }
+}
+
+// 1 MiB from a writer thread while the owner thread reads in OnReceive.
+void Throughput(velorin::TCommX& comm, HANDLE peer) {
+    constexpr std::size_t kTotal = 1 << 20;
+    std::string data(kTotal, '\0');
+    for (std::size_t i = 0; i < kTotal; ++i) data[i] = PatternByte(i);
+    std::string received;
+    received.reserve(kTotal);
+    comm.OnReceive = [&](velorin::TCustomCommX* sender, int size) {
+        std::vector<char> buffer(static_cast<std::size_t>(size));
+        const int n = sender->Read(buffer.data(), size);
+        if (n > 0) received.append(buffer.data(), static_cast<std::size_t>(n));
+    };
+    const double start = bench::Now();
+    std::thread writer([&] {
+        for (std::size_t offset = 0; offset < kTotal; offset += 4096) {
+            DWORD written = 0;
+            ::WriteFile(peer, data.data() + offset, 4096, &written, nullptr);
+        }
+    });
+    while (received.size() < kTotal && bench::Now() - start < 60.0) bench::PumpFor(1);
+    const double seconds = bench::Now() - start;
+    writer.join();
+    std::printf("1 MiB received in %.2f s: %.0f KiB/s, %s\n", seconds, kTotal / 1024.0 / seconds,
+                received == data ? "every byte in order" : "DATA LOST OR CHANGED");
+}
+
+// Open and Close of the closed component, each timed on its own.
+void OpenCloseTimes(velorin::TCommX& comm) {
+    comm.OnReceive = nullptr;
+    std::vector<double> opens, closes;
+    for (int i = 0; i < kOpenCloseCycles; ++i) {
+        const double start = bench::Now();
+        comm.Open();
+        const double opened = bench::Now();
+        comm.Close();
+        opens.push_back((opened - start) * 1000);
+        closes.push_back((bench::Now() - opened) * 1000);
+    }
+    const bench::Summary open = bench::Summarize(opens), close = bench::Summarize(closes);
+    std::printf("Open,  %d cycles on COM5: median %.1f ms, min %.1f ms, max %.1f ms; its fixed pause %d ms\n",
+                kOpenCloseCycles, open.median, open.min, open.max, kOpenPauseMs);
+    std::printf("Close, %d cycles on COM5: median %.1f ms, min %.1f ms, max %.1f ms; its fixed pauses %d ms "
+                "(100 + 200) plus at least 1 ms per purge round\n",
+                kOpenCloseCycles, close.median, close.min, close.max, kClosePausesMs);
+}
 
 }  // namespace
 
@@ -42,76 +127,22 @@ int main() {
         if (peer == INVALID_HANDLE_VALUE) throw velorin::ECommError("COM6");
         comm.Open();
     } catch (const std::exception&) {
-        std::printf("commx_bench: COM5 <-> COM6 not available; run bench/commx-bench.sh\n");
-        return 0;
+        std::printf("commx_bench: COM5 <-> COM6 not available; run scripts/bench.sh\n");
+        return 1;
     }
     COMMTIMEOUTS t = {};
     t.WriteTotalTimeoutConstant = 5000;
     ::SetCommTimeouts(peer, &t);
 
-    // What the open port costs while the line is quiet (the receive thread polls on Wine).
-    FILETIME created, exited, kernelBefore, userBefore, kernelAfter, userAfter;
-    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernelBefore, &userBefore);
-    const double idleStart = Now();
-    ::Sleep(3000);
-    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernelAfter, &userAfter);
-    const auto ticks = [](const FILETIME& time) {
-        return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-    };
-    const double busy = (ticks(kernelAfter) - ticks(kernelBefore) + ticks(userAfter) - ticks(userBefore)) / 1e7;
-    std::printf("quiet open port: %.1f %% of one core\n",
-                busy / (Now() - idleStart) * 100.0);
-
-    // Latency: one byte at a time.
-    double receivedAt = 0;
-    std::size_t receivedBytes = 0;
-    comm.OnReceive = [&](velorin::TCustomCommX* sender, int size) {
-        receivedAt = Now();
-        std::vector<char> buffer(static_cast<std::size_t>(size));
-        const int n = sender->Read(buffer.data(), size);
-        if (n > 0) receivedBytes += static_cast<std::size_t>(n);
-    };
-    std::vector<double> latencies;
-    for (int i = 0; i < 200; ++i) {
-        const std::size_t before = receivedBytes;
-        DWORD written = 0;
-        const double sentAt = Now();
-        ::WriteFile(peer, "x", 1, &written, nullptr);
-        const double deadline = sentAt + 2.0;
-        while (receivedBytes == before && Now() < deadline) PumpOnce();
-        if (receivedBytes == before) continue;
-        latencies.push_back((receivedAt - sentAt) * 1000.0);
-    }
-    std::sort(latencies.begin(), latencies.end());
-    if (!latencies.empty()) {
-        std::printf("byte to OnReceive: median %.2f ms, 90th percentile %.2f ms (%zu of 200 bytes)\n",
-                    latencies[latencies.size() / 2], latencies[latencies.size() * 9 / 10], latencies.size());
-    }
-
-    // Throughput: 1 MiB from a writer thread while the owner thread reads in OnReceive.
-    constexpr std::size_t kTotal = 1 << 20;
-    std::string data(kTotal, '\0');
-    for (std::size_t i = 0; i < kTotal; ++i) data[i] = PatternByte(i);
-    std::string received;
-    received.reserve(kTotal);
-    comm.OnReceive = [&](velorin::TCustomCommX* sender, int size) {
-        std::vector<char> buffer(static_cast<std::size_t>(size));
-        const int n = sender->Read(buffer.data(), size);
-        if (n > 0) received.append(buffer.data(), static_cast<std::size_t>(n));
-    };
-    const double start = Now();
-    std::thread writer([&] {
-        for (std::size_t offset = 0; offset < kTotal; offset += 4096) {
-            DWORD written = 0;
-            ::WriteFile(peer, data.data() + offset, 4096, &written, nullptr);
-        }
-    });
-    while (received.size() < kTotal && Now() - start < 60.0) PumpOnce();
-    const double seconds = Now() - start;
-    writer.join();
-    std::printf("1 MiB received in %.2f s: %.0f KiB/s, %s\n", seconds, kTotal / 1024.0 / seconds,
-                received == data ? "every byte in order" : "DATA LOST OR CHANGED");
+    QuietPort();
+    Latency(comm, peer);
+    Throughput(comm, peer);
     comm.Close();
+    try {
+        OpenCloseTimes(comm);
+    } catch (const std::exception& error) {
+        std::printf("Open/Close: %s\n", error.what());
+    }
     ::CloseHandle(peer);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Prints how fast key strings are parsed and typed: the parse rate in MB/s, and the typing rate
-// in keys per second into the key recorder and into Wine's notepad, for plain, shifted and
-// Shift-JIS text.
+// into the key recorder and into Wine's notepad, for plain, shifted and Shift-JIS text, in key
+// events per second and in characters per second (characters as notepad shows them: a Shift-JIS
+// character is one character, though two bytes and two character messages).
 
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
@@ -57,6 +58,19 @@ struct Sample {
     std::string notepad;  // what notepad then holds (UTF-8)
 };
 
+// The characters of UTF-8 text: every byte but the continuation bytes.
+size_t Characters(const std::string& utf8) {
+    size_t count = 0;
+    for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+void PrintRate(const char* target, const Sample& sample, double seconds) {
+    const size_t characters = Characters(sample.notepad);
+    std::printf("%-9s %-9s: %6.1f keys/s, %5.1f chars/s (%zu key events, %zu characters in %.3f s)", target, sample.name,
+                sample.keyEvents / seconds, characters / seconds, sample.keyEvents, characters, seconds);
+}
+
 const Sample kSamples[] = {
     {"ASCII", Repeat("abcdefghij0123456789", 5), 100, Repeat("abcdefghij0123456789", 5)},
     {"Shift", Repeat("ABCDEFGHIJ", 10), 100, Repeat("ABCDEFGHIJ", 10)},
@@ -75,9 +89,8 @@ void TypingIntoRecorder() {
         testkit::BringToFront(window);
         const auto start = Clock::now();
         velorin::SendKeys(sample.keys);
-        const double seconds = SecondsSince(start);
-        std::printf("recorder, %-9s: %6.1f keys/s (%zu key events in %.3f s)\n", sample.name,
-                    sample.keyEvents / seconds, sample.keyEvents, seconds);
+        PrintRate("recorder,", sample, SecondsSince(start));
+        std::printf("\n");
     }
     recorder.Terminate();
     ::DeleteFileW(log.c_str());
@@ -93,11 +106,19 @@ void TypingIntoNotepad() {
         notepad.BringToFront();
         const auto start = Clock::now();
         velorin::SendKeys(sample.keys);
-        const bool complete = notepad.WaitForText(sample.notepad, std::chrono::seconds(30));
+        // Timed to the last character's arrival, so that a wrong character still gives a rate.
+        const size_t characters = Characters(sample.notepad);
+        const bool arrived = testkit::WaitUntil([&] { return Characters(notepad.Text()) >= characters; },
+                                                std::chrono::seconds(30));
         const double seconds = SecondsSince(start);
-        std::printf("notepad,  %-9s: %6.1f keys/s (%zu key events in %.3f s)%s\n", sample.name,
-                    sample.keyEvents / seconds, sample.keyEvents, seconds, complete ? "" : " TEXT DIFFERS:");
-        if (!complete) std::printf("  %s\n", notepad.Text().c_str());
+        const std::string text = notepad.Text();
+        if (arrived) {
+            PrintRate("notepad,", sample, seconds);
+        } else {
+            std::printf("notepad,  %-9s: not all %zu characters arrived in %.0f s", sample.name, characters, seconds);
+        }
+        std::printf("%s\n", text == sample.notepad ? "" : " TEXT DIFFERS:");
+        if (text != sample.notepad) std::printf("  %s\n", text.c_str());
     }
 }
 

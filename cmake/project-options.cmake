@@ -31,6 +31,14 @@ if(WIN32)
   target_compile_options(project_options INTERFACE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 endif()
 
+# The shipped programs leave out the symbols and debug sections of the static run-time: half
+# their size, which counts on old office machines. Test programs keep theirs for backtraces.
+function(velorin_shipped_program target)
+  if(WIN32)
+    target_link_options(${target} PRIVATE -s)
+  endif()
+endfunction()
+
 # GoogleTest: the system's for the native build, built from Debian's sources for MinGW.
 macro(velorin_find_gtest)
   if(WIN32)

@@ -1,19 +1,63 @@
 #!/usr/bin/env bash
-# Runs every benchmark program, each in its own Wine session, and prints their figures.
+# Builds the win64 preset and runs the benchmark programs in one Wine session, with the pty pair
+# COM5 <-> COM6 linked for the ones that need a port, and prints their figures. Benchmarks assert
+# nothing about speed; the command fails only when a program cannot run to its end.
+#   scripts/bench.sh [NAME...]   NAME: sendkey commx scan velorin (default: all, in this order)
+# Environment:
+#   BUILD_DIR    the win64 build folder (default build/win64)
+#   DIST         where the programs go (default dist/win64; $BUILD_DIR/dist when BUILD_DIR is set)
+#   BENCH_STATE  the Wine session's and the ptys' folder (default build/bench-session)
+#   VELORIN_BENCH_IDLE_SECONDS  velorin_bench's quiet time (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+if [[ -n ${BUILD_DIR:-} ]]; then
+    build=$BUILD_DIR
+    dist=${DIST:-$BUILD_DIR/dist}
+else
+    build=build/win64
+    dist=${DIST:-dist/win64}
+fi
+build=$(realpath -m "$build")
+dist=$(realpath -m "$dist")
+state=$(realpath -m "${BENCH_STATE:-build/bench-session}")
+
+names=("$@")
+((${#names[@]})) || names=(sendkey commx scan velorin)
+needs_port=false
+for name in "${names[@]}"; do
+    case $name in
+    sendkey) ;;
+    commx | scan | velorin) needs_port=true ;;
+    *) echo "unknown benchmark '$name' (sendkey commx scan velorin)" >&2; exit 2 ;;
+    esac
+done
+
 bash scripts/install-deps.sh
-cmake --preset win64 >/dev/null
-cmake --build --preset win64
+cmake --preset win64 -B "$build" -DVELORIN_DIST_DIR="$dist" >/dev/null
+cmake --build "$build"
 
-echo "== sendkey_bench"
-state=$PWD/build/bench-session
-tests/wine/wine-session.sh start "$state" >/dev/null
-trap 'tests/wine/wine-session.sh stop "$state"' EXIT
-VELORIN_WINE_STATE=$state tests/wine/wine-run.sh dist/win64/sendkey_bench.exe
-tests/wine/wine-session.sh stop "$state"
-trap - EXIT
+# Everything started below is stopped by the process ids the session scripts recorded, on
+# every way out.
+export VELORIN_WINE_STATE=$state/wine
+stop_all() {
+    tests/win/commx/pty-pairs.sh stop "$state/pty" || true
+    tests/wine/wine-session.sh stop "$state/wine" || true
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+tests/wine/wine-session.sh start "$state/wine" >/dev/null
+if $needs_port; then tests/win/commx/pty-pairs.sh start "$state/pty" >/dev/null; fi
 
-echo "== commx_bench"
-bash bench/commx-bench.sh dist/win64/commx_bench.exe
+failed=()
+for name in "${names[@]}"; do
+    echo "== ${name}_bench"
+    # A program that hangs must not hold the others up; the session's stop ends what it left.
+    status=0
+    timeout --kill-after=10 900 tests/wine/wine-run.sh "$dist/${name}_bench.exe" || status=$?
+    if ((status)); then
+        echo "${name}_bench did not run to its end (exit status $status)"
+        failed+=("$name")
+    fi
+done
+((${#failed[@]} == 0))

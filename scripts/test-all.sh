@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every preset and runs every test: the native unit tests under the sanitizers, the
 # Windows tests under wine64 (own Xvfb, own prefix), and short fuzzing runs. The 32-bit build is
-# built only: this machine cannot run 32-bit code.
+# built only: this machine cannot run 32-bit code; it is packaged and the package checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,4 +18,8 @@ for preset in native fuzz win64; do
     echo "== test $preset"
     ctest --preset "$preset" || status=1
 done
+
+# The shipped ZIP from the win32 build, checked for reproducibility, contents and imports.
+echo "== package win32"
+bash scripts/package.sh --built || status=1
 exit $status

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,8 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+bool IsLeadByte932(std::uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
@@ -29,12 +32,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const std::string_view keys(exact.data(), exact.size());
     const std::string_view untilZero = keys.substr(0, keys.find('\0'));
 
+    // Without notation, the bytes come out as they went in (FuzzCharToKey gives each byte as its
+    // key), and a double-byte character is never split between two actions.
+    const bool plainText = untilZero.find_first_of("{}+^%~()") == std::string_view::npos;
+    std::string typed;
     size_t actions = 0;
     const velorin::TKeyParseResult result =
         velorin::ParseKeyString(keys, FuzzCharToKey, [&](const velorin::TKeyAction& action) {
             ++actions;
             Check(action.VirtualKey <= 255);
+            switch (action.Kind) {
+            case velorin::TKeyActionKind::kaKey: typed += static_cast<char>(action.VirtualKey); break;
+            case velorin::TKeyActionKind::kaChar:
+                Check(!IsLeadByte932(action.FirstByte));
+                typed += static_cast<char>(action.FirstByte);
+                break;
+            case velorin::TKeyActionKind::kaCharPair:
+                Check(IsLeadByte932(action.FirstByte) || !IsLeadByte932(action.SecondByte));
+                typed += static_cast<char>(action.FirstByte);
+                if (action.SecondByte != 0) typed += static_cast<char>(action.SecondByte);
+                break;
+            }
         });
+    if (plainText) Check(typed == untilZero);
     // Every action consumes at least one byte.
     Check(actions <= untilZero.size());
     if (result.End == velorin::TKeyParseEnd::kpeBadCount) {

@@ -263,7 +263,21 @@ void TfrmMain::SaveSettings() {
 
 void TfrmMain::CommX1Receive(TCustomCommX*, int receiveSize) {
     std::vector<char> buffer(static_cast<size_t>(std::max(receiveSize, 0)), '\0');
-    CommX1.Read(buffer.data(), receiveSize);
+    const std::int32_t read = CommX1.Read(buffer.data(), receiveSize);
+    // The event came between the two bytes of a double-byte character. Typed now, the first byte
+    // would go out with the end of the block and the second would start the next block alone,
+    // two wrong characters (or notation, for a second byte such as "}"): wait a moment for the
+    // second byte and type the character whole. The byte that comes may itself begin a pair (a
+    // half-width katakana never takes a lead byte), hence the loop; the cap keeps one event from
+    // running on with a stream that never settles.
+    constexpr int kMostBytesAdded = 64;
+    for (int added = 0; read == receiveSize && added < kMostBytesAdded &&
+                        EndsInsideCharacterPair(std::string_view(buffer.data(), buffer.size()));
+         ++added) {
+        const std::optional<char> next = ReadOneMoreByte();
+        if (!next) break;
+        buffer.push_back(*next);
+    }
     const std::string text = ReceivedText(buffer, chkAddCR.Checked(), chkAddLF.Checked());
     if (frmMain->Visible()) {
         const std::string box = ReceiveBoxWithBlock(Memo1.Text(), plat::AnsiToUtf8(text));
@@ -274,6 +288,21 @@ void TfrmMain::CommX1Receive(TCustomCommX*, int receiveSize) {
     } else {
         SendKeys(text);
     }
+}
+
+std::optional<char> TfrmMain::ReadOneMoreByte() {
+    // Far more than a character takes at the slowest listed bit rate (about 4 ms at 2400 bit/s)
+    // or a USB reader's next packet, and too short for a person to notice.
+    constexpr DWORD kWaitMilliseconds = 50;
+    const DWORD start = ::GetTickCount();
+    while (CommX1.InputQueueCount() <= 0) {
+        if (::GetTickCount() - start >= kWaitMilliseconds) return std::nullopt;
+        plat::Application.ProcessMessages();
+        ::Sleep(1);
+    }
+    char byte = '\0';
+    if (CommX1.Read(&byte, 1) != 1) return std::nullopt;
+    return byte;
 }
 
 void TfrmMain::cbbPortNameChange(plat::TControl& sender) {

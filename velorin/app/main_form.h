@@ -17,6 +17,7 @@
 #include "velorin/commx/commx.h"
 #include "velorin/inigt/inigt.h"
 
+#include <optional>
 #include <string_view>
 
 namespace velorin {
@@ -51,6 +52,7 @@ private:
     void SaveSettings();
     void ShowPortOpenMessage(std::string_view caption);
     void ReopenPort();
+    std::optional<char> ReadOneMoreByte();  // a byte that arrives within a moment, if any
 
     void FormClose(plat::TCloseAction& action) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;

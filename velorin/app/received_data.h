@@ -13,6 +13,11 @@ namespace velorin {
 // text ends at the first zero byte and never takes more than the block holds.
 std::string ReceivedText(std::span<const char> block, bool addCR, bool addLF);
 
+// True when the text, read as a key string, ends in the first byte of a character pair (a byte of
+// 0x80 or above that the parser would post together with the end of the text): the event came
+// between the two bytes of a double-byte character, and its second byte is still on the way.
+bool EndsInsideCharacterPair(std::string_view text);
+
 // The receive box after one more block: what it held, the block's text and one line feed.
 std::string ReceiveBoxWithBlock(std::string_view boxText, std::string_view receivedText);
 

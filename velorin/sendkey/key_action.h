@@ -21,6 +21,7 @@ inline void ClearModifiers(TModifiers& flags) { flags = TModifiers{}; }
 enum class TKeyActionKind : std::uint8_t {
     kaKey,       // press and release VirtualKey RepeatCount times, with the modifiers
     kaCharPair,  // two character messages, FirstByte then SecondByte
+    kaChar,      // one character message, FirstByte
 };
 
 struct TKeyAction {
@@ -38,6 +39,9 @@ struct TKeyAction {
     }
     static TKeyAction CharPair(std::uint8_t first, std::uint8_t second) {
         return {TKeyActionKind::kaCharPair, 0, 1, false, false, false, first, second};
+    }
+    static TKeyAction Char(std::uint8_t byte) {
+        return {TKeyActionKind::kaChar, 0, 1, false, false, false, byte, 0};
     }
     friend bool operator==(const TKeyAction&, const TKeyAction&) = default;
 };

@@ -34,6 +34,24 @@ bool KeyInjector::Stopped() {
     return stopped_;
 }
 
+void KeyInjector::Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) {
+    port_.PostMessage(window, message, wParam, lParam);
+    ++uncaught_;
+}
+
+// The pauses are no promise that the target has taken a key: a busy target (one that is still
+// drawing the line the last Enter began) takes it later, reads the keyboard state as it is by
+// then, and types "u" for "U" or "J" for "j"; and the character it makes of a key then comes
+// after characters posted meanwhile. So after each key, while its keyboard state still holds,
+// wait until the target has taken every message posted so far and the character made of the
+// key: one round trip per message, and two more.
+void KeyInjector::CatchUp(WindowHandle target) {
+    for (int i = uncaught_ + 2; i > 0; --i) {
+        if (!port_.RoundTrip(target)) break;  // a hung target: the pauses are all it gets
+    }
+    uncaught_ = 0;
+}
+
 void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::int32_t repeatCount, bool shift,
                           bool ctrl, bool alt) {
     for (std::int32_t i = 0; i < repeatCount && !stopped_; ++i) {
@@ -43,22 +61,23 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
         port_.ProcessMessages();
         if (Stopped()) return;
         if (alt) {
-            port_.PostMessage(target, kWmSysKeyDown, virtualKey, kSysKeyDownLParam);
+            Post(target, kWmSysKeyDown, virtualKey, kSysKeyDownLParam);
             continue;
         }
         if (shift || ctrl) {
-            if (shift) port_.PostMessage(target, kWmKeyDown, kVkShift, kKeyDownLParam);
-            if (ctrl) port_.PostMessage(target, kWmKeyDown, kVkControl, kKeyDownLParam);
+            if (shift) Post(target, kWmKeyDown, kVkShift, kKeyDownLParam);
+            if (ctrl) Post(target, kWmKeyDown, kVkControl, kKeyDownLParam);
             SetModifierBytes(shift, ctrl, kKeyHeld);
         }
-        port_.PostMessage(target, kWmKeyDown, virtualKey, kKeyDownLParam);
+        Post(target, kWmKeyDown, virtualKey, kKeyDownLParam);
         port_.ProcessMessages();  // even when the program ends here, the key goes up again
         port_.KeyPause();
-        port_.PostMessage(target, kWmKeyUp, virtualKey, kKeyUpLParam);
+        Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
         port_.KeyPause();
+        CatchUp(target);
         if (shift || ctrl) {
-            if (ctrl) port_.PostMessage(target, kWmKeyUp, kVkControl, kKeyUpLParam);
-            if (shift) port_.PostMessage(target, kWmKeyUp, kVkShift, kKeyUpLParam);
+            if (ctrl) Post(target, kWmKeyUp, kVkControl, kKeyUpLParam);
+            if (shift) Post(target, kWmKeyUp, kVkShift, kKeyUpLParam);
             SetModifierBytes(shift, ctrl, kKeyReleased);
         }
     }
@@ -66,11 +85,12 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
 
 void KeyInjector::PostChar(WindowHandle target, std::uint8_t character) {
     if (stopped_) return;
-    port_.PostMessage(target, kWmChar, character, kCharLParam);
+    Post(target, kWmChar, character, kCharLParam);
     port_.ProcessMessages();
     if (Stopped()) return;
     port_.KeyPause();
     port_.KeyPause();
+    CatchUp(target);
 }
 
 std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& flags) {
@@ -89,6 +109,8 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
             if (action.Kind == TKeyActionKind::kaCharPair) {
                 PostChar(target, action.FirstByte);
                 PostChar(target, action.SecondByte);
+            } else if (action.Kind == TKeyActionKind::kaChar) {
+                PostChar(target, action.FirstByte);
             } else {
                 PostKey(target, action.VirtualKey, action.RepeatCount, action.Shift, action.Ctrl, action.Alt);
             }

@@ -58,6 +58,11 @@ public:
     // True once the program is ending (its exit command ran inside ProcessMessages): typing
     // stops at the next key, so nothing that is being torn down is used any longer.
     virtual bool Cancelled() { return false; }
+    // Sends the target a message that does nothing and waits, bounded, until its thread has
+    // handled it; false when it did not in time. A thread handles sent messages each time it
+    // asks for its next posted one, so every round trip lets the target take one more of the
+    // messages posted to it.
+    virtual bool RoundTrip(WindowHandle) { return true; }
 };
 
 class KeyInjector {
@@ -82,11 +87,14 @@ public:
 private:
     void SetModifierBytes(bool shift, bool ctrl, std::uint8_t value);
     bool Stopped();
+    void Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam);
+    void CatchUp(WindowHandle target);
 
     KeyInputPort& port_;
     std::uint32_t ownThreadId_ = 0;
     std::uint32_t foregroundThreadId_ = 0;
     bool stopped_ = false;  // the program is ending: post nothing more
+    int uncaught_ = 0;      // messages posted since the target last caught up
 };
 
 }  // namespace velorin

@@ -7,6 +7,9 @@
 namespace velorin {
 namespace {
 
+// The first byte of a double-byte character in code page 932.
+bool IsLeadByte932(std::uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
 // Where the token that starts after the "{" at `open` ends: the first "}", or the "}" right
 // after it when there are two. npos when the string ends first.
 size_t FindClosingBrace(std::string_view keys, size_t open) {
@@ -81,11 +84,18 @@ TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToK
             inGroup = false;
             ++pos;
         } else if (byte >= 0x80) {
-            // Whatever follows goes with it, even the terminating zero (the pair is still sent).
+            // Whatever follows goes with it, even the terminating zero (the pair is still sent),
+            // except that a single-byte character never takes the lead byte of a double-byte
+            // one: that would leave its second byte alone and change both characters.
             const bool hasSecond = pos + 1 < keys.size();
             const auto second = hasSecond ? static_cast<std::uint8_t>(keys[pos + 1]) : std::uint8_t{0};
-            deliver(TKeyAction::CharPair(byte, second));
-            pos += hasSecond ? 2 : 1;
+            if (!IsLeadByte932(byte) && IsLeadByte932(second)) {
+                deliver(TKeyAction::Char(byte));
+                ++pos;
+            } else {
+                deliver(TKeyAction::CharPair(byte, second));
+                pos += hasSecond ? 2 : 1;
+            }
         } else {
             const std::uint8_t virtualKey = charToKey(byte, flags);
             deliver(TKeyAction::Key(virtualKey, 1, flags));

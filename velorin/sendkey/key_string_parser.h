@@ -6,7 +6,8 @@
 // Notation: "+" Shift, "^" Ctrl, "%" Alt for the next action; a modifier then "(" keeps the
 // modifiers for every action up to ")"; "~" is the Break key; "{NAME}" or "{NAME count}" a named
 // key (or the key of the name's first character) repeated; a byte of 0x80 or above is posted as
-// a character together with the byte after it; anything else is typed through the mapping.
+// a character together with the byte after it (a single-byte character alone when that byte
+// starts a double-byte character); anything else is typed through the mapping.
 
 #include "velorin/sendkey/key_action.h"
 

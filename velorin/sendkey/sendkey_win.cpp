@@ -15,6 +15,9 @@ namespace {
 static_assert(kWmKeyDown == WM_KEYDOWN && kWmKeyUp == WM_KEYUP && kWmChar == WM_CHAR && kWmSysKeyDown == WM_SYSKEYDOWN);
 static_assert(kVkShift == VK_SHIFT && kVkControl == VK_CONTROL);
 
+// How long one round trip may take before the target counts as hung for the rest of a key.
+constexpr UINT kRoundTripTimeoutMs = 200;
+
 HWND ToHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(window); }
 
@@ -59,6 +62,11 @@ public:
         return static_cast<std::int16_t>(::VkKeyScanA(static_cast<CHAR>(character)));
     }
     bool Cancelled() override { return plat::Application.Terminated(); }
+    bool RoundTrip(WindowHandle target) override {
+        DWORD_PTR result = 0;
+        return ::SendMessageTimeoutA(ToHwnd(target), WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kRoundTripTimeoutMs,
+                                     &result) != 0;
+    }
     void ShowUnclosedBraceError() override {
         plat::MessageDlg("不正な文字があります", plat::TMsgDlgType::mtError, plat::mbOK, 0);
     }

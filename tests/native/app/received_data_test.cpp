@@ -35,6 +35,30 @@ TEST(ReceivedText, CutsAtTheFirstZeroAndAppendsCrLfAsSet) {
     }
 }
 
+TEST(EndsInsideCharacterPair, OnlyWhenTheLastByteWouldPairWithTheEnd) {
+    struct Case {
+        std::string text;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"4901234567894", false},
+        {"\x83", true},                      // a lead byte alone
+        {"AB\x83", true},
+        {"\x83\x7D", false},                  // a whole pair (its second byte is "}")
+        {"\x83\x7D\x82", true},
+        {"\x82\xA0\x82", true},              // a second byte of 0x80 or above belongs to its pair
+        {"\x82\xA0\x82\xA0", false},
+        {"\xB1", true},                      // half-width katakana pairs like a lead byte
+        {"+\x83", true},                     // after a modifier
+        {"{\x83}", false},                   // inside a brace token: a key name, no pair
+        {"{\x83", false},                    // an unclosed brace ends the string before it
+        {"{TAB x}\x83", false},              // so does a bad count
+        {std::string("\x83\0", 2), false},  // a zero byte is data: nothing is still on the way
+    };
+    for (const Case& c : cases) EXPECT_EQ(EndsInsideCharacterPair(c.text), c.cut) << c.text;
+}
+
 TEST(ReceiveBoxWithBlock, AddsEachBlockAndOneLineFeed) {
     std::string box;
     box = ReceiveBoxWithBlock(box, "AB\r\n");

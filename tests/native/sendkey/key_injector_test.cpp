@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@ public:
     std::uint32_t foregroundThread = kTargetThread;
     std::uint32_t attachedTo = 0;  // the thread our input is shared with, 0 if none
     int processCallsUntilCancel = -1;  // the program starts ending after this many, -1 never
+    bool logRoundTrips = false;
+    int roundTripsUntilHung = -1;  // the target stops answering after this many, -1 never
 
     std::uint32_t CurrentThreadId() override { return kOwnThread; }
     WindowHandle ForegroundWindow() override { return kForeground; }
@@ -50,6 +54,12 @@ public:
     void KeyPause() override { Add("pause"); }
     std::int16_t ScanCharacter(std::uint8_t c) override { return testing::UsLayoutScan(c); }
     void ShowUnclosedBraceError() override { Add("error box"); }
+    bool RoundTrip(WindowHandle window) override {
+        if (logRoundTrips) Add("round trip to " + Hex(window) + " shift=" + Hex(state[kVkShift]));
+        if (roundTripsUntilHung == 0) return false;
+        if (roundTripsUntilHung > 0) --roundTripsUntilHung;
+        return true;
+    }
 
     // The lines that are posts, without the rest.
     std::vector<std::string> Posts() const {
@@ -177,8 +187,39 @@ TEST_F(KeyInjectorTest, PostCharPostsOneByteAndPausesTwice) {
                         }));
 }
 
+// After each key, while its keyboard state still holds, the target gets one round trip per
+// message posted since it last caught up, and two more; a target that stops answering gets no
+// more for that key.
+TEST_F(KeyInjectorTest, TheTargetCatchesUpWithEachKeyWhileItsShiftStillHolds) {
+    port.logRoundTrips = true;
+    FindTarget();
+    injector.PostKey(kTargetFocus, 0x41, 1, true, false, false);
+    injector.PostKey(kTargetFocus, 0x42, 1, false, false, false);
+    std::vector<std::string> expected = {
+        "process", "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0", "WM_KEYDOWN 41 1 to 510 shift=81 ctrl=0", "process",
+        "pause", "WM_KEYUP 41 C0000001 to 510 shift=81 ctrl=0", "pause"};
+    expected.insert(expected.end(), 5, "round trip to 510 shift=81");
+    for (const char* line : {"WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=0", "process",
+                             "WM_KEYDOWN 42 1 to 510 shift=0 ctrl=0", "process", "pause",
+                             "WM_KEYUP 42 C0000001 to 510 shift=0 ctrl=0", "pause"}) {
+        expected.push_back(line);
+    }
+    expected.insert(expected.end(), 5, "round trip to 510 shift=0");  // the Shift key-up counts too
+    std::vector<std::string> log;
+    for (const std::string& line : port.log) {
+        if (!line.starts_with("attach")) log.push_back(line);
+    }
+    EXPECT_EQ(log, expected);
+
+    port.log.clear();
+    port.roundTripsUntilHung = 1;
+    injector.PostChar(kTargetFocus, 0x82);
+    EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "round trip to 510 shift=0"), 2);
+}
+
 TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtTheEnd) {
-    const TKeyParseResult result = injector.SendKeys("A\x82\xA0{TAB 0}");
+    // A half-width katakana alone, then a double-byte character as its pair.
+    const TKeyParseResult result = injector.SendKeys("A\xB1\x82\xA0{TAB 0}");
     EXPECT_EQ(result.End, TKeyParseEnd::kpeEndOfString);
     ASSERT_GE(port.log.size(), 4u);
     EXPECT_EQ(port.log[2], "activate 510");
@@ -188,6 +229,7 @@ TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtThe
                                 "WM_KEYDOWN 41 1 to 510 shift=81 ctrl=0",
                                 "WM_KEYUP 41 C0000001 to 510 shift=81 ctrl=0",
                                 "WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=0",
+                                "WM_CHAR B1 1 to 510 shift=0 ctrl=0",
                                 "WM_CHAR 82 1 to 510 shift=0 ctrl=0",
                                 "WM_CHAR A0 1 to 510 shift=0 ctrl=0",
                             }));

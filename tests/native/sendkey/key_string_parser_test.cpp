@@ -19,6 +19,10 @@ std::string Describe(const TKeyAction& a) {
         std::snprintf(text, sizeof text, "P%02X%02X", a.FirstByte, a.SecondByte);
         return text;
     }
+    if (a.Kind == TKeyActionKind::kaChar) {
+        std::snprintf(text, sizeof text, "C%02X", a.FirstByte);
+        return text;
+    }
     std::snprintf(text, sizeof text, "%02X", a.VirtualKey);
     std::string out = text;
     if (a.RepeatCount != 1) out += "x" + std::to_string(a.RepeatCount);
@@ -124,6 +128,14 @@ TEST(ParseKeyString, TypesTheNotationToTheEnd) {
         {"\xB1" "ab", "PB161 42"},
         {"\x82", "P8200"},
         {"a\x82", "41 P8200"},
+        // ...but a single-byte character never takes a lead byte: both characters stay whole.
+        {"\xB1\x83\x41", "CB1 P8341"},
+        {"\xB1\xB2\x83\x7D", "PB1B2 P837D"},
+        {"\xDF\xE0\x40", "CDF PE040"},
+        {"\xA0\xFC\x40", "CA0 PFC40"},
+        {"\xFD\x81\x40", "CFD P8140"},
+        {"\x81\x81", "P8181"},       // a lead byte takes any byte, a lead byte too
+        {"\xB1\xA0", "PB1A0"},
         // The string ends at its first zero byte.
         {std::string("a\0b", 3), "41"},
         {std::string("\x82\0b", 3), "P8200"},

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Two socat pty pairs linked as COM ports in the Wine session's prefix, for the CommX pty tests:
 #   COM5 <-> COM6   the port under test and its far end
-#   COM7 <-> COM8   a pair whose socat is stopped on request, so the far end vanishes
+#   COM7 <-> COM8   a pair whose socat is stopped on request, so the far end vanishes, and
+#                   started again on request, as a USB reader unplugged and plugged in again
 # A Windows program cannot stop socat itself: it creates STATE/vanish (Z:\...) and a watcher
-# started here stops the second socat and answers with STATE/vanished.
+# started here stops the second socat and answers with STATE/vanished; then STATE/return makes
+# the watcher start the pair again under the same COM names and answer with STATE/returned.
 #   pty-pairs.sh start STATE    (VELORIN_WINE_STATE names the Wine session)
 #   pty-pairs.sh stop STATE     stops what start started, by process id
 set -euo pipefail
@@ -22,7 +24,7 @@ stop() {
     stop_pid "$state/socat1.pid"
     stop_pid "$state/socat2.pid"
     for n in 5 6 7 8; do rm -f "$devices/com$n"; done
-    rm -f "$state"/{a,b,c,d,vanish,vanished}
+    rm -f "$state"/{a,b,c,d,vanish,vanished,return,returned}
 }
 
 start_pair() {  # number, first link, second link
@@ -35,33 +37,42 @@ start_pair() {  # number, first link, second link
     exit 1
 }
 
+link_pair() {  # number of the first COM port, first link, second link
+    ln -sfn "$(readlink -f "$state/$2")" "$devices/com$1"
+    ln -sfn "$(readlink -f "$state/$3")" "$devices/com$(($1 + 1))"
+}
+
 start() {
     stop
     mkdir -p "$devices"
     start_pair 1 a b
     start_pair 2 c d
-    ln -sfn "$(readlink -f "$state/a")" "$devices/com5"
-    ln -sfn "$(readlink -f "$state/b")" "$devices/com6"
-    ln -sfn "$(readlink -f "$state/c")" "$devices/com7"
-    ln -sfn "$(readlink -f "$state/d")" "$devices/com8"
-    local socat2
-    socat2=$(cat "$state/socat2.pid")
-    setsid bash -c '
-        while kill -0 '"$socat2"' 2>/dev/null; do
-            if [[ -f "$1/vanish" ]]; then
-                kill '"$socat2"'
-                while kill -0 '"$socat2"' 2>/dev/null; do sleep 0.05; done
-                touch "$1/vanished"
-                break
-            fi
-            sleep 0.05
-        done' watcher "$state" >/dev/null 2>&1 </dev/null &
+    link_pair 5 a b
+    link_pair 7 c d
+    setsid bash "${BASH_SOURCE[0]}" watch "$state" >"$state/watcher.log" 2>&1 </dev/null &
     echo $! >"$state/watcher.pid"
     echo "COM5<->COM6 $(readlink -f "$state/a") $(readlink -f "$state/b"); COM7<->COM8 (vanishes on request)"
+}
+
+# Runs until stopped: the requests of the Windows side for the second pair.
+watch() {
+    while [[ -d $state ]]; do
+        if [[ -f $state/vanish && ! -f $state/vanished ]]; then
+            stop_pid "$state/socat2.pid"
+            touch "$state/vanished"
+        elif [[ -f $state/return && -f $state/vanished ]]; then
+            start_pair 2 c d
+            link_pair 7 c d
+            rm -f "$state"/{vanish,vanished,return}
+            touch "$state/returned"
+        fi
+        sleep 0.1
+    done
 }
 
 case $command in
 start) start ;;
 stop) stop ;;
+watch) watch ;;
 *) echo "usage: $0 start|stop STATE" >&2; exit 2 ;;
 esac

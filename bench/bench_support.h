@@ -1,0 +1,63 @@
+#pragma once
+// What the benchmark programs share: a fine clock, a short message pump and the summary of a
+// series of timings. Windows only; header-only, the programs are single files.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+// Seconds on the performance counter (the clock Scanner::SendAtBitRate paces by).
+inline double Now() {
+    LARGE_INTEGER frequency{}, counter{};
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Waits up to `milliseconds` for a message and handles whatever is queued: a program attached
+// to our input may be waiting for us to answer.
+inline void PumpFor(DWORD milliseconds) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+// Spends `seconds` handling messages, in slices that keep our own CPU use negligible.
+inline void IdleFor(double seconds) {
+    const double end = Now() + seconds;
+    for (double left = seconds; left > 0; left = end - Now()) PumpFor(static_cast<DWORD>(std::min(left, 0.5) * 1000) + 1);
+}
+
+struct Summary {
+    size_t count = 0;
+    double median = 0, p90 = 0, min = 0, max = 0;
+};
+
+// Median (the mean of the middle two for an even count) and 90th percentile (nearest rank).
+inline Summary Summarize(std::vector<double> values) {
+    Summary s;
+    s.count = values.size();
+    if (values.empty()) return s;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    s.p90 = values[static_cast<size_t>(std::ceil(0.9 * static_cast<double>(n))) - 1];
+    s.min = values.front();
+    s.max = values.back();
+    return s;
+}
+
+// "median 12.3 ms, 90th percentile 14.0 ms, min 11.9 ms, max 20.1 ms" from values in milliseconds.
+inline void PrintMilliseconds(const Summary& s) {
+    std::printf("median %.1f ms, 90th percentile %.1f ms, min %.1f ms, max %.1f ms", s.median, s.p90, s.min, s.max);
+}
+
+}  // namespace bench

@@ -1,0 +1,124 @@
+// Scan to text: Velorin resident on COM5 (9600 bit/s, 8 data bits, no parity, 1 stop bit, no flow
+// control), Wine's notepad in front, a scanner on COM6 sending 13-digit codes with CR at the pace
+// of a 9600 bit/s line. For each code: the time from its last byte written to notepad holding the
+// whole code and its line end, beside the wire time and the time the typing's pauses take.
+// Needs the pty pair COM5 <-> COM6 (scripts/bench.sh links it). Prints figures; not a test.
+
+#include "bench_support.h"
+
+#include "notepad.h"
+#include "scanner.h"
+#include "velorin/sendkey/sendkey.h"
+#include "velorin_app.h"
+#include "wait.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCodes = 30;
+constexpr int kBitRate = 9600;
+constexpr double kCodeTimeoutSeconds = 10;
+
+// Velorin types the CR it receives as the Enter key; it adds no CR or LF of its own.
+constexpr const char* kSettings =
+    "[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n"
+    "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\n";
+
+// An EAN-13 code, different for each `n`: a fixed prefix, five varying digits, the check digit.
+std::string Ean13(int n) {
+    char body[32];
+    std::snprintf(body, sizeof body, "4901234%05d", (n * 7919 + 12345) % 100000);
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) sum += (body[i] - '0') * (i % 2 ? 3 : 1);
+    return std::string(body) + static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
+// Polls notepad's edit control about every millisecond, the length first (cheap) and the text
+// once the length is there. The time the text was first seen whole, or a negative number.
+double WaitForTextFast(const testkit::Notepad& notepad, const std::string& expected, double timeoutSeconds) {
+    const double deadline = bench::Now() + timeoutSeconds;
+    while (bench::Now() < deadline) {
+        const LRESULT length = ::SendMessageW(notepad.Edit(), WM_GETTEXTLENGTH, 0, 0);
+        if (length >= static_cast<LRESULT>(expected.size())) {
+            const double seenAt = bench::Now();
+            if (notepad.Text() == expected) return seenAt;
+            if (length > static_cast<LRESULT>(expected.size())) return -1;  // more than was sent
+        }
+        bench::PumpFor(1);
+    }
+    return -1;
+}
+
+int Run() {
+    testkit::VelorinApp app;
+    if (!app.Install(kSettings)) throw std::runtime_error("Velorin.exe cannot be copied from beside this program");
+    testkit::Notepad notepad;
+    if (!notepad.BringToFront()) throw std::runtime_error("notepad does not come to the front");
+    testkit::ChildProcess velorin = app.Start();
+    if (!testkit::WaitUntil([&] { return testkit::HasTrayIcon(velorin.Id()); }, std::chrono::seconds(20))) {
+        throw std::runtime_error("Velorin shows no tray icon");
+    }
+    testkit::Scanner scanner;
+    if (!scanner.Ready()) throw std::runtime_error("COM6 cannot be opened: link COM5 <-> COM6 first (scripts/bench.sh)");
+
+    std::vector<double> afterLastByte, afterFirstByte;
+    int wrong = 0;
+    // Code 0 is a warm-up, not counted: the first string also finds and attaches to notepad.
+    for (int i = 0; i <= kCodes; ++i) {
+        if (::GetForegroundWindow() != notepad.Window()) notepad.BringToFront();
+        notepad.Clear();
+        const std::string code = Ean13(i);
+        const double firstByte = bench::Now();
+        if (!scanner.SendAtBitRate(code + "\r", kBitRate)) throw std::runtime_error("writing to COM6 failed");
+        const double lastByte = bench::Now();
+        const double complete = WaitForTextFast(notepad, code + "\r\n", kCodeTimeoutSeconds);
+        if (complete < 0) {
+            ++wrong;
+            std::printf("  code %d (%s): notepad holds \"%s\"\n", i, code.c_str(), notepad.Text().c_str());
+            bench::IdleFor(1);  // lets a late rest arrive before the next code
+            continue;
+        }
+        if (i > 0) {
+            afterLastByte.push_back((complete - lastByte) * 1000);
+            afterFirstByte.push_back((complete - firstByte) * 1000);
+        }
+        // A scanner is not triggered faster than this; Velorin is back to waiting for the port.
+        bench::IdleFor(0.1);
+    }
+
+    const size_t keys = Ean13(0).size() + 1;  // the digits and Enter
+    std::printf("scan to text: %d codes of 13 digits + CR at %d bit/s, Velorin on COM5 (8N1, no flow control), "
+                "notepad in front\n",
+                kCodes, kBitRate);
+    std::printf("  last byte written -> notepad holds code and line end: ");
+    bench::PrintMilliseconds(bench::Summarize(afterLastByte));
+    std::printf("\n  first byte written -> same:                          ");
+    bench::PrintMilliseconds(bench::Summarize(afterFirstByte));
+    std::printf("\n  beside them: wire time of one code %.1f ms (%zu characters x 10 bits / %d bit/s), "
+                "typing pauses %.1f ms (%zu keys x 2 x %.0f ms)\n",
+                testkit::WireSeconds(keys, kBitRate) * 1000, keys, kBitRate,
+                static_cast<double>(keys) * 2 * velorin::kKeyPauseMicroseconds / 1000.0, keys,
+                velorin::kKeyPauseMicroseconds / 1000.0);
+    std::printf("  codes typed wrong or not at all: %d of %d\n", wrong, kCodes + 1);
+
+    if (HWND tray = testkit::TrayWindow(velorin.Id())) testkit::ChooseTrayMenuItem(velorin, tray, testkit::kTrayMenuExit);
+    velorin.WaitForExit(std::chrono::seconds(20));
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    try {
+        return Run();
+    } catch (const std::exception& error) {
+        std::printf("scan_bench: %s\n", error.what());
+        return 1;
+    }
+}

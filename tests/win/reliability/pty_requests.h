@@ -1,0 +1,17 @@
+#pragma once
+// Requests to the pty pairs' watcher (tests/win/commx/pty-pairs.sh): the far end of COM7 <-> COM8
+// vanishes, as a USB reader pulled out, and returns, as the reader plugged in again.
+
+#include <string>
+
+namespace reliability {
+
+// The pty state folder (a Unix path), from the program's first argument.
+extern std::string g_ptyState;
+
+// Makes the pair's socat end and waits until it has; false when the watcher does not answer.
+bool MakeReaderVanish();
+// Starts the pair again under the same COM names and waits until it has.
+bool MakeReaderReturn();
+
+}  // namespace reliability

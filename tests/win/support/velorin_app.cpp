@@ -1,0 +1,205 @@
+#include "velorin_app.h"
+
+#include "platform/text.h"
+#include "wait.h"
+
+#include <shellapi.h>
+
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+namespace testkit {
+
+VelorinApp::VelorinApp() : folder_(L"velorin-e2e") {}
+
+bool VelorinApp::Install(const std::string& ini) {
+    if (!::CopyFileW((ExecutableFolder() + L"Velorin.exe").c_str(), (folder_ / L"Velorin.exe").c_str(), FALSE)) {
+        return false;
+    }
+    if (!ini.empty()) std::ofstream(SettingsPath().c_str(), std::ios::binary) << ini;
+    return true;
+}
+
+ChildProcess VelorinApp::Start() const { return ChildProcess(L"\"" + (folder_ / L"Velorin.exe") + L"\""); }
+
+std::string VelorinApp::SettingsFile() const {
+    std::ifstream file(SettingsPath().c_str(), std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+SerialDeviceMapEntries::SerialDeviceMapEntries(std::vector<int> ports) : ports_(std::move(ports)) {
+    ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr, REG_OPTION_VOLATILE,
+                      KEY_READ | KEY_WRITE, nullptr, key_.put(), nullptr);
+    for (int port : ports_) {
+        const std::string name = "COM" + std::to_string(port);
+        ::RegSetValueExA(key_.get(), ValueName(port).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                         static_cast<DWORD>(name.size() + 1));
+    }
+}
+
+SerialDeviceMapEntries::~SerialDeviceMapEntries() {
+    for (int port : ports_) ::RegDeleteValueA(key_.get(), ValueName(port).c_str());
+}
+
+std::string SerialDeviceMapEntries::ValueName(int port) { return "\\Device\\VelorinTest" + std::to_string(port); }
+
+HWND TrayWindow(DWORD processId) {
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } search{processId, nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(window, &pid);
+            NOTIFYICONDATAW data{};
+            data.cbSize = sizeof data;
+            data.hWnd = window;
+            data.uID = 1;
+            if (pid == s->pid && ::Shell_NotifyIconW(NIM_MODIFY, &data)) s->found = window;
+            return s->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND MainWindow(const ChildProcess& velorin) {
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } search{velorin.Id(), nullptr};
+    WaitUntil([&] {
+        ::EnumWindows(
+            [](HWND window, LPARAM param) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(param);
+                DWORD pid = 0;
+                wchar_t name[32] = {};
+                ::GetWindowThreadProcessId(window, &pid);
+                ::GetClassNameW(window, name, 32);
+                if (pid == s->pid && lstrcmpW(name, L"TfrmMain") == 0) s->found = window;
+                return s->found == nullptr;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    });
+    return search.found;
+}
+
+HWND ShowSettingsWindow(const ChildProcess& velorin) {
+    HWND window = MainWindow(velorin);
+    HWND tray = nullptr;
+    if (!window || !WaitUntil([&] { return (tray = TrayWindow(velorin.Id())) != nullptr; })) return nullptr;
+    ::SendMessageW(tray, WM_APP + 0x7A, 1, WM_LBUTTONDBLCLK);
+    return WaitUntil([&] { return ::IsWindowVisible(window) != FALSE; }) ? window : nullptr;
+}
+
+bool ChooseTrayMenuItem(const ChildProcess& velorin, HWND tray, int downPresses) {
+    ::PostMessageW(tray, WM_APP + 0x7A, 1, WM_RBUTTONUP);
+    HWND menu = velorin.WaitForTopWindow(L"#32768");
+    if (!menu) return false;
+    for (int i = 0; i < downPresses; ++i) {
+        ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 1);
+        ::Sleep(50);
+    }
+    ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
+    return true;
+}
+
+AnsweredBox AnswerMessageBox(const ChildProcess& process, std::chrono::milliseconds timeout) {
+    AnsweredBox box;
+    HWND dialog = process.WaitForTopWindow(L"#32770", timeout);
+    if (!dialog) return box;
+    wchar_t text[2048] = {};
+    ::GetWindowTextW(dialog, text, 2048);
+    box.caption = plat::WideToUtf8(text);
+    text[0] = L'\0';
+    ::GetWindowTextW(::GetDlgItem(dialog, 0xFFFF), text, 2048);
+    box.text = plat::WideToUtf8(text);
+    box.shown = true;
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    // Gone before the caller looks for the next one.
+    WaitUntil([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, std::chrono::seconds(5));
+    return box;
+}
+
+std::vector<std::string> ChildTexts(HWND window, const wchar_t* className) {
+    struct Search {
+        const wchar_t* className;
+        std::vector<std::string> texts;
+    } search{className, {}};
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            wchar_t name[32] = {}, text[512] = {};
+            ::GetClassNameW(child, name, 32);
+            if (lstrcmpiW(name, s->className) != 0) return TRUE;
+            if (lstrcmpiW(name, L"ComboBox") == 0) {
+                const LRESULT index = ::SendMessageW(child, CB_GETCURSEL, 0, 0);
+                if (index != CB_ERR) {
+                    ::SendMessageW(child, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+                }
+            } else {
+                ::SendMessageW(child, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+            }
+            s->texts.push_back(plat::WideToUtf8(text));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.texts;
+}
+
+HWND ChildWithText(HWND window, const std::string& text) {
+    struct Search {
+        std::wstring text;
+        HWND found;
+    } search{plat::Utf8ToWide(text), nullptr};
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            wchar_t caption[512] = {};
+            ::GetWindowTextW(child, caption, 512);
+            if (s->text == caption) s->found = child;
+            return s->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND NthChild(HWND window, const wchar_t* className, size_t index) {
+    struct Search {
+        const wchar_t* className;
+        std::vector<HWND> found;
+    } search{className, {}};
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            wchar_t name[32] = {};
+            ::GetClassNameW(child, name, 32);
+            if (lstrcmpiW(name, s->className) == 0) s->found.push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return index < search.found.size() ? search.found[index] : nullptr;
+}
+
+bool PickItem(HWND list, const std::string& text) {
+    const std::wstring wide = plat::Utf8ToWide(text);
+    const LRESULT wanted =
+        ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
+    const LRESULT current = ::SendMessageW(list, CB_GETCURSEL, 0, 0);
+    if (wanted == CB_ERR || current == CB_ERR || wanted < current) return false;
+    for (LRESULT i = current; i < wanted; ++i) {
+        ::PostMessageW(list, WM_KEYDOWN, VK_DOWN, 1);
+        ::PostMessageW(list, WM_KEYUP, VK_DOWN, 0xC0000001);
+    }
+    return WaitUntil([&] { return ::SendMessageW(list, CB_GETCURSEL, 0, 0) == wanted; });
+}
+
+}  // namespace testkit

@@ -1,0 +1,80 @@
+#pragma once
+// Velorin as the tests and benchmarks drive it: the real program copied into a folder of its own
+// with its own Velorin.ini, its hidden main window, its tray icon, its message boxes and the
+// controls of its settings window, all reached from outside as a user or the shell would.
+
+#include "child_process.h"
+#include "platform/unique_handle.h"
+#include "temp_folder.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+class VelorinApp {
+public:
+    VelorinApp();
+    // Copies Velorin.exe (from beside the running program) into the folder and writes `ini` as
+    // its Velorin.ini (no file when empty). False when the copy fails.
+    bool Install(const std::string& ini);
+    ChildProcess Start() const;
+    std::wstring SettingsPath() const { return folder_ / L"Velorin.ini"; }
+    std::string SettingsFile() const;  // the bytes of Velorin.ini, or empty
+
+private:
+    TempFolder folder_;
+};
+
+// COM ports listed in the serial device map for as long as the object lives, as real ports
+// would be, so that Velorin's port list offers them.
+class SerialDeviceMapEntries {
+public:
+    explicit SerialDeviceMapEntries(std::vector<int> ports);
+    ~SerialDeviceMapEntries();
+    SerialDeviceMapEntries(const SerialDeviceMapEntries&) = delete;
+    SerialDeviceMapEntries& operator=(const SerialDeviceMapEntries&) = delete;
+
+private:
+    static std::string ValueName(int port);
+    std::vector<int> ports_;
+    plat::UniqueRegKey key_;
+};
+
+// The hidden window that receives the tray icon's notifications: the one window of the process
+// that the shell accepts an icon change for. Null while there is no icon.
+HWND TrayWindow(DWORD processId);
+inline bool HasTrayIcon(DWORD processId) { return TrayWindow(processId) != nullptr; }
+// Velorin's main window (the settings window), waited for; null if it belongs to another process.
+HWND MainWindow(const ChildProcess& velorin);
+// Shows the settings window as a user does, with a double click on the tray icon. Null when the
+// window, the icon or the showing does not come.
+HWND ShowSettingsWindow(const ChildProcess& velorin);
+// Chooses an item of the tray menu as a user would: the right button on the icon, then the
+// keyboard (`downPresses` times down, then Enter). False when the menu does not show.
+bool ChooseTrayMenuItem(const ChildProcess& velorin, HWND tray, int downPresses);
+constexpr int kTrayMenuSetup = 1;  // "設定画面表示"
+constexpr int kTrayMenuExit = 2;   // "常駐終了"
+
+struct AnsweredBox {
+    bool shown = false;
+    std::string caption;  // UTF-8
+    std::string text;
+};
+// Waits for a message box of `process`, reads it and presses OK.
+AnsweredBox AnswerMessageBox(const ChildProcess& process, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+// Controls of a window in another process.
+// The texts of the child controls of one class, in creation order (for a drop-down list, its
+// selected item). Read by messages: GetWindowText does not ask another process's control.
+std::vector<std::string> ChildTexts(HWND window, const wchar_t* className);
+HWND ChildWithText(HWND window, const std::string& text);
+HWND NthChild(HWND window, const wchar_t* className, size_t index);
+// Picks the item `text` of a drop-down list the way the keyboard does, so the list raises the
+// same events as for a user. Only forwards from the current selection.
+bool PickItem(HWND list, const std::string& text);
+
+}  // namespace testkit
