@@ -7,9 +7,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 namespace bench {
+
+// A benchmark program's main: its exit code, or 1 with the message when it could not finish.
+template <typename Run>
+int Main(const char* name, Run run) {
+    try {
+        return run();
+    } catch (const std::exception& error) {
+        std::printf("%s: %s\n", name, error.what());
+        return 1;
+    }
+}
 
 // Seconds on the performance counter (the clock Scanner::SendAtBitRate paces by).
 inline double Now() {

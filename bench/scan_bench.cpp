@@ -114,11 +114,4 @@ int Run() {
 
 }  // namespace
 
-int main() {
-    try {
-        return Run();
-    } catch (const std::exception& error) {
-        std::printf("scan_bench: %s\n", error.what());
-        return 1;
-    }
-}
+int main() { return bench::Main("scan_bench", Run); }

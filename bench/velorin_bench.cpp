@@ -197,11 +197,4 @@ int Run() {
 
 }  // namespace
 
-int main() {
-    try {
-        return Run();
-    } catch (const std::exception& error) {
-        std::printf("velorin_bench: %s\n", error.what());
-        return 1;
-    }
-}
+int main() { return bench::Main("velorin_bench", Run); }

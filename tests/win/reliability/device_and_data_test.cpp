@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -26,16 +27,31 @@ bool Responds(HWND window) {
     return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
 }
 
-TEST(Reader, VanishesWhileResidentAndTheReloadButtonBringsScanningBack) {
-    SerialDeviceMapEntries ports({7});
+// Velorin resident with the given settings, notepad in front.
+class ResidentVelorin : public ::testing::Test {
+protected:
+    void Start(const std::string& ini) {
+        ASSERT_TRUE(app.Install(ini));
+        ASSERT_TRUE(notepad.BringToFront());
+        process.emplace(app.Start());
+        window = MainWindow(*process);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }));
+    }
+
     VelorinApp app;
-    ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
     Notepad notepad;
-    ASSERT_TRUE(notepad.BringToFront());
-    ChildProcess velorin = app.Start();
-    HWND window = MainWindow(velorin);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return HasTrayIcon(velorin.Id()); }));
+    std::optional<ChildProcess> process;
+    HWND window = nullptr;
+    HWND tray = nullptr;
+};
+
+using Reader = ResidentVelorin;
+
+TEST_F(Reader, VanishesWhileResidentAndTheReloadButtonBringsScanningBack) {
+    SerialDeviceMapEntries ports({7});
+    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
+    ChildProcess& velorin = *process;
     {
         Scanner reader("\\\\.\\COM8");
         ASSERT_TRUE(reader.Send("111"));
@@ -119,16 +135,11 @@ int AnswerBoxesUntil(const ChildProcess& velorin, const Notepad& notepad, const 
     return boxes;
 }
 
-TEST(BadData, NeverEndsOrFreezesVelorinAndTheNextCodeIsTyped) {
-    VelorinApp app;
-    ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\n"));
-    Notepad notepad;
-    ASSERT_TRUE(notepad.BringToFront());
-    ChildProcess velorin = app.Start();
-    HWND window = MainWindow(velorin);
-    ASSERT_NE(window, nullptr);
-    HWND tray = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(velorin.Id())) != nullptr; }));
+using BadData = ResidentVelorin;
+
+TEST_F(BadData, NeverEndsOrFreezesVelorinAndTheNextCodeIsTyped) {
+    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=5\r\n"));
+    ChildProcess& velorin = *process;
     Scanner scanner;
     ASSERT_TRUE(scanner.Ready());
 
