@@ -235,37 +235,21 @@ std::int32_t TCustomCommX::Read(void* buffer, std::int32_t count) {
     // Read's line-error report runs on the owner thread, so OnError runs before Read returns.
     SentNotifier notifier(NotifyWindow());
     const PortHandle port = Handle();
-    auto* const bytes = static_cast<char*>(buffer);
-    // Whether more bytes wait; a line error seen on the way is reported as the read would.
-    const auto moreWaiting = [&] {
-        std::uint32_t errors = 0, inQueue = 0;
-        if (!Driver().ClearCommError(port, errors, inQueue)) return false;
-        if (errors & kReportedErrors) notifier.Notify(CXM_ERROR, errors & kReportedErrors);
-        return inQueue > 0;
-    };
-    std::int32_t total = 0;
-    do {
-        std::uint32_t got = 0;
-        IoResult result =
-            Driver().ReadFile(port, bytes + total, static_cast<std::uint32_t>(count - total), *readIo_, got);
-        while (result == IoResult::Pending) {
-            result = Driver().GetOverlappedResult(port, *readIo_, got);
-            if (result != IoResult::Pending) break;
-            plat::Application.ProcessMessages();
-            Driver().Pause(1);
-            if (!IsOpen() || !receiveThread_) return -1;
-        }
-        if (result != IoResult::Done) {
-            ReportLineErrors(Driver(), port, notifier);
-            return -1;
-        }
-        if (receiveThread_) receiveThread_->Consumed += got;
-        total += static_cast<std::int32_t>(got);
-        if (got == 0) break;
-        // Some drivers (a pty under Wine) hand over less than is waiting: read on, or the rest
-        // would wait unannounced until the next byte arrives.
-    } while (total < count && moreWaiting());
-    return total;
+    std::uint32_t bytes = 0;
+    IoResult result = Driver().ReadFile(port, buffer, static_cast<std::uint32_t>(count), *readIo_, bytes);
+    while (result == IoResult::Pending) {
+        result = Driver().GetOverlappedResult(port, *readIo_, bytes);
+        if (result != IoResult::Pending) break;
+        plat::Application.ProcessMessages();
+        Driver().Pause(1);
+        if (!IsOpen() || !receiveThread_) return -1;
+    }
+    if (result == IoResult::Done) {
+        if (receiveThread_) receiveThread_->Consumed += bytes;
+        return static_cast<std::int32_t>(bytes);
+    }
+    ReportLineErrors(Driver(), port, notifier);
+    return -1;
 }
 
 void TCustomCommX::PurgeTransmit() {

@@ -86,7 +86,6 @@ public:
     // ReadFile: returned at once from here, or, while holdReads is set, once ReleaseReads is called.
     std::string input;
     bool holdReads = false;
-    std::uint32_t readLimit = 0;  // each read hands over at most this many bytes (0: all asked)
     // WriteFile: when set, writes stay in the background until ReleaseWrites; each ends having
     // written at most writeLimit bytes (0: all).
     bool holdWrites = false;
@@ -247,7 +246,7 @@ public:
             heldCount_ = count;
             return IoResult::Pending;
         }
-        bytesRead = TakeInput(buffer, readLimit ? std::min(count, readLimit) : count);
+        bytesRead = TakeInput(buffer, count);
         return IoResult::Done;
     }
     IoResult WriteFile(PortHandle, const void* buffer, std::uint32_t count, CommIo& io,

@@ -343,24 +343,6 @@ TEST_F(CommXFakeTest, ReadRefusals) {
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(CommXFakeTest, AReadThatGetsLessThanIsWaitingReadsOn) {
-    OpenAndClearLog();
-    driver.input = "0123456789";
-    driver.SetLine(0, 10);
-    driver.readLimit = 4;  // as a pty under Wine hands over one piece per read
-    char buffer[16] = {};
-    EXPECT_EQ(comm.Read(buffer, 10), 10);
-    EXPECT_EQ(std::string(buffer, 10), "0123456789");
-    // Never more than asked, and no waiting for bytes that are not there.
-    driver.input = "abcdef";
-    driver.SetLine(0, 6);
-    EXPECT_EQ(comm.Read(buffer, 5), 5);
-    EXPECT_EQ(std::string(buffer, 5), "abcde");
-    driver.readLimit = 0;
-    EXPECT_EQ(comm.Read(buffer, 8), 1);
-    EXPECT_EQ(buffer[0], 'f');
-}
-
 TEST_F(CommXFakeTest, AReadNestedInAWaitingReadIsRefused) {
     OpenAndClearLog();
     driver.input = "abc";

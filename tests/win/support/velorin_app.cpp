@@ -6,10 +6,55 @@
 #include <shellapi.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <utility>
 
 namespace testkit {
+
+namespace {
+
+DWORD ProcessOf(HWND window) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
+// Whether the window's class is `name` (compared without case unless `ignoreCase` is false).
+bool ClassIs(HWND window, const wchar_t* name, bool ignoreCase = true) {
+    wchar_t actual[64] = {};
+    ::GetClassNameW(window, actual, 64);
+    return (ignoreCase ? lstrcmpiW(actual, name) : lstrcmpW(actual, name)) == 0;
+}
+
+// The first top-level window for which `matches` holds, or nullptr.
+HWND FirstTopWindow(const std::function<bool(HWND)>& matches) {
+    struct Search {
+        const std::function<bool(HWND)>* matches;
+        HWND found;
+    } search{&matches, nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            if ((*s->matches)(window)) s->found = window;
+            return s->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Calls `visit` for every descendant window of `window`.
+void ForEachChild(HWND window, const std::function<void(HWND)>& visit) {
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM param) -> BOOL {
+            (*reinterpret_cast<const std::function<void(HWND)>*>(param))(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&visit));
+}
+
+}  // namespace
 
 VelorinApp::VelorinApp() : folder_(L"velorin-e2e") {}
 
@@ -47,46 +92,23 @@ SerialDeviceMapEntries::~SerialDeviceMapEntries() {
 std::string SerialDeviceMapEntries::ValueName(int port) { return "\\Device\\VelorinTest" + std::to_string(port); }
 
 HWND TrayWindow(DWORD processId) {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search{processId, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(window, &pid);
-            NOTIFYICONDATAW data{};
-            data.cbSize = sizeof data;
-            data.hWnd = window;
-            data.uID = 1;
-            if (pid == s->pid && ::Shell_NotifyIconW(NIM_MODIFY, &data)) s->found = window;
-            return s->found == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FirstTopWindow([&](HWND window) {
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = window;
+        data.uID = 1;
+        return ProcessOf(window) == processId && ::Shell_NotifyIconW(NIM_MODIFY, &data);
+    });
 }
 
 HWND MainWindow(const ChildProcess& velorin) {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search{velorin.Id(), nullptr};
+    HWND found = nullptr;
     WaitUntil([&] {
-        ::EnumWindows(
-            [](HWND window, LPARAM param) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(param);
-                DWORD pid = 0;
-                wchar_t name[32] = {};
-                ::GetWindowThreadProcessId(window, &pid);
-                ::GetClassNameW(window, name, 32);
-                if (pid == s->pid && lstrcmpW(name, L"TfrmMain") == 0) s->found = window;
-                return s->found == nullptr;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found != nullptr;
+        found = FirstTopWindow(
+            [&](HWND window) { return ProcessOf(window) == velorin.Id() && ClassIs(window, L"TfrmMain", false); });
+        return found != nullptr;
     });
-    return search.found;
+    return found;
 }
 
 HWND ShowSettingsWindow(const ChildProcess& velorin) {
@@ -127,66 +149,40 @@ AnsweredBox AnswerMessageBox(const ChildProcess& process, std::chrono::milliseco
 }
 
 std::vector<std::string> ChildTexts(HWND window, const wchar_t* className) {
-    struct Search {
-        const wchar_t* className;
-        std::vector<std::string> texts;
-    } search{className, {}};
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            wchar_t name[32] = {}, text[512] = {};
-            ::GetClassNameW(child, name, 32);
-            if (lstrcmpiW(name, s->className) != 0) return TRUE;
-            if (lstrcmpiW(name, L"ComboBox") == 0) {
-                const LRESULT index = ::SendMessageW(child, CB_GETCURSEL, 0, 0);
-                if (index != CB_ERR) {
-                    ::SendMessageW(child, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
-                }
-            } else {
-                ::SendMessageW(child, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+    std::vector<std::string> texts;
+    ForEachChild(window, [&](HWND child) {
+        if (!ClassIs(child, className)) return;
+        wchar_t text[512] = {};
+        if (ClassIs(child, L"ComboBox")) {
+            const LRESULT index = ::SendMessageW(child, CB_GETCURSEL, 0, 0);
+            if (index != CB_ERR) {
+                ::SendMessageW(child, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
             }
-            s->texts.push_back(plat::WideToUtf8(text));
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.texts;
+        } else {
+            ::SendMessageW(child, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+        }
+        texts.push_back(plat::WideToUtf8(text));
+    });
+    return texts;
 }
 
 HWND ChildWithText(HWND window, const std::string& text) {
-    struct Search {
-        std::wstring text;
-        HWND found;
-    } search{plat::Utf8ToWide(text), nullptr};
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            wchar_t caption[512] = {};
-            ::GetWindowTextW(child, caption, 512);
-            if (s->text == caption) s->found = child;
-            return s->found == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    const std::wstring wanted = plat::Utf8ToWide(text);
+    HWND found = nullptr;
+    ForEachChild(window, [&](HWND child) {
+        wchar_t caption[512] = {};
+        ::GetWindowTextW(child, caption, 512);
+        if (!found && wanted == caption) found = child;
+    });
+    return found;
 }
 
 HWND NthChild(HWND window, const wchar_t* className, size_t index) {
-    struct Search {
-        const wchar_t* className;
-        std::vector<HWND> found;
-    } search{className, {}};
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            wchar_t name[32] = {};
-            ::GetClassNameW(child, name, 32);
-            if (lstrcmpiW(name, s->className) == 0) s->found.push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return index < search.found.size() ? search.found[index] : nullptr;
+    std::vector<HWND> found;
+    ForEachChild(window, [&](HWND child) {
+        if (ClassIs(child, className)) found.push_back(child);
+    });
+    return index < found.size() ? found[index] : nullptr;
 }
 
 bool PickItem(HWND list, const std::string& text) {
