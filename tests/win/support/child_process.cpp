@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include "wait.h"
+#include "window_search.h"
 
 #include <stdexcept>
 #include <vector>
@@ -41,26 +42,9 @@ DWORD ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 HWND ChildProcess::FindTopWindow(const wchar_t* className) const {
-    struct Search {
-        DWORD pid;
-        const wchar_t* className;
-        HWND found;
-    } search{id_, className, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(window, &pid);
-            wchar_t name[128] = {};
-            ::GetClassNameW(window, name, 128);
-            if (pid == s->pid && ::IsWindowVisible(window) && lstrcmpiW(name, s->className) == 0) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FirstTopWindow([&](HWND window) {
+        return ProcessOf(window) == id_ && ::IsWindowVisible(window) && ClassIs(window, className);
+    });
 }
 
 HWND ChildProcess::WaitForTopWindow(const wchar_t* className, std::chrono::milliseconds timeout) const {

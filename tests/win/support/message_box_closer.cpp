@@ -1,30 +1,16 @@
 #include "message_box_closer.h"
 
 #include "platform/text.h"
+#include "window_search.h"
 
 namespace testkit {
 namespace {
 
 HWND FindOwnDialog() {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search{::GetCurrentProcessId(), nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(window, &pid);
-            wchar_t name[16] = {};
-            ::GetClassNameW(window, name, 16);
-            if (pid == s->pid && ::IsWindowVisible(window) && lstrcmpW(name, L"#32770") == 0) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FirstTopWindow([](HWND window) {
+        return ProcessOf(window) == ::GetCurrentProcessId() && ::IsWindowVisible(window) &&
+               ClassIs(window, L"#32770", false);
+    });
 }
 
 std::string WindowText(HWND window) {

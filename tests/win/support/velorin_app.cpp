@@ -2,59 +2,15 @@
 
 #include "platform/text.h"
 #include "wait.h"
+#include "window_search.h"
 
 #include <shellapi.h>
 
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <utility>
 
 namespace testkit {
-
-namespace {
-
-DWORD ProcessOf(HWND window) {
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(window, &pid);
-    return pid;
-}
-
-// Whether the window's class is `name` (compared without case unless `ignoreCase` is false).
-bool ClassIs(HWND window, const wchar_t* name, bool ignoreCase = true) {
-    wchar_t actual[64] = {};
-    ::GetClassNameW(window, actual, 64);
-    return (ignoreCase ? lstrcmpiW(actual, name) : lstrcmpW(actual, name)) == 0;
-}
-
-// The first top-level window for which `matches` holds, or nullptr.
-HWND FirstTopWindow(const std::function<bool(HWND)>& matches) {
-    struct Search {
-        const std::function<bool(HWND)>* matches;
-        HWND found;
-    } search{&matches, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            if ((*s->matches)(window)) s->found = window;
-            return s->found == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// Calls `visit` for every descendant window of `window`.
-void ForEachChild(HWND window, const std::function<void(HWND)>& visit) {
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM param) -> BOOL {
-            (*reinterpret_cast<const std::function<void(HWND)>*>(param))(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&visit));
-}
-
-}  // namespace
 
 VelorinApp::VelorinApp() : folder_(L"velorin-e2e") {}
 
