@@ -1,13 +1,16 @@
 // Scan to text: Velorin resident on COM5 (9600 bit/s, 8 data bits, no parity, 1 stop bit, no flow
-// control), Wine's notepad in front, a scanner on COM6 sending 13-digit codes with CR at the pace
-// of a 9600 bit/s line. For each code: the time from its last byte written to notepad holding the
-// whole code and its line end, beside the wire time and the time the typing's pauses take.
+// control), Wine's notepad in front, a scanner on COM6 sending 13-digit codes byte by byte at the
+// pace of a 9600 bit/s line, in two ways: with its own CR, and without (Velorin appends the CR,
+// the setting for readers that send no suffix, where a code cut in two would show as two lines).
+// For each code: the time from its last byte written to notepad holding the whole code and its
+// line end, beside the wire time, the scan gap and the time the typing's pauses take.
 // Needs the pty pair COM5 <-> COM6 (scripts/bench.sh links it). Prints figures; not a test.
 
 #include "bench_support.h"
 
 #include "notepad.h"
 #include "scanner.h"
+#include "velorin/app/scan_assembler.h"
 #include "velorin/sendkey/sendkey.h"
 #include "velorin_app.h"
 #include "wait.h"
@@ -25,10 +28,20 @@ constexpr int kCodes = 30;
 constexpr int kBitRate = 9600;
 constexpr double kCodeTimeoutSeconds = 10;
 
-// Velorin types the CR it receives as the Enter key; it adds no CR or LF of its own.
-constexpr const char* kSettings =
-    "[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n"
-    "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\n";
+constexpr const char* kPortSettings =
+    "[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n";
+
+struct Way {
+    const char* name;
+    const char* receiveSettings;  // the [RX_DATA] section
+    bool scannerSendsCR;
+};
+const Way kWays[] = {
+    // Velorin types the CR it receives as the Enter key; it adds no CR or LF of its own.
+    {"the scanner's own CR", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\n", true},
+    // The scanner sends the digits alone; Velorin appends the CR once the line is quiet.
+    {"CR appended by Velorin", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=1\r\n", false},
+};
 
 // An EAN-13 code, different for each `n`: a fixed prefix, five varying digits, the check digit.
 std::string Ean13(int n) {
@@ -55,9 +68,11 @@ double WaitForTextFast(const testkit::Notepad& notepad, const std::string& expec
     return -1;
 }
 
-int Run() {
+void Measure(const Way& way) {
     testkit::VelorinApp app;
-    if (!app.Install(kSettings)) throw std::runtime_error("Velorin.exe cannot be copied from beside this program");
+    if (!app.Install(std::string(kPortSettings) + way.receiveSettings)) {
+        throw std::runtime_error("Velorin.exe cannot be copied from beside this program");
+    }
     testkit::Notepad notepad;
     if (!notepad.BringToFront()) throw std::runtime_error("notepad does not come to the front");
     testkit::ChildProcess velorin = app.Start();
@@ -75,7 +90,9 @@ int Run() {
         notepad.Clear();
         const std::string code = Ean13(i);
         const double firstByte = bench::Now();
-        if (!scanner.SendAtBitRate(code + "\r", kBitRate)) throw std::runtime_error("writing to COM6 failed");
+        if (!scanner.SendAtBitRate(way.scannerSendsCR ? code + "\r" : code, kBitRate)) {
+            throw std::runtime_error("writing to COM6 failed");
+        }
         const double lastByte = bench::Now();
         const double complete = WaitForTextFast(notepad, code + "\r\n", kCodeTimeoutSeconds);
         if (complete < 0) {
@@ -93,22 +110,27 @@ int Run() {
     }
 
     const size_t keys = Ean13(0).size() + 1;  // the digits and Enter
-    std::printf("scan to text: %d codes of 13 digits + CR at %d bit/s, Velorin on COM5 (8N1, no flow control), "
+    const size_t wire = Ean13(0).size() + (way.scannerSendsCR ? 1 : 0);
+    std::printf("scan to text, %s: %d codes of 13 digits at %d bit/s, Velorin on COM5 (8N1, no flow control), "
                 "notepad in front\n",
-                kCodes, kBitRate);
+                way.name, kCodes, kBitRate);
     std::printf("  last byte written -> notepad holds code and line end: ");
     bench::PrintMilliseconds(bench::Summarize(afterLastByte));
     std::printf("\n  first byte written -> same:                          ");
     bench::PrintMilliseconds(bench::Summarize(afterFirstByte));
-    std::printf("\n  beside them: wire time of one code %.1f ms (%zu characters x 10 bits / %d bit/s), "
+    std::printf("\n  beside them: wire time of one code %.1f ms (%zu characters x 10 bits / %d bit/s), scan gap %d ms, "
                 "typing pauses %.1f ms (%zu keys x 2 x %.0f ms)\n",
-                testkit::WireSeconds(keys, kBitRate) * 1000, keys, kBitRate,
+                testkit::WireSeconds(wire, kBitRate) * 1000, wire, kBitRate, velorin::kDefaultScanGapMs,
                 static_cast<double>(keys) * 2 * velorin::kKeyPauseMicroseconds / 1000.0, keys,
                 velorin::kKeyPauseMicroseconds / 1000.0);
-    std::printf("  codes typed wrong or not at all: %d of %d\n", wrong, kCodes + 1);
+    std::printf("  codes cut, typed wrong or not at all: %d of %d\n", wrong, kCodes + 1);
 
     if (HWND tray = testkit::TrayWindow(velorin.Id())) testkit::ChooseTrayMenuItem(velorin, tray, testkit::kTrayMenuExit);
     velorin.WaitForExit(std::chrono::seconds(20));
+}
+
+int Run() {
+    for (const Way& way : kWays) Measure(way);
     return 0;
 }
 

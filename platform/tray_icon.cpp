@@ -6,6 +6,8 @@
 
 #include <shellapi.h>
 
+#include <iterator>
+
 namespace plat {
 
 void TPopupMenu::Add(std::string caption, UniqueBitmap picture, std::function<void()> onClick) {
@@ -53,6 +55,12 @@ void TTrayIcon::SetIcon(HICON icon) {
     if (shown_) ShowIcon(NIM_MODIFY);
 }
 
+void TTrayIcon::SetHint(const std::string& hint) {
+    hint_ = hint;
+    ::SetWindowTextW(window_.Handle(), Utf8ToWide(hint_).c_str());
+    if (shown_) ShowIcon(NIM_MODIFY);
+}
+
 void TTrayIcon::SetActive(bool active) {
     wantShown_ = active;
     if (active && !shown_) {
@@ -69,9 +77,11 @@ bool TTrayIcon::ShowIcon(DWORD command) {
     data.cbSize = sizeof data;
     data.hWnd = window_.Handle();
     data.uID = 1;
-    data.uFlags = NIF_MESSAGE | NIF_ICON;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kCallbackMessage;
     data.hIcon = icon_.get();
+    const std::wstring tip = Utf8ToWide(hint_);
+    ::lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
     return ::Shell_NotifyIconW(command, &data) != FALSE;
 }
 

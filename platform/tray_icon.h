@@ -42,8 +42,12 @@ public:
     TTrayIcon(const TTrayIcon&) = delete;
     TTrayIcon& operator=(const TTrayIcon&) = delete;
 
-    // Takes a copy of `icon`.
+    // Takes a copy of `icon`; a shown icon changes at once.
     void SetIcon(HICON icon);
+    // The tooltip (UTF-8, at most 127 characters shown). Also the title of NotifyWindow, so
+    // that a program outside can read what the icon says.
+    void SetHint(const std::string& hint);
+    const std::string& Hint() const { return hint_; }
     // True adds the icon to the notification area, false removes it. Raises plat::Exception when
     // the shell refuses to add it.
     void SetActive(bool active);
@@ -63,6 +67,7 @@ private:
 
     TUtilWindow window_;
     UniqueIcon icon_;
+    std::string hint_;
     TPopupMenu* menu_ = nullptr;
     bool wantShown_ = false;   // what the program asked for
     bool shown_ = false;       // what the shell has

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws Velorin's pictures from the pixel art below and writes them to velorin/resources/:
-the main icon (32 x 32, 16 colours: COM in black on yellow) and the 16 x 16 pictures of the tray
+the main icon (32 x 32, 16 colours: COM in black on yellow), the same on grey for the tray while
+the port is not connected, and the 16 x 16 pictures of the tray
 menu, the reload button and the help mark (32-bit with alpha). Run it after changing the art;
 the files it writes are committed, so a build needs no Python."""
 
@@ -13,7 +14,7 @@ OUT = pathlib.Path(__file__).resolve().parent.parent / "velorin" / "resources"
 VGA = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
        (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
        (255, 0, 255), (0, 255, 255), (255, 255, 255)]
-BLACK, YELLOW, DARK_GRAY = 0, 11, 8
+BLACK, YELLOW, DARK_GRAY, LIGHT_GRAY = 0, 11, 8, 7
 
 COM = [
     "..######...######...##......##",
@@ -112,9 +113,9 @@ PICTURES = {
 }
 
 
-def icon_pixels():
-    """32 x 32 palette indices, top row first: yellow ground, dark frame, COM centred."""
-    rows = [[YELLOW] * 32 for _ in range(32)]
+def icon_pixels(ground):
+    """32 x 32 palette indices, top row first: the ground, dark frame, COM centred."""
+    rows = [[ground] * 32 for _ in range(32)]
     for i in range(32):
         rows[0][i] = rows[31][i] = rows[i][0] = rows[i][31] = DARK_GRAY
     top, left = 9, 1
@@ -125,8 +126,8 @@ def icon_pixels():
     return rows
 
 
-def write_icon(path):
-    rows = icon_pixels()
+def write_icon(path, ground):
+    rows = icon_pixels(ground)
     xor = b""
     for row in reversed(rows):  # bottom-up
         xor += bytes((row[x] << 4) | row[x + 1] for x in range(0, 32, 2))  # 16 bytes: already 4-aligned
@@ -155,7 +156,8 @@ def write_picture(path, colours, art):
 
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
-    write_icon(OUT / "velorin.ico")
+    write_icon(OUT / "velorin.ico", YELLOW)
+    write_icon(OUT / "velorin-off.ico", LIGHT_GRAY)
     for name, (colours, art) in PICTURES.items():
         write_picture(OUT / f"{name}.bmp", colours, art)
 

@@ -2,6 +2,7 @@
 // so AddressSanitizer reports any read past the end; the checks below hold for every input.
 
 #include "velorin/sendkey/key_names.h"
+#include "platform/code_page_932.h"
 #include "velorin/sendkey/key_string_parser.h"
 
 #include <charconv>
@@ -23,7 +24,7 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-bool IsLeadByte932(std::uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+using plat::IsLeadByte932;
 
 }  // namespace
 

@@ -13,6 +13,9 @@
 #include "velorin/resources/resource_ids.h"
 #include "velorin/sendkey/sendkey.h"
 
+#include <dbt.h>
+
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -25,6 +28,10 @@ namespace {
 
 constexpr const char* kPortSection = "COMPORT";
 constexpr const char* kReceiveSection = "RX_DATA";
+// Milliseconds of quiet on the line that end a scan (0: every read is a block).
+constexpr const char* kScanGapKey = "ScanGap";
+// 1: received data is read as key strings; 0: every received character is typed as it stands.
+constexpr const char* kNotationKey = "Notation";
 
 constexpr const char* kCredits =
     "このソフトウェアは下記のコンポーネントを使用しています。\r\n"
@@ -81,7 +88,37 @@ void SelectEnumText(plat::TComboBox& list, std::optional<std::string_view> text)
 
 void Pause10ms() { ::Sleep(10); }
 
+constexpr UINT kScanHandlingMessage = WM_APP + 1;
+constexpr UINT kPortGoneMessage = WM_APP + 2;
+constexpr UINT_PTR kScanTimerId = 1;
+constexpr UINT_PTR kReconnectTimerId = 2;
+// Often enough that a reader plugged in again works before the next scan, rarely enough that
+// a missing port costs nothing.
+constexpr UINT kReconnectIntervalMs = 1000;
+
+plat::UniqueIcon LoadIconResource(int id) {
+    return plat::UniqueIcon(static_cast<HICON>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
+}
+
 }  // namespace
+
+// Marks a port action of the user's: retries wait meanwhile, and afterwards the tray shows
+// whether the port is open, however the action ended.
+class TfrmMain::ManualPortAction {
+public:
+    explicit ManualPortAction(TfrmMain& form) : form_(form), outer_(form.portBusy_) { form_.portBusy_ = true; }
+    ~ManualPortAction() {
+        form_.portBusy_ = outer_;
+        form_.ShowConnection();
+    }
+    ManualPortAction(const ManualPortAction&) = delete;
+    ManualPortAction& operator=(const ManualPortAction&) = delete;
+
+private:
+    TfrmMain& form_;
+    bool outer_;
+};
 
 TfrmMain::TfrmMain()
     : plat::TForm(MainFormArgs()),
@@ -129,6 +166,7 @@ TfrmMain::TfrmMain()
     CommX1.SetPortNo(3);
     CommX1.SetFlowCtrl(cfcNone);
     CommX1.OnReceive = [this](TCustomCommX* sender, int size) { CommX1Receive(sender, size); };
+    CommX1.OnGone = [this](TCustomCommX*) { CommX1Gone(); };
     IniGT1.SetDefaultDir(TIniGTDefaultDir::ddApplication);
     IniGT1.SetFileName("Velorin.ini");
     IniGT1.SetFence(TIniGTFence::fnNone);
@@ -182,31 +220,68 @@ void TfrmMain::FormCreate() {
     CommX1.SetFlowCtrl(static_cast<TCommFlowCtrls>(IniGT1.ReadInteger(kPortSection, "FlowControl", 5) & 0xFF));
     chkAddLF.SetChecked(IniGT1.ReadBool(kReceiveSection, "Add_LF", false));
     chkAddCR.SetChecked(IniGT1.ReadBool(kReceiveSection, "Add_CR", false));
+    notation_ = IniGT1.ReadBool(kReceiveSection, kNotationKey, true);
+    assembler_ = TScanAssembler(TScanLimits{
+        .GapMs = ScanGapFromSetting(IniGT1.ReadInteger(kReceiveSection, kScanGapKey, kDefaultScanGapMs))});
     RefreshPortList();
     Pause10ms();
     try {
         SelectPortSettings();
         CommX1.Open();
-    } catch (const std::exception&) {
-        ShowPortOpenMessage(kPortOpenCaptionAtStart);
+    } catch (const std::exception& error) {
+        ShowPortOpenMessage(kPortOpenCaptionAtStart, error.what());
     }
-    TrayIcon1.SetIcon(static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN),
-                                                      IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED)));
+    connectedIcon_ = LoadIconResource(IDI_MAIN);
+    disconnectedIcon_ = LoadIconResource(IDI_DISCONNECTED);
+    shownConnected_ = CommX1.IsOpen();
+    TrayIcon1.SetIcon(shownConnected_ ? connectedIcon_.get() : disconnectedIcon_.get());
+    TrayIcon1.SetHint(TrayHint(CommX1.PortNo(), shownConnected_));
     TrayIcon1.SetActive(true);
     TrayIcon1.SetPopupMenu(&PopupMenu1);
+    // A port missing at start is waited for like one that went away.
+    if (!CommX1.IsOpen()) ::SetTimer(Handle(), kReconnectTimerId, kReconnectIntervalMs, nullptr);
+}
+
+void TfrmMain::CommX1Gone() {
+    // Closed from the message loop, not from inside the component's notification.
+    ::PostMessageW(Handle(), kPortGoneMessage, 0, 0);
+}
+
+void TfrmMain::TryReconnect() {
+    if (portBusy_ || CommX1.IsOpen()) return;
+    portBusy_ = true;
+    try {
+        CommX1.Open();
+    } catch (const std::exception&) {
+        // Quiet: the next retry comes; the user was told once, at start or by the tray icon.
+    }
+    portBusy_ = false;
+    ShowConnection();
+}
+
+void TfrmMain::ShowConnection() {
+    const bool connected = CommX1.IsOpen();
+    if (connected) ::KillTimer(Handle(), kReconnectTimerId);
+    else ::SetTimer(Handle(), kReconnectTimerId, kReconnectIntervalMs, nullptr);
+    const std::string hint = TrayHint(CommX1.PortNo(), connected);
+    if (connected == shownConnected_ && hint == TrayIcon1.Hint()) return;
+    shownConnected_ = connected;
+    TrayIcon1.SetIcon(connected ? connectedIcon_.get() : disconnectedIcon_.get());
+    TrayIcon1.SetHint(hint);
 }
 
 void TfrmMain::FormDestroy() { SaveSettings(); }
 
 void TfrmMain::FormActivate() {
+    ManualPortAction action(*this);
     Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(Memo1.Text()).size()));
     Memo1.SetFocus();
     ShowPortSettings();
     ReopenPort();
 }
 
-void TfrmMain::ShowPortOpenMessage(std::string_view caption) {
-    const std::wstring text = plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo()));
+void TfrmMain::ShowPortOpenMessage(std::string_view caption, std::string_view cause) {
+    const std::wstring text = plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo(), cause));
     const std::wstring title = plat::Utf8ToWide(caption);
     ::MessageBoxW(Handle(), text.c_str(), title.c_str(), MB_OK | MB_SYSTEMMODAL);
 }
@@ -245,8 +320,8 @@ void TfrmMain::SelectPortSettings() {
 void TfrmMain::ShowPortSettings() {
     try {
         SelectPortSettings();
-    } catch (const std::exception&) {
-        ShowPortOpenMessage(kPortOpenCaptionInSettings);
+    } catch (const std::exception& error) {
+        ShowPortOpenMessage(kPortOpenCaptionInSettings, error.what());
     }
 }
 
@@ -259,63 +334,98 @@ void TfrmMain::SaveSettings() {
     IniGT1.WriteInteger(kPortSection, "FlowControl", CommX1.FlowCtrl());
     IniGT1.WriteBool(kReceiveSection, "Add_LF", chkAddLF.Checked());
     IniGT1.WriteBool(kReceiveSection, "Add_CR", chkAddCR.Checked());
+    IniGT1.WriteInteger(kReceiveSection, kScanGapKey, assembler_.Limits().GapMs);
+    IniGT1.WriteBool(kReceiveSection, kNotationKey, notation_);
 }
 
 void TfrmMain::CommX1Receive(TCustomCommX*, int receiveSize) {
-    std::vector<char> buffer(static_cast<size_t>(std::max(receiveSize, 0)), '\0');
-    const std::int32_t read = CommX1.Read(buffer.data(), receiveSize);
-    // The event came between the two bytes of a double-byte character. Typed now, the first byte
-    // would go out with the end of the block and the second would start the next block alone,
-    // two wrong characters (or notation, for a second byte such as "}"): wait a moment for the
-    // second byte and type the character whole. The byte that comes may itself begin a pair (a
-    // half-width katakana never takes a lead byte), hence the loop; the cap keeps one event from
-    // running on with a stream that never settles.
-    constexpr int kMostBytesAdded = 64;
-    for (int added = 0; read == receiveSize && added < kMostBytesAdded &&
-                        EndsInsideCharacterPair(std::string_view(buffer.data(), buffer.size()));
-         ++added) {
-        const std::optional<char> next = ReadOneMoreByte();
-        if (!next) break;
-        buffer.push_back(*next);
+    ReadIntoAssembler(receiveSize);
+    ScheduleScanHandling();
+}
+
+void TfrmMain::ReadIntoAssembler(int count) {
+    // Past this much unhandled data the bytes wait in the driver (and its flow control), not here.
+    constexpr std::size_t kMostPendingBytes = 1 << 20;
+    if (count <= 0 || assembler_.PendingBytes() >= kMostPendingBytes) return;
+    std::vector<char> buffer(static_cast<size_t>(count), '\0');
+    const std::int32_t read = CommX1.Read(buffer.data(), count);
+    // A failed read has nothing to type: no suffix either, which would submit an empty code.
+    if (read <= 0) return;
+    const std::string_view bytes(buffer.data(), static_cast<size_t>(read));
+    if (assembler_.Limits().GapMs == 0) {
+        assembler_.Add(bytes, CommX1.NowMs());  // one read, one block
+        return;
     }
-    const std::string text = ReceivedText(buffer, chkAddCR.Checked(), chkAddLF.Checked());
+    size_t offset = 0;
+    for (const TArrivalRun& run : CommX1.LastReadArrivals()) {
+        const size_t count_ = std::min(run.Count, bytes.size() - offset);
+        assembler_.Add(bytes.substr(offset, count_), run.Time);
+        offset += count_;
+    }
+    if (offset < bytes.size()) assembler_.Add(bytes.substr(offset), CommX1.NowMs());
+}
+
+void TfrmMain::ScheduleScanHandling() {
+    if (scanHandlingPosted_ || handlingScans_) return;
+    scanHandlingPosted_ = ::PostMessageW(Handle(), kScanHandlingMessage, 0, 0) != FALSE;
+}
+
+void TfrmMain::HandleAssembledScans() {
+    scanHandlingPosted_ = false;
+    // Typing handles messages between keys: bytes that arrive meanwhile are read into the
+    // assembler and wait their turn here, so blocks are typed one at a time and in order.
+    if (handlingScans_) return;
+    handlingScans_ = true;
+    ::KillTimer(Handle(), kScanTimerId);
+    while (!plat::Application.Terminated()) {
+        // What waits in the driver may still belong to the scan at hand.
+        if (const std::int32_t waiting = CommX1.InputQueueCount(); waiting > 0) ReadIntoAssembler(waiting);
+        std::optional<TScanBlock> block = assembler_.Next(CommX1.NowMs());
+        if (!block) break;
+        try {
+            RouteBlock(*block);
+        } catch (...) {
+            // Shown here, while the blocks behind it wait: the box is the foreground window now.
+            plat::Application.HandleException();
+        }
+    }
+    handlingScans_ = false;
+    if (plat::Application.Terminated()) return;
+    if (const std::optional<std::uint64_t> due = assembler_.NextDue()) {
+        const std::uint64_t now = CommX1.NowMs();
+        const std::uint64_t delay = *due > now ? *due - now : 0;
+        ::SetTimer(Handle(), kScanTimerId, static_cast<UINT>(std::clamp<std::uint64_t>(delay, 1, 60000)), nullptr);
+    }
+}
+
+void TfrmMain::RouteBlock(const TScanBlock& block) {
+    const bool suffix = block.EndsScan;
+    const std::string text = ReceivedText(block.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
+    // Decided once per block, before any typing starts.
     if (frmMain->Visible()) {
-        const std::string box = ReceiveBoxWithBlock(Memo1.Text(), plat::AnsiToUtf8(text));
+        const std::string box = ReceiveBoxWithBlock(Memo1.Text(), plat::AnsiToUtf8(text), block.EndsScan);
         Memo1.SetText(box);
         Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(box).size()));
         Memo1.SetFocus();
         Memo1.Refresh();
     } else {
-        SendKeys(text);
+        SendKeys(notation_ ? text : TypedAsItStands(text));
     }
-}
-
-std::optional<char> TfrmMain::ReadOneMoreByte() {
-    // Far more than a character takes at the slowest listed bit rate (about 4 ms at 2400 bit/s)
-    // or a USB reader's next packet, and too short for a person to notice.
-    constexpr DWORD kWaitMilliseconds = 50;
-    const DWORD start = ::GetTickCount();
-    while (CommX1.InputQueueCount() <= 0) {
-        if (::GetTickCount() - start >= kWaitMilliseconds) return std::nullopt;
-        plat::Application.ProcessMessages();
-        ::Sleep(1);
-    }
-    char byte = '\0';
-    if (CommX1.Read(&byte, 1) != 1) return std::nullopt;
-    return byte;
 }
 
 void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
     const std::string text = static_cast<plat::TComboBox&>(sender).Text();
     switch (sender.Tag()) {
-    case 1:
+    case 1: {
         if (text.find("COM") == std::string::npos) return;
+        ManualPortAction action(*this);
         CommX1.Close();
         Pause10ms();
         CommX1.SetPortNo(*PortNoFromItemText(text));
         Pause10ms();
         CommX1.Open();
         break;
+    }
     case 2: CommX1.SetBitRate(plat::StrToIntOrRaise(text)); break;
     case 3: CommX1.SetCharSize(plat::StrToIntOrRaise(text)); break;
     case 4:
@@ -346,6 +456,7 @@ void TfrmMain::cbbPortNameClick() { Memo1.SetFocus(); }
 void TfrmMain::btnCloseClick() {
     std::exception_ptr error;
     try {
+        ManualPortAction action(*this);
         ReopenPort();
         SaveSettings();
     } catch (...) {
@@ -356,6 +467,7 @@ void TfrmMain::btnCloseClick() {
 }
 
 void TfrmMain::btnReloadClick() {
+    ManualPortAction action(*this);
     RefreshPortList();
     if (cbbPortName.Count() == 0) return;
     ShowPortSettings();
@@ -380,6 +492,33 @@ void TfrmMain::FormClose(plat::TCloseAction& action) {
 LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_QUERYENDSESSION: return FormCloseQuery() ? TRUE : FALSE;
+    case kScanHandlingMessage: HandleAssembledScans(); return 0;
+    case kPortGoneMessage:
+        if (!portBusy_ && CommX1.IsOpen()) {
+            CommX1.Close();
+            ShowConnection();
+        }
+        return 0;
+    case WM_TIMER:
+        if (wParam == kScanTimerId) {
+            HandleAssembledScans();
+            return 0;
+        }
+        if (wParam == kReconnectTimerId) {
+            TryReconnect();
+            return 0;
+        }
+        break;
+    case WM_DEVICECHANGE:
+        // A port arrived: perhaps the reader, back under its name.
+        if (wParam == DBT_DEVICEARRIVAL && lParam &&
+            reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)->dbch_devicetype == DBT_DEVTYP_PORT) {
+            TryReconnect();
+        }
+        break;
+    case WM_POWERBROADCAST:
+        if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) TryReconnect();
+        break;
     case WM_ACTIVATE:
         // Velorin has no other window of its own, so activation runs once: at the first showing.
         if (LOWORD(wParam) != WA_INACTIVE && !activated_) {

@@ -14,6 +14,7 @@
 #include "platform/memo.h"
 #include "platform/panel.h"
 #include "platform/tray_icon.h"
+#include "velorin/app/scan_assembler.h"
 #include "velorin/commx/commx.h"
 #include "velorin/inigt/inigt.h"
 
@@ -50,9 +51,25 @@ private:
     void ShowPortSettings();
     void SelectPortSettings();
     void SaveSettings();
-    void ShowPortOpenMessage(std::string_view caption);
+    void ShowPortOpenMessage(std::string_view caption, std::string_view cause = {});
     void ReopenPort();
-    std::optional<char> ReadOneMoreByte();  // a byte that arrives within a moment, if any
+    // Received bytes on their way: read from the port into the assembler, which tells the scans
+    // apart; each block it hands on is typed or shown. Driven from the message loop (a posted
+    // message, then a timer for the next time a block may be ready), never from a sleep.
+    void ReadIntoAssembler(int count);
+    void HandleAssembledScans();
+    void RouteBlock(const TScanBlock& block);
+    void ScheduleScanHandling();
+
+    // The reader comes and goes. When the open port stops answering it is closed, and the
+    // configured port is opened again quietly: about once a second, and at once when Windows
+    // reports a new port or the machine wakes up. The tray icon tells the state. A manual port
+    // action (reload button, port choice, close button) runs as it always did and wins over a
+    // retry; its outcome sets the state.
+    void CommX1Gone();
+    void TryReconnect();
+    void ShowConnection();  // tray icon and tooltip from whether the port is open
+    class ManualPortAction;
 
     void FormClose(plat::TCloseAction& action) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -75,6 +92,13 @@ private:
     plat::TPopupMenu PopupMenu1;
     plat::TTrayIcon TrayIcon1;
     bool activated_ = false;
+    TScanAssembler assembler_{TScanLimits{}};
+    bool notation_ = true;             // received data read as key strings
+    bool handlingScans_ = false;       // HandleAssembledScans is running (maybe up the stack)
+    bool scanHandlingPosted_ = false;
+    bool portBusy_ = false;            // a port action runs: a retry waits its turn
+    bool shownConnected_ = true;
+    plat::UniqueIcon connectedIcon_, disconnectedIcon_;
 };
 
 // The main window, for the handlers that ask whether it is shown.

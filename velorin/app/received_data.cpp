@@ -1,6 +1,9 @@
 #include "velorin/app/received_data.h"
 
+#include "platform/code_page_932.h"
 #include "velorin/sendkey/key_string_parser.h"
+
+#include <cstdint>
 
 namespace velorin {
 
@@ -23,10 +26,43 @@ bool EndsInsideCharacterPair(std::string_view text) {
     return result.End == TKeyParseEnd::kpeEndOfString && lastIsCutPair;
 }
 
-std::string ReceiveBoxWithBlock(std::string_view boxText, std::string_view receivedText) {
+std::string TypedAsItStands(std::string_view text) {
+    std::string keys;
+    keys.reserve(text.size() * 3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(text[i]);
+        if (byte >= 0x80) {
+            // Paired as the parser pairs it, so the second byte is never taken for notation.
+            keys += text[i];
+            const bool hasSecond = i + 1 < text.size();
+            const auto second = hasSecond ? static_cast<std::uint8_t>(text[i + 1]) : std::uint8_t{0};
+            if (hasSecond && (plat::IsLeadByte932(byte) || !plat::IsLeadByte932(second))) keys += text[++i];
+        } else if (std::string_view("+^%~(){}").find(text[i]) != std::string_view::npos) {
+            keys.append("{").append(1, text[i]).append("}");
+        } else {
+            keys += text[i];
+        }
+    }
+    return keys;
+}
+
+bool EndsCleanly(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return false;
+    // Whatever state the text leaves the parser in shows on a plain letter after it: a cut pair
+    // takes it as second byte, an open key name swallows it, a modifier or group shifts it.
+    std::string probe(text);
+    probe += 'a';
+    TKeyAction last;
+    const CharToKeyFn plainKey = [](std::uint8_t, TModifiers&) -> std::uint8_t { return 0x41; };
+    const TKeyParseResult result = ParseKeyString(probe, plainKey, [&](const TKeyAction& action) { last = action; });
+    return result.End != TKeyParseEnd::kpeUnclosedBrace && last == TKeyAction::Key(0x41, 1, TModifiers{});
+}
+
+std::string ReceiveBoxWithBlock(std::string_view boxText, std::string_view receivedText, bool endsScan) {
     std::string text;
     text.reserve(boxText.size() + receivedText.size() + 1);
-    text.append(boxText).append(receivedText).push_back('\n');
+    text.append(boxText).append(receivedText);
+    if (endsScan) text.push_back('\n');
     return text;
 }
 

@@ -18,7 +18,18 @@ std::string ReceivedText(std::span<const char> block, bool addCR, bool addLF);
 // between the two bytes of a double-byte character, and its second byte is still on the way.
 bool EndsInsideCharacterPair(std::string_view text);
 
-// The receive box after one more block: what it held, the block's text and one line feed.
-std::string ReceiveBoxWithBlock(std::string_view boxText, std::string_view receivedText);
+// The key string that types `text` as it stands: every character the key-string notation reads
+// as notation ("+ ^ % ~ ( ) { }") in its escape ("{+}" ... "{{}", "{}}"), double-byte
+// characters kept whole (their second byte may be "{" or "}"), everything else as it came.
+std::string TypedAsItStands(std::string_view text);
+
+// True when the text, read as a key string, can be typed on its own and the next text after it
+// means what it would have meant after the whole: it does not end inside a character pair,
+// inside a "{" key name, after a modifier, or inside a modifier's "(" group.
+bool EndsCleanly(std::string_view text);
+
+// The receive box after one more block: what it held and the block's text, then one line feed
+// when the block ends a scan (a block cut from a longer scan runs on into the next).
+std::string ReceiveBoxWithBlock(std::string_view boxText, std::string_view receivedText, bool endsScan = true);
 
 }  // namespace velorin

@@ -66,6 +66,8 @@ public:
     virtual void CancelIo(PortHandle port) = 0;
 
     virtual void Pause(int milliseconds) = 0;
+    // Milliseconds of a clock that only moves forward, the same for every thread.
+    virtual std::uint64_t NowMs() = 0;
 };
 
 }  // namespace velorin

@@ -1,5 +1,7 @@
 #include "velorin/commx/comm_driver_win.h"
 
+#include "platform/clock.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -123,6 +125,7 @@ public:
     void CancelIo(PortHandle port) override { ::CancelIoEx(ToHandle(port), nullptr); }
 
     void Pause(int milliseconds) override { ::Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }
+    std::uint64_t NowMs() override { return plat::MonotonicMs(); }
 };
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include "platform/thread.h"
 #include "platform/unique_handle.h"
+#include "velorin/commx/arrival_log.h"
 #include "velorin/commx/comm_driver.h"
+#include "velorin/commx/comm_transfer.h"
+#include "velorin/commx/receive_hand_over.h"
 
 #include <windows.h>
 
@@ -42,15 +45,24 @@ private:
     plat::UniqueKernelHandle ready_;
 };
 
-// Waits for comm events and sends each wake's notifications to the component's window.
+// What the receive thread shares with the owner thread for one open of the port. Owned by both,
+// so that a thread that outlives the component's wait for it still has it.
+struct TReceiveSide {
+    TReadTally Reads;            // the owner's reads
+    TArrivalLog Arrivals;        // when the bytes arrived
+    TReceiveHandOver HandOver;   // data notifications, one outstanding at a time
+    std::uintptr_t Generation;   // tells this open's notifications from an earlier open's
+};
+
+// Waits for comm events and sends each wake's notifications to the component's window: errors
+// and breaks waiting until handled, data without waiting (TReceiveHandOver), so that the thread
+// goes on noting when bytes arrive while the owner handles earlier ones.
 class TCommReceiveThread final : public plat::TThread {
 public:
     // Throws when the thread or its wake-up event cannot be created.
-    TCommReceiveThread(PortHandle port, HWND window, CommDriver& driver);
+    TCommReceiveThread(PortHandle port, HWND window, CommDriver& driver, std::shared_ptr<TReceiveSide> side);
     // Wakes the thread from its wait (WakeEvent), for Close.
     void Wake();
-    // Bytes read from the port by the owner thread, which adds them.
-    std::atomic<std::uint64_t> Consumed{0};
 
 protected:
     void Execute() override;
@@ -59,6 +71,7 @@ private:
     PortHandle port_;
     HWND window_;
     CommDriver& driver_;
+    std::shared_ptr<TReceiveSide> side_;
     std::unique_ptr<CommIo> wake_;
     std::uint32_t mask_ = 0;  // written by background waits: lives as long as wake_
 };

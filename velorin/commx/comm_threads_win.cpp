@@ -55,14 +55,15 @@ void TCommTransThread::Execute() {
     driver_.Pause(100);
 }
 
-TCommReceiveThread::TCommReceiveThread(PortHandle port, HWND window, CommDriver& driver)
-    : port_(port), window_(window), driver_(driver), wake_(CreateIoOrThrow(driver, false)) {}
+TCommReceiveThread::TCommReceiveThread(PortHandle port, HWND window, CommDriver& driver,
+                                       std::shared_ptr<TReceiveSide> side)
+    : port_(port), window_(window), driver_(driver), side_(std::move(side)), wake_(CreateIoOrThrow(driver, false)) {}
 
 void TCommReceiveThread::Wake() { driver_.SignalIo(*wake_); }
 
 void TCommReceiveThread::Execute() {
-    SentNotifier notifier(window_);
-    RunReceiveLoop(driver_, port_, *wake_, mask_, TerminatedFlag(), Consumed, notifier);
+    HandOverNotifier notifier(window_, side_->HandOver, side_->Generation);
+    RunReceiveLoop(driver_, port_, *wake_, mask_, TerminatedFlag(), side_->Reads, side_->Arrivals, notifier);
     driver_.Pause(100);
 }
 

@@ -19,52 +19,65 @@ void ReportWake(std::uint32_t errors, std::uint32_t mask, CommNotifier& notifier
 
 bool Stopping(const std::atomic<bool>& terminated) { return terminated.load(std::memory_order_acquire); }
 
-// Stands in for the comm-event wait when the driver cannot wait: a character counts as arrived
-// when more bytes have come in all (read so far plus waiting) than at the last round, so that
-// unread data is not reported again and again while a byte that follows a read one is. A
-// break counts as detected when the line errors say so.
-class QueuePoller {
+// Counts what has arrived in all (bytes read so far plus bytes waiting), when no read ran while
+// the queue was looked at, and notes it with the time.
+class ArrivalCounter {
 public:
-    explicit QueuePoller(const std::atomic<std::uint64_t>& consumed) : consumed_(consumed) {}
+    ArrivalCounter(CommDriver& driver, const TReadTally& reads, TArrivalLog& arrivals)
+        : driver_(driver), reads_(reads), arrivals_(arrivals) {}
 
-    // One round; false when the port has gone.
-    bool Poll(CommDriver& driver, PortHandle port, CommNotifier& notifier) {
-        const std::uint64_t readBefore = consumed_.load(std::memory_order_acquire);
-        std::uint32_t errors = 0, inQueue = 0;
-        if (!driver.ClearCommError(port, errors, inQueue)) return false;
-        const std::uint64_t readAfter = consumed_.load(std::memory_order_acquire);
-        std::uint32_t mask = 0;
-        if (errors & kCeBreak) mask |= kEvBreak;
-        // A read that ran meanwhile leaves the count undecided until the next round.
-        if (readBefore == readAfter) {
-            const std::uint64_t arrived = readAfter + inQueue;
-            if (arrived > arrived_) mask |= kEvRxChar;
-            arrived_ = arrived;
+    // Looks at the line; false when the port has gone. `errors` gets the line errors, `arrived`
+    // whether more bytes have come in all than at the last look that could count them.
+    bool Look(PortHandle port, std::uint32_t& errors, bool& arrived) {
+        const std::uint32_t markBefore = reads_.Mark();
+        const std::uint64_t readBefore = reads_.Consumed();
+        std::uint32_t inQueue = 0;
+        if (!driver_.ClearCommError(port, errors, inQueue)) return false;
+        const std::uint64_t now = driver_.NowMs();
+        arrived = false;
+        // A read that ran meanwhile leaves the count undecided until the next look.
+        if (markBefore % 2 == 0 && reads_.Mark() == markBefore) {
+            const std::uint64_t total = readBefore + inQueue;
+            if (total > arrived_) {
+                arrived = true;
+                arrivals_.Note(total, now);
+            }
+            arrived_ = total;
         }
-        ReportWake(errors, mask, notifier);
         return true;
     }
 
 private:
-    const std::atomic<std::uint64_t>& consumed_;
+    CommDriver& driver_;
+    const TReadTally& reads_;
+    TArrivalLog& arrivals_;
     std::uint64_t arrived_ = 0;
 };
 
 }  // namespace
 
 void RunReceiveLoop(CommDriver& driver, PortHandle port, CommIo& wake, std::uint32_t& mask,
-                    const std::atomic<bool>& terminated, const std::atomic<std::uint64_t>& consumed,
+                    const std::atomic<bool>& terminated, const TReadTally& reads, TArrivalLog& arrivals,
                     CommNotifier& notifier) {
     bool polling = false;
     bool waitMayRun = false;  // a wait was left pending when Close woke us
-    QueuePoller poller(consumed);
+    ArrivalCounter counter(driver, reads, arrivals);
     while (!Stopping(terminated)) {
         if (polling) {
+            // Stands in for the comm-event wait when the driver cannot wait (Wine ends every wait
+            // on a pty at once with no event): a character counts as arrived when more bytes have
+            // come in all than at the last look, so unread data is not reported again and again
+            // while a byte that follows a read one is; a break when the line errors say so.
             driver.WaitIo(wake, kReceivePollMs);  // signalled early by Close
             if (Stopping(terminated)) break;
-            if (!poller.Poll(driver, port, notifier)) {
+            std::uint32_t errors = 0;
+            bool arrived = false;
+            if (!counter.Look(port, errors, arrived)) {
+                notifier.Notify(CXM_GONE, 0);
                 driver.WaitIo(wake, -1);  // the device has gone: wait for Close
+                continue;
             }
+            ReportWake(errors, ((errors & kCeBreak) ? kEvBreak : 0u) | (arrived ? kEvRxChar : 0u), notifier);
             continue;
         }
         mask = 0;
@@ -89,12 +102,14 @@ void RunReceiveLoop(CommDriver& driver, PortHandle port, CommIo& wake, std::uint
                 polling = true;
                 ReportWake(errors, 0, notifier);
             } else {
+                notifier.Notify(CXM_GONE, 0);
                 driver.WaitIo(wake, -1);
             }
             continue;
         }
-        std::uint32_t errors = 0, inQueue = 0;
-        driver.ClearCommError(port, errors, inQueue);
+        std::uint32_t errors = 0;
+        bool arrived = false;
+        counter.Look(port, errors, arrived);
         ReportWake(errors, mask, notifier);
     }
     // Ends a background wait that may still be pending; its record must not go before it has.

@@ -3,6 +3,7 @@
 // runs against a fake driver in tests: the receive thread's comm-event loop, one transmit block's
 // write loop, the half-duplex RTS switching and the line-error report. Portable.
 
+#include "velorin/commx/arrival_log.h"
 #include "velorin/commx/comm_driver.h"
 #include "velorin/commx/comm_types.h"
 
@@ -23,17 +24,37 @@ public:
 // events (Wine ends every wait on a pty at once with no event).
 inline constexpr int kReceivePollMs = 5;
 
+// What the owner thread's reads have taken from the port, for the receive thread to tell bytes
+// that arrived from bytes that were read: bytes arrived = bytes read + bytes waiting, counted
+// only when no read ran meanwhile.
+class TReadTally {
+public:
+    void BeginRead() { reads_.fetch_add(1, std::memory_order_acq_rel); }
+    void EndRead(std::uint64_t bytes) {
+        consumed_.fetch_add(bytes, std::memory_order_acq_rel);
+        reads_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    // A mark to compare before and after a look at the input queue: odd while a read runs.
+    std::uint32_t Mark() const { return reads_.load(std::memory_order_acquire); }
+    std::uint64_t Consumed() const { return consumed_.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<std::uint64_t> consumed_{0};
+    std::atomic<std::uint32_t> reads_{0};
+};
+
 // Reads and clears the line errors; reports overrun, parity and framing errors, if any.
 void ReportLineErrors(CommDriver& driver, PortHandle port, CommNotifier& notifier);
 
 // The receive thread's loop: waits for comm events on `port` with `wake` (auto-reset, also
 // signalled to stop) and reports each wake in the order error, break, data, each notification
-// returning only once handled. Ends when `terminated` is found set, then clears the event mask
-// and gives a wait still pending up to 100 ms to end. `mask` receives the events of each wait;
-// like `wake`, it must outlive the loop's last wait. `consumed` counts the bytes read from the
-// port so far; it tells new bytes from unread ones when the loop has to poll.
+// handed to the notifier. A port that stops answering (its device has gone) is reported once
+// (CXM_GONE); the loop then waits for the stop. Ends when `terminated` is found set, then clears the event mask and
+// gives a wait still pending up to 100 ms to end. `mask` receives the events of each wait; like
+// `wake`, it must outlive the loop's last wait. `reads` tells new bytes from unread ones; each
+// time new bytes are found, how many have arrived in all and when goes into `arrivals`.
 void RunReceiveLoop(CommDriver& driver, PortHandle port, CommIo& wake, std::uint32_t& mask,
-                    const std::atomic<bool>& terminated, const std::atomic<std::uint64_t>& consumed,
+                    const std::atomic<bool>& terminated, const TReadTally& reads, TArrivalLog& arrivals,
                     CommNotifier& notifier);
 
 // Writes one transmit block with `io` (manual-reset), the driver call itself under `writeLock`.

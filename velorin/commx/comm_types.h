@@ -26,6 +26,9 @@ enum TCommFlowCtrls : std::uint8_t {
 using TCommReceiveEvent = std::function<void(TCustomCommX* sender, int receiveSize)>;
 using TCommBreakEvent = std::function<void(TCustomCommX* sender)>;
 using TCommErrEvent = std::function<void(TCustomCommX* sender, int errorState)>;
+// The port stopped answering (its device was unplugged): raised once per open; the port stays
+// open (and dead) until Close.
+using TCommGoneEvent = std::function<void(TCustomCommX* sender)>;
 
 // The only error the component raises itself; it carries only its fixed message.
 class ECommError : public plat::Exception {
@@ -54,6 +57,7 @@ inline constexpr const char* kReceiveThread = "受信用スレッドを生成で
 inline constexpr std::uint32_t CXM_RECEIVE = 0x500;
 inline constexpr std::uint32_t CXM_BREAK = 0x501;
 inline constexpr std::uint32_t CXM_ERROR = 0x502;
+inline constexpr std::uint32_t CXM_GONE = 0x503;  // not waited for: its handler may close the port
 inline constexpr std::uint32_t CXM_SEND = 0x500;
 inline constexpr std::uint32_t CXM_WAKE = 0x501;
 

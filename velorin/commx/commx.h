@@ -9,6 +9,7 @@
 // event handler goes to the application's default error display. Windows only.
 
 #include "platform/util_window.h"
+#include "velorin/commx/arrival_log.h"
 #include "velorin/commx/comm_settings.h"
 #include "velorin/commx/comm_types.h"
 
@@ -17,11 +18,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace velorin {
 
 class TCommTransThread;
 class TCommReceiveThread;
+struct TReceiveSide;
 
 class TCustomCommX : public TCommSettings {
 public:
@@ -48,6 +51,11 @@ public:
     // background; the number read, or -1 (closed port, null buffer, negative count, failure, or
     // a Read already running further up the stack).
     virtual std::int32_t Read(void* buffer, std::int32_t count);
+    // When the bytes that the last successful Read returned arrived, oldest first, in
+    // milliseconds of the driver's clock (the receive thread notes them as it finds them).
+    const std::vector<TArrivalRun>& LastReadArrivals() const { return lastReadArrivals_; }
+    // The clock of those times.
+    std::uint64_t NowMs() { return Driver().NowMs(); }
 
     // Discards all output, blocks still queued for the transmit thread included; returns when
     // none is left. Handles no messages meanwhile.
@@ -60,6 +68,7 @@ public:
     TCommReceiveEvent OnReceive;
     TCommBreakEvent OnBreak;
     TCommErrEvent OnError;
+    TCommGoneEvent OnGone;
 
     HWND NotifyWindow() const { return notifyWindow_->Handle(); }
     // Bytes and blocks handed to the transmit thread and not yet done with.
@@ -74,11 +83,14 @@ protected:
     void DoReceive();
     void DoBreak();
     void DoError(std::int32_t errorState);
+    void DoGone();
 
 private:
     friend class TCommTransThread;
 
     bool NotifyWndProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void HandleReceiveNotification(WPARAM generation);
+    void NotifyReceiveAgain();
     bool RaisesEvents() const { return IsOpen() && !stopping_; }
     void StartThreads();
     bool StopThreads();  // false when a thread outlived the wait
@@ -92,7 +104,11 @@ private:
     std::unique_ptr<CommIo> readIo_;  // ReadEvent with ReadOverlapped; open to close
     std::int32_t pendingBytes_ = 0;
     std::int32_t pendingBlocks_ = 0;
+    std::shared_ptr<TReceiveSide> receiveSide_;  // open to close (and as long as its thread runs)
+    std::uintptr_t generation_ = 0;              // counts the opens
+    std::vector<TArrivalRun> lastReadArrivals_;
     bool reading_ = false;   // a Read is running (maybe further up the stack)
+    bool receiveDeferred_ = false;  // a data notification came during a Read: handled after it
     bool stopping_ = false;  // Close is stopping the threads: notifications raise nothing
 };
 

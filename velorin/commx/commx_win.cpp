@@ -34,18 +34,47 @@ TCustomCommX::~TCustomCommX() {
     notifyWindow_.reset();
 }
 
-bool TCustomCommX::NotifyWndProc(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
-    if (message != CXM_RECEIVE && message != CXM_BREAK && message != CXM_ERROR) return false;
+bool TCustomCommX::NotifyWndProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message != CXM_RECEIVE && message != CXM_BREAK && message != CXM_ERROR && message != CXM_GONE) return false;
     result = 0;
+    if (message == CXM_RECEIVE) {
+        HandleReceiveNotification(wParam);
+        return true;
+    }
+    // Of an earlier open: that port is closed already.
+    if (message == CXM_GONE && (!receiveSide_ || wParam != receiveSide_->Generation)) return true;
     // A handler's error must not unwind through the system's message dispatch.
     try {
-        if (message == CXM_RECEIVE) DoReceive();
-        else if (message == CXM_BREAK) DoBreak();
+        if (message == CXM_BREAK) DoBreak();
+        else if (message == CXM_GONE) DoGone();
         else DoError(static_cast<std::int32_t>(lParam));
     } catch (...) {
         plat::Application.HandleException();
     }
     return true;
+}
+
+void TCustomCommX::HandleReceiveNotification(WPARAM generation) {
+    // One of an earlier open, still queued: that open's hand-over is gone.
+    if (!receiveSide_ || generation != receiveSide_->Generation) return;
+    // Read handles messages while it waits; the handler runs once that Read is over.
+    if (reading_) {
+        receiveDeferred_ = true;
+        return;
+    }
+    const std::shared_ptr<TReceiveSide> side = receiveSide_;
+    try {
+        DoReceive();
+    } catch (...) {
+        plat::Application.HandleException();
+    }
+    // Data that arrived while the handler ran is owed a notification (unless the handler
+    // closed or re-opened the port, which ends this open's hand-over).
+    if (side == receiveSide_ && side->HandOver.Handled()) NotifyReceiveAgain();
+}
+
+void TCustomCommX::NotifyReceiveAgain() {
+    ::PostMessageA(NotifyWindow(), CXM_RECEIVE, static_cast<WPARAM>(receiveSide_->Generation), 0);
 }
 
 void TCustomCommX::DoReceive() {
@@ -60,6 +89,10 @@ void TCustomCommX::DoBreak() {
 
 void TCustomCommX::DoError(std::int32_t errorState) {
     if (RaisesEvents() && OnError) OnError(this, errorState);
+}
+
+void TCustomCommX::DoGone() {
+    if (RaisesEvents() && OnGone) OnGone(this);
 }
 
 void TCustomCommX::SetPortNo(std::int32_t value) {
@@ -107,8 +140,11 @@ void TCustomCommX::StartThreads() {
     transmitThread_->Resume();
     // Write posts to the thread's queue, which the thread makes when it starts.
     transmitThread_->WaitUntilReady(kThreadWaitRoundMs);
+    receiveSide_ = std::make_shared<TReceiveSide>();
+    receiveSide_->Generation = ++generation_;
+    receiveDeferred_ = false;
     try {
-        receiveThread_ = std::make_unique<TCommReceiveThread>(Handle(), NotifyWindow(), Driver());
+        receiveThread_ = std::make_unique<TCommReceiveThread>(Handle(), NotifyWindow(), Driver(), receiveSide_);
     } catch (...) {
         throw ECommError(commmsg::kReceiveThread);
     }
@@ -183,6 +219,7 @@ bool TCustomCommX::StopThreads() {
     }
     transmitThread_.reset();
     receiveThread_.reset();
+    receiveSide_.reset();
     stopping_ = false;
     return !abandoned;
 }
@@ -227,27 +264,45 @@ std::int32_t TCustomCommX::Read(void* buffer, std::int32_t count) {
     // One read at a time on the one record: a handler nested in a waiting Read gets none.
     if (reading_) return -1;
     reading_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{reading_};
+    // The tally tells the receive thread that bytes leave the queue; what arrived when is asked
+    // of the open's log, which the Read keeps even if a handler closes the port meanwhile.
+    const std::shared_ptr<TReceiveSide> side = receiveSide_;
+    const std::uint64_t first = side->Reads.Consumed();
+    side->Reads.BeginRead();
+    std::uint32_t bytes = 0;
+    struct End {
+        TCustomCommX& comm;
+        TReceiveSide& side;
+        std::uint32_t& bytes;
+        ~End() {
+            side.Reads.EndRead(bytes);
+            comm.reading_ = false;
+            if (comm.receiveDeferred_) {
+                comm.receiveDeferred_ = false;
+                if (comm.receiveSide_) comm.NotifyReceiveAgain();
+            }
+        }
+    } end{*this, *side, bytes};
 
     // Read's line-error report runs on the owner thread, so OnError runs before Read returns.
     SentNotifier notifier(NotifyWindow());
     const PortHandle port = Handle();
-    std::uint32_t bytes = 0;
     IoResult result = Driver().ReadFile(port, buffer, static_cast<std::uint32_t>(count), *readIo_, bytes);
     while (result == IoResult::Pending) {
         result = Driver().GetOverlappedResult(port, *readIo_, bytes);
         if (result != IoResult::Pending) break;
         plat::Application.ProcessMessages();
         Driver().Pause(1);
-        if (!IsOpen() || !receiveThread_) return -1;
+        if (!IsOpen() || !receiveThread_) {
+            bytes = 0;
+            return -1;
+        }
     }
     if (result == IoResult::Done) {
-        if (receiveThread_) receiveThread_->Consumed += bytes;
+        lastReadArrivals_ = side->Arrivals.Take(first, bytes, Driver().NowMs());
         return static_cast<std::int32_t>(bytes);
     }
+    bytes = 0;
     ReportLineErrors(Driver(), port, notifier);
     return -1;
 }

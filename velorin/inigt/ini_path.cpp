@@ -1,15 +1,15 @@
 #include "velorin/inigt/ini_path.h"
 
-namespace velorin {
+#include "platform/code_page_932.h"
 
-bool IsLeadByte932(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+namespace velorin {
 
 std::size_t LastDelimiter932(std::string_view path, std::string_view delimiters) {
     // Only a forward walk knows which bytes are second bytes.
     std::size_t found = std::string_view::npos;
     for (std::size_t i = 0; i < path.size(); ++i) {
         const auto byte = static_cast<unsigned char>(path[i]);
-        if (IsLeadByte932(byte) && i + 1 < path.size()) {
+        if (plat::IsLeadByte932(byte) && i + 1 < path.size()) {
             ++i;
         } else if (delimiters.find(path[i]) != std::string_view::npos) {
             found = i;

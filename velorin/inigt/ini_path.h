@@ -9,9 +9,6 @@
 
 namespace velorin {
 
-// Whether `byte` begins a double-byte character of code page 932.
-bool IsLeadByte932(unsigned char byte);
-
 // The index of the last byte of `path` that is one of `delimiters` and not the second byte of a
 // double-byte character, or npos.
 std::size_t LastDelimiter932(std::string_view path, std::string_view delimiters);

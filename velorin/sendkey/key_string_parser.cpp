@@ -2,13 +2,16 @@
 
 #include "velorin/sendkey/key_names.h"
 
+#include "platform/code_page_932.h"
 #include "platform/str_to_int.h"
 
 namespace velorin {
 namespace {
 
-// The first byte of a double-byte character in code page 932.
-bool IsLeadByte932(std::uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+using plat::IsLeadByte932;
+
+// What the character mapping gives for a character no key types.
+constexpr std::uint8_t kNoVirtualKey = 0xFF;
 
 // Where the token that starts after the "{" at `open` ends: the first "}", or the "}" right
 // after it when there are two. npos when the string ends first.
@@ -61,9 +64,16 @@ TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToK
         if (byte == '{') {
             const size_t close = FindClosingBrace(keys, pos);
             if (close == std::string_view::npos) return {TKeyParseEnd::kpeUnclosedBrace, {}};
-            const TBraceToken token = ParseBraceToken(keys.substr(pos + 1, close - pos - 1), flags, charToKey);
+            const std::string_view name = keys.substr(pos + 1, close - pos - 1);
+            const TBraceToken token = ParseBraceToken(name, flags, charToKey);
             if (!token.CountValid) return {TKeyParseEnd::kpeBadCount, std::string(token.CountText)};
-            deliver(TKeyAction::Key(token.VirtualKey, token.RepeatCount, flags));
+            const std::string_view keyName = name.substr(0, name.find(' '));
+            const auto first = keyName.size() == 1 ? static_cast<std::uint8_t>(keyName[0]) : std::uint8_t{0};
+            if (token.VirtualKey == kNoVirtualKey && !flags.Any() && first >= 0x20 && first < 0x80) {
+                for (std::int32_t i = 0; i < token.RepeatCount; ++i) deliver(TKeyAction::Char(first));  // as above
+            } else {
+                deliver(TKeyAction::Key(token.VirtualKey, token.RepeatCount, flags));
+            }
             pos = close + 1;
         } else if (byte == '+') {
             flags.Shift = true;
@@ -98,7 +108,13 @@ TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToK
             }
         } else {
             const std::uint8_t virtualKey = charToKey(byte, flags);
-            deliver(TKeyAction::Key(virtualKey, 1, flags));
+            // No key of the keyboard layout types it (the mapping says 0xFF): a key 0xFF would
+            // type nothing, so the character goes as a character message, as double-byte ones do.
+            if (virtualKey == kNoVirtualKey && !flags.Any() && byte >= 0x20) {
+                deliver(TKeyAction::Char(byte));
+            } else {
+                deliver(TKeyAction::Key(virtualKey, 1, flags));
+            }
             ++pos;
         }
     }

@@ -1,4 +1,5 @@
 #include "velorin/app/received_data.h"
+#include "velorin/sendkey/key_string_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,45 @@ TEST(ReceiveBoxWithBlock, AddsEachBlockAndOneLineFeed) {
     box = ReceiveBoxWithBlock(box, "AB");
     box = ReceiveBoxWithBlock(box, "CD");
     EXPECT_EQ(box, "AB\nCD\n");
+}
+
+}  // namespace
+}  // namespace velorin
+
+namespace velorin {
+namespace {
+
+// What the key string types, character by character, with a mapping that keeps each byte.
+std::string TypedText(const std::string& keys, TKeyParseResult& result) {
+    std::string typed;
+    const CharToKeyFn keep = [](std::uint8_t byte, TModifiers&) { return byte; };
+    result = ParseKeyString(keys, keep, [&](const TKeyAction& action) {
+        EXPECT_FALSE(action.Shift || action.Ctrl || action.Alt) << keys;
+        if (action.Kind == TKeyActionKind::kaKey) {
+            for (int i = 0; i < action.RepeatCount; ++i) typed += static_cast<char>(action.VirtualKey);
+        } else {
+            typed += static_cast<char>(action.FirstByte);
+            if (action.Kind == TKeyActionKind::kaCharPair && action.SecondByte) typed += static_cast<char>(action.SecondByte);
+        }
+    });
+    return typed;
+}
+
+TEST(TypedAsItStands, EveryCharacterIsTypedAsItCameWithoutABox) {
+    const std::string cases[] = {
+        "a+b%20(c){d}~^",
+        "+", "^", "%", "~", "(", ")", "{", "}",
+        "{{{", "}}}", "{TAB}", "{TAB x}", "12{34", "x}y{z",
+        "\x83\x7B\x83\x7D\x95\x5C",  // double-byte characters whose second bytes are "{", "}" and "\"
+        "\xB1+\xB2{",                // half-width katakana before notation characters
+        "4901234567894\r\n\t",
+    };
+    for (const std::string& text : cases) {
+        TKeyParseResult result;
+        EXPECT_EQ(TypedText(TypedAsItStands(text), result), text) << text;
+        EXPECT_EQ(result.End, TKeyParseEnd::kpeEndOfString) << text;
+    }
+    EXPECT_EQ(TypedAsItStands("a+{"), "a{+}{{}");
 }
 
 }  // namespace

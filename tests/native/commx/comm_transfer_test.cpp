@@ -21,7 +21,10 @@ class RecordingNotifier final : public CommNotifier {
 public:
     void Notify(std::uint32_t message, std::uint32_t lParam) override {
         std::lock_guard<std::mutex> lock(m_);
-        const char* name = message == CXM_RECEIVE ? "receive" : message == CXM_BREAK ? "break" : "error";
+        const char* name = message == CXM_RECEIVE ? "receive"
+                           : message == CXM_BREAK ? "break"
+                           : message == CXM_GONE  ? "gone"
+                                                  : "error";
         lines_.push_back(std::string(name) + " " + Hex(lParam));
     }
     Lines Get() {
@@ -49,12 +52,13 @@ protected:
     std::unique_ptr<CommIo> wake = driver.CreateIo(false);
     std::uint32_t mask = 0;
     std::atomic<bool> terminated{false};
-    std::atomic<std::uint64_t> consumed{0};
+    TReadTally reads;
+    TArrivalLog arrivals;
     std::thread loop;
 
     void Start() {
         loop = std::thread([this] {
-            RunReceiveLoop(driver, FakeCommDriver::kPort, *wake, mask, terminated, consumed, notifier);
+            RunReceiveLoop(driver, FakeCommDriver::kPort, *wake, mask, terminated, reads, arrivals, notifier);
         });
     }
     void Stop() {
@@ -109,8 +113,9 @@ TEST_F(ReceiveLoopTest, WaitsEndingWithoutEventTurnIntoPollingOfTheQueue) {
     driver.SetLine(kCeFrame | kCeBreak, 6);
     ASSERT_TRUE(notifier.WaitFor(4));
     // All six read, then one more byte: the count is back to one, but the byte is new.
-    consumed = 6;
+    reads.BeginRead();
     driver.SetLine(0, 0);
+    reads.EndRead(6);
     ASSERT_TRUE(driver.WaitForLog("ClearCommError", driver.Count("ClearCommError") + 2));
     driver.SetLine(0, 1);
     ASSERT_TRUE(notifier.WaitFor(5));
@@ -119,16 +124,57 @@ TEST_F(ReceiveLoopTest, WaitsEndingWithoutEventTurnIntoPollingOfTheQueue) {
     EXPECT_EQ(driver.Count("WaitCommEvent"), 1);
 }
 
-TEST_F(ReceiveLoopTest, AGonePortWaitsForCloseWithoutSpinning) {
-    driver.waitFails = true;
-    driver.portGone = true;
+TEST_F(ReceiveLoopTest, NotesWhenBytesArriveWhetherOrNotTheOwnerReadsThem) {
+    driver.FireEvent(0);  // polling, as under Wine
+    driver.clock = 1000;
+    driver.SetLine(0, 3);
     Start();
-    ASSERT_TRUE(driver.WaitForLog("ClearCommError"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(driver.Count("WaitCommEvent"), 1);
-    EXPECT_EQ(driver.Count("ClearCommError"), 1);
+    ASSERT_TRUE(notifier.WaitFor(1));
+    driver.clock = 1030;
+    driver.SetLine(0, 5);
+    ASSERT_TRUE(notifier.WaitFor(2));
+    // A read of four bytes runs while one more arrives: that look counts nothing.
+    reads.BeginRead();
+    driver.clock = 1100;
+    driver.SetLine(0, 2);
+    ASSERT_TRUE(driver.WaitForLog("ClearCommError", driver.Count("ClearCommError") + 2));
+    reads.EndRead(4);
+    ASSERT_TRUE(notifier.WaitFor(3));
     Stop();
-    EXPECT_TRUE(notifier.Get().empty());
+    EXPECT_EQ(arrivals.Take(0, 6, 5000), (std::vector<TArrivalRun>{{3, 1000}, {2, 1030}, {1, 1100}}));
+}
+
+TEST_F(ReceiveLoopTest, AGonePortIsReportedOnceAndWaitsForCloseWithoutSpinning) {
+    struct Case {
+        const char* name;
+        bool polling;  // the port answered at first, as a pty under Wine does until its far end goes
+    };
+    for (const Case c : {Case{"waiting for comm events", false}, Case{"polling", true}}) {
+        SCOPED_TRACE(c.name);
+        FakeCommDriver gone;
+        RecordingNotifier seen;
+        TReadTally tally;
+        TArrivalLog log;
+        std::atomic<bool> stop{false};
+        std::unique_ptr<CommIo> wakeIo = gone.CreateIo(false);
+        std::uint32_t waitMask = 0;
+        if (c.polling) gone.FireEvent(0);
+        else gone.waitFails = true, gone.portGone = true;
+        std::thread thread([&] { RunReceiveLoop(gone, FakeCommDriver::kPort, *wakeIo, waitMask, stop, tally, log, seen); });
+        if (c.polling) {
+            ASSERT_TRUE(gone.WaitForLog("ClearCommError", 3));
+            gone.portGone = true;
+        }
+        ASSERT_TRUE(seen.WaitFor(1));
+        const int looks = gone.Count("ClearCommError");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(gone.Count("WaitCommEvent"), 1);
+        EXPECT_EQ(gone.Count("ClearCommError"), looks);
+        stop = true;
+        gone.SignalIo(*wakeIo);
+        thread.join();
+        EXPECT_EQ(seen.Get(), (Lines{"gone 0x0"}));
+    }
 }
 
 TEST(HalfDuplex, RtsIsTurnedAroundEachBatch) {

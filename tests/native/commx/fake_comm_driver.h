@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -93,7 +94,7 @@ public:
     bool failShortWrites = false;  // a short background write ends with an error
     bool failWrites = false;       // every write fails at once
     bool waitFails = false;        // every comm-event wait fails at once
-    bool portGone = false;         // ClearCommError fails
+    std::atomic<bool> portGone{false};  // ClearCommError fails (also set while threads run)
 
     // --- record ---
     std::vector<std::string> Log() {
@@ -283,6 +284,14 @@ public:
         if (logPauses) Add("Pause " + std::to_string(ms));
         // The 1 ms pauses of polling loops are kept, so that those loops do not spin.
         if (realPauses || ms == 1) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    // The real clock unless a test sets one.
+    std::atomic<std::uint64_t> clock{0};
+    std::uint64_t NowMs() override {
+        if (const std::uint64_t set = clock.load()) return set;
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
     }
 
 private:

@@ -147,6 +147,18 @@ TEST(ParseKeyString, TypesTheNotationToTheEnd) {
     }
 }
 
+TEST(ParseKeyString, ACharacterNoKeyTypesGoesAsACharacter) {
+    // "|" has no key in the stand-in layout (as "(" has none in Wine's layout under Xvfb).
+    const Case cases[] = {
+        {"a|b", "41 C7C 42"},
+        {"{|}{| 2}{| 0}", "C7C C7C C7C"},
+        {"+|", "FF:S"},        // with a modifier it stays a key: a character cannot carry one
+        {"{|x}", "FF"},        // a longer unknown name keeps its first byte's key
+        {"\x01", "FF"},       // a control character is no text
+    };
+    for (const Case& c : cases) EXPECT_EQ(Parse(c.keys).actions, c.actions) << "keys '" << c.keys << "'";
+}
+
 TEST(ParseKeyString, UnclosedBraceStopsAfterWhatCameBefore) {
     const Case cases[] = {
         {"ab{cd", "41 42"},

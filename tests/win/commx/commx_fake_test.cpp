@@ -343,26 +343,59 @@ TEST_F(CommXFakeTest, ReadRefusals) {
     EXPECT_TRUE(events.empty());
 }
 
+// What a message handler runs while Read waits: here a timer's, which reads as well.
+struct NestedRead {
+    static inline TCustomCommX* comm = nullptr;
+    static inline FakeCommDriver* driver = nullptr;
+    static inline int result = 0;
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        char inner[4];
+        result = comm->Read(inner, 3);
+        driver->ReleaseReads();
+    }
+};
+
 TEST_F(CommXFakeTest, AReadNestedInAWaitingReadIsRefused) {
     OpenAndClearLog();
     driver.input = "abc";
     driver.SetLine(0, 3);
     driver.holdReads = true;
-    int nested = 0;
-    comm.OnReceive = [&](TCustomCommX*, int) {
-        char inner[4];
-        nested = comm.Read(inner, 3);
-        driver.ReleaseReads();
+    NestedRead::comm = &comm;
+    NestedRead::driver = &driver;
+    NestedRead::result = 0;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, &NestedRead::OnTimer);
+    ASSERT_NE(timer, 0u);
+    char buffer[4] = {};
+    EXPECT_EQ(comm.Read(buffer, 3), 3);  // handles the timer while it waits
+    EXPECT_EQ(NestedRead::result, -1);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+}
+
+TEST_F(CommXFakeTest, DataNotifiedDuringAWaitingReadIsRaisedAfterIt) {
+    OpenAndClearLog();
+    driver.input = "abcde";  // the read takes three, two stay waiting
+    driver.SetLine(0, 5);
+    driver.holdReads = true;
+    std::vector<int> sizes;
+    bool readRunning = false;
+    comm.OnReceive = [&](TCustomCommX*, int size) {
+        EXPECT_FALSE(readRunning) << "raised inside the waiting Read";
+        sizes.push_back(size);
     };
     std::thread fire([&] {
         driver.WaitForLog("ReadFile");
         driver.FireEvent(kEvRxChar);
+        ::Sleep(100);  // the notification has come and waits
+        driver.ReleaseReads();
     });
     char buffer[4] = {};
-    EXPECT_EQ(comm.Read(buffer, 3), 3);  // handles the notification while it waits
+    readRunning = true;
+    EXPECT_EQ(comm.Read(buffer, 3), 3);
+    readRunning = false;
     fire.join();
-    EXPECT_EQ(nested, -1);
-    EXPECT_EQ(std::string(buffer, 3), "abc");
+    EXPECT_TRUE(testkit::WaitUntil([&] { return !sizes.empty(); }));
+    EXPECT_EQ(sizes, (std::vector<int>{2}));
 }
 
 TEST_F(CommXFakeTest, CloseWhileANotificationWaitsRaisesNothing) {

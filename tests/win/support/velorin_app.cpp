@@ -6,6 +6,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -108,15 +110,18 @@ std::vector<std::string> ChildTexts(HWND window, const wchar_t* className) {
     std::vector<std::string> texts;
     ForEachChild(window, [&](HWND child) {
         if (!ClassIs(child, className)) return;
-        wchar_t text[512] = {};
+        std::wstring text;
         if (ClassIs(child, L"ComboBox")) {
             const LRESULT index = ::SendMessageW(child, CB_GETCURSEL, 0, 0);
             if (index != CB_ERR) {
-                ::SendMessageW(child, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+                text.resize(static_cast<size_t>(std::max<LRESULT>(::SendMessageW(child, CB_GETLBTEXTLEN, index, 0), 0)) + 1);
+                ::SendMessageW(child, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
             }
         } else {
-            ::SendMessageW(child, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+            text.resize(static_cast<size_t>(::SendMessageW(child, WM_GETTEXTLENGTH, 0, 0)) + 1);
+            ::SendMessageW(child, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
         }
+        text.resize(::wcsnlen(text.c_str(), text.size()));
         texts.push_back(plat::WideToUtf8(text));
     });
     return texts;

@@ -1,0 +1,12 @@
+#pragma once
+// Code page 932 (Shift-JIS), the ANSI code page of Velorin's texts and received data.
+
+#include <cstdint>
+
+namespace plat {
+
+// The first byte of a double-byte character. Bytes 0xA1 to 0xDF are single-byte characters
+// (half-width katakana); a second byte may be any of 0x40 to 0xFC, "\", "{" and "}" among them.
+constexpr bool IsLeadByte932(std::uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+}  // namespace plat

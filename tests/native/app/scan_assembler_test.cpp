@@ -1,0 +1,165 @@
+#include "velorin/app/scan_assembler.h"
+
+#include "velorin/app/received_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velorin {
+namespace {
+
+// A delivery: bytes as they arrived, then the blocks handed on when the assembler is asked at
+// the given times. A block is written with "|" after it when it ends its scan.
+struct Piece {
+    std::uint64_t at;
+    std::string bytes;
+};
+
+std::string Deliver(TScanAssembler& assembler, const std::vector<Piece>& pieces, std::uint64_t askAt) {
+    std::string blocks;
+    for (const Piece& piece : pieces) {
+        // Between arrivals the assembler is asked as the message loop would ask it.
+        while (auto block = assembler.Next(piece.at)) blocks += block->Bytes + (block->EndsScan ? "|" : "~");
+        assembler.Add(piece.bytes, piece.at);
+    }
+    while (auto block = assembler.Next(askAt)) blocks += block->Bytes + (block->EndsScan ? "|" : "~");
+    return blocks;
+}
+
+std::vector<Piece> ByteByByte(const std::string& text, std::uint64_t start, std::uint64_t every) {
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < text.size(); ++i) pieces.push_back({start + i * every, text.substr(i, 1)});
+    return pieces;
+}
+
+TEST(ScanAssembler, TellsScansApartByTheQuietGapsOnTheLine) {
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::uint64_t askAt;
+        std::string blocks;
+    };
+    auto slowLine = ByteByByte("4901234567894", 0, 1);  // 9600 bit/s: about one byte a millisecond
+    auto twoScans = ByteByByte("111", 0, 1);
+    for (const Piece& p : ByteByByte("222", 200, 1)) twoScans.push_back(p);
+    const Case cases[] = {
+        {"byte by byte at the pace of the line", slowLine, 100, "4901234567894|"},
+        {"an adapter's chunks 16 ms apart", {{0, "4901"}, {16, "2345"}, {32, "67894"}}, 100, "4901234567894|"},
+        {"two scans 200 ms apart", twoScans, 400, "111|222|"},
+        {"read late, after both scans had come", {{0, "AAA"}, {150, "BBB"}, {300, "CCC"}}, 1000, "AAA|BBB|CCC|"},
+        {"the gap exactly is a new scan", {{0, "A"}, {50, "B"}}, 200, "A|B|"},
+        {"just under the gap is the same scan", {{0, "A"}, {49, "B"}}, 200, "AB|"},
+        {"notation cut between chunks", {{0, "{TA"}, {16, "B}X"}}, 100, "{TAB}X|"},
+        {"a double-byte character cut between chunks", {{0, "A\x82"}, {16, "\xA0" "B"}}, 100, "A\x82\xA0" "B|"},
+        {"a lone first byte at the end is dropped", {{0, "AB\x81"}}, 100, "AB|"},
+        {"a half-width katakana at the end stays", {{0, "AB\xB1"}}, 100, "AB\xB1|"},
+        {"a zero byte ends the scan's text", {{0, std::string("AB\0CD", 5)}, {10, "EF"}}, 100, "AB|"},
+        {"the next scan after a zero byte is whole", {{0, std::string("A\0B", 3)}, {100, "CD"}}, 300, "A|CD|"},
+    };
+    for (const Case& c : cases) {
+        TScanAssembler assembler(TScanLimits{.GapMs = 50});
+        EXPECT_EQ(Deliver(assembler, c.pieces, c.askAt), c.blocks) << c.name;
+        EXPECT_EQ(assembler.PendingBytes(), 0u) << c.name;
+    }
+}
+
+TEST(ScanAssembler, HandsNothingOnBeforeTheLineHasBeenQuietForTheGap) {
+    TScanAssembler assembler(TScanLimits{.GapMs = 50});
+    assembler.Add("123", 1000);
+    EXPECT_FALSE(assembler.Next(1049));
+    EXPECT_EQ(assembler.NextDue(), 1050u);
+    assembler.Add("45", 1040);  // more of the same scan moves the end
+    EXPECT_FALSE(assembler.Next(1080));
+    EXPECT_EQ(assembler.NextDue(), 1090u);
+    const auto block = assembler.Next(1090);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Bytes, "12345");
+    EXPECT_TRUE(block->EndsScan);
+    EXPECT_FALSE(assembler.NextDue());
+}
+
+TEST(ScanAssembler, GapZeroMakesEveryAddABlockOfItsOwn) {
+    TScanAssembler assembler(TScanLimits{.GapMs = 0});
+    EXPECT_EQ(Deliver(assembler, {{0, "49012"}, {0, "34"}, {1, "\x82"}}, 1), "49012|34||");
+}
+
+TEST(ScanAssembler, AStreamThatNeverGoesQuietFlowsInBlocksWithTheSuffixOnlyAtItsEnd) {
+    // A byte every millisecond for 3 s: the longest wait hands on a block every second.
+    TScanAssembler waited(TScanLimits{.GapMs = 50});
+    std::string stream;
+    for (int i = 0; i < 3000; ++i) stream += static_cast<char>('0' + i % 10);
+    const std::string blocks = Deliver(waited, ByteByByte(stream, 0, 1), 5000);
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), '~'), 2) << "cut by the longest wait";
+    EXPECT_EQ(blocks.back(), '|');
+    std::string joined = blocks;
+    std::erase(joined, '~');
+    std::erase(joined, '|');
+    EXPECT_EQ(joined, stream);
+
+    // All at once, larger than the largest block: cut at the largest block.
+    TScanAssembler full(TScanLimits{.GapMs = 50});
+    const std::string big(10000, 'x');
+    full.Add(big, 0);
+    const auto first = full.Next(1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Bytes.size(), 4096u);
+    EXPECT_FALSE(first->EndsScan);
+    EXPECT_EQ(Deliver(full, {}, 100), std::string(4096, 'x') + "~" + std::string(10000 - 8192, 'x') + "|")
+        << "a scan that has ended is handed on in blocks no larger either";
+}
+
+TEST(ScanAssembler, ACutKeepsCharactersAndNotationWhole) {
+    struct Case {
+        std::string stream;  // exactly one block and more: the cut falls after byte 8
+        std::string first;   // the block cut from it
+    };
+    const Case cases[] = {
+        {"1234567\x82\xA0" "9", "1234567"},   // a double-byte character across the cut
+        {"12345{TAB}xy", "12345"},            // a key name across the cut
+        {"1234567+ab", "1234567"},            // a modifier and its key
+        {"123+(abc)de", "123"},               // a modifier's group
+        {"12345678\x82\xA0", "12345678"},      // a cut right after a whole word
+    };
+    for (const Case& c : cases) {
+        TScanAssembler assembler(TScanLimits{.GapMs = 50, .MostBytes = 8});
+        assembler.Add(c.stream, 0);
+        const auto block = assembler.Next(1);
+        ASSERT_TRUE(block) << c.stream;
+        EXPECT_EQ(block->Bytes, c.first) << c.stream;
+        EXPECT_FALSE(block->EndsScan);
+        std::string rest;
+        while (auto next = assembler.Next(100)) rest += next->Bytes;
+        EXPECT_EQ(block->Bytes + rest, c.stream);
+    }
+}
+
+TEST(ScanGapSetting, OutOfRangeReadsAsTheDefault) {
+    struct Case {
+        std::int64_t stored;
+        int gap;
+    };
+    const Case cases[] = {{50, 50}, {0, 0}, {16, 16}, {1000, 1000}, {1001, 50}, {-1, 50}, {2147483647, 50}};
+    for (const Case& c : cases) EXPECT_EQ(ScanGapFromSetting(c.stored), c.gap) << c.stored;
+}
+
+TEST(EndsCleanly, OnlyWhereTheNextTextMeansWhatItWouldAfterTheWhole) {
+    struct Case {
+        std::string text;
+        bool clean;
+    };
+    const Case cases[] = {
+        {"", true},        {"abc", true},      {"a{TAB}", true}, {"\x82\xA0", true}, {"{{}", true},
+        {"{}}", true},     {"\x82{", true},    {"~", true},      {"a\x82", false},   {"{TA", false},
+        {"a+", false},     {"^%", false},      {"+(ab", false},
+        {"+(ab)", false},  // the group's modifiers still reach the next key
+        {"\xB1", false},   // a half-width katakana pairs with an ASCII byte after it
+    };
+    for (const Case& c : cases) EXPECT_EQ(EndsCleanly(c.text), c.clean) << c.text;
+}
+
+}  // namespace
+}  // namespace velorin

@@ -1,0 +1,155 @@
+// Scans as a reader sends them: Velorin resident on COM5 with a CR appended to every scan,
+// notepad in front, the scanner on COM6 writing each delivery at the pace of a real line or
+// adapter. Every scan must reach notepad whole and on a line of its own; with the key notation
+// off, every character as it stands.
+
+#include "notepad.h"
+#include "platform/text.h"
+#include "scanner.h"
+#include "velorin_app.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace testkit;
+
+// Bytes written after a pause (milliseconds since the chunk before was written); a pace of
+// `bitsPerSecond` writes them byte by byte as that line would.
+struct Chunk {
+    int afterMs = 0;
+    std::string bytes;
+    int bitsPerSecond = 0;
+};
+
+void Deliver(Scanner& scanner, const std::vector<Chunk>& chunks) {
+    for (const Chunk& chunk : chunks) {
+        if (chunk.afterMs > 0) ::Sleep(static_cast<DWORD>(chunk.afterMs));
+        ASSERT_TRUE(chunk.bitsPerSecond ? scanner.SendAtBitRate(chunk.bytes, chunk.bitsPerSecond)
+                                        : scanner.Send(chunk.bytes));
+    }
+}
+
+std::vector<Chunk> TenScans(int apartMs) {
+    std::vector<Chunk> chunks;
+    for (int i = 0; i < 10; ++i) chunks.push_back({i ? apartMs : 0, "49000000000" + std::to_string(10 + i), 9600});
+    return chunks;
+}
+
+std::string TenLines() {
+    std::string lines;
+    for (int i = 0; i < 10; ++i) lines += "49000000000" + std::to_string(10 + i) + "\r\n";
+    return lines;
+}
+
+class ScanTest : public ::testing::Test {
+protected:
+    // Velorin with the settings file's [RX_DATA] lines, typing into notepad.
+    void StartVelorin(const std::string& receiveSettings) {
+        ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\n[RX_DATA]\r\nAdd_CR=1\r\n" + receiveSettings));
+        ASSERT_TRUE(notepad.BringToFront());
+        velorin.emplace(app.Start());
+        ASSERT_TRUE(WaitUntil([&] { return HasTrayIcon(velorin->Id()); }));
+        ASSERT_TRUE(scanner.Ready());
+    }
+    VelorinApp app;
+    Notepad notepad;
+    std::optional<ChildProcess> velorin;  // ended with the test
+    Scanner scanner;
+};
+
+TEST_F(ScanTest, EveryDeliveryOfAScanIsTypedWholeOnALineOfItsOwn) {
+    StartVelorin("");
+    struct Case {
+        const char* name;
+        std::vector<Chunk> chunks;
+        std::string lines;  // what notepad then holds (UTF-8)
+    };
+    const Case cases[] = {
+        {"byte by byte at 9600 bit/s", {{0, "4901234567894", 9600}}, "4901234567894\r\n"},
+        {"an adapter's chunks 16 ms apart", {{0, "4901"}, {16, "2345"}, {16, "67894"}}, "4901234567894\r\n"},
+        {"a key name cut between chunks", {{0, "A{TA"}, {16, "B}X"}}, "A\tX\r\n"},
+        {"a double-byte character cut between chunks", {{0, "A\x82"}, {16, "\xA0" "B"}}, "AあB\r\n"},
+        {"two scans 200 ms apart", {{0, "111", 9600}, {200, "222", 9600}}, "111\r\n222\r\n"},
+        {"ten scans 150 ms apart, faster than they are typed", TenScans(150), TenLines()},
+        {"a scan ending in a lone first byte", {{0, "AB\x81", 9600}, {300, "CD", 9600}}, "AB\r\nCD\r\n"},
+        {"a scan with a zero byte", {{0, std::string("AB\0CD", 5)}, {300, "EF"}}, "AB\r\nEF\r\n"},
+    };
+    for (const Case& c : cases) {
+        notepad.Clear();
+        ASSERT_TRUE(notepad.BringToFront());
+        Deliver(scanner, c.chunks);
+        EXPECT_TRUE(notepad.WaitForText(c.lines, std::chrono::seconds(20)))
+            << c.name << ": notepad holds '" << notepad.Text() << "'";
+        ::Sleep(200);  // nothing more follows
+        EXPECT_EQ(notepad.Text(), c.lines) << c.name;
+    }
+    EXPECT_EQ(velorin->WaitForExit(std::chrono::milliseconds(10)), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+TEST_F(ScanTest, AStreamLongerThanTheLargestBlockArrivesWholeWithOneSuffix) {
+    StartVelorin("");
+    // Shown in the receive box (typing 9,000 characters would take minutes): the blocks cut from
+    // the stream run on, and the suffix and the box's line feed come once, at its end.
+    HWND window = ShowSettingsWindow(*velorin);
+    ASSERT_NE(window, nullptr);
+    std::string stream;
+    for (int i = 0; i < 9000; ++i) stream += static_cast<char>('0' + i % 10);
+    ASSERT_TRUE(scanner.Send(stream));
+    const std::string want = stream + "\r\n";
+    const auto box = [&] {
+        const std::vector<std::string> boxes = ChildTexts(window, L"Edit");
+        return boxes.empty() ? std::string() : boxes.front();
+    };
+    EXPECT_TRUE(WaitUntil([&] { return box() == want; }, std::chrono::seconds(20)))
+        << box().size() << " characters in the box";
+}
+
+TEST_F(ScanTest, GapZeroKeepsOneBlockForEveryRead) {
+    StartVelorin("ScanGap=0\r\n");
+    Deliver(scanner, {{0, "4901"}, {200, "2345"}});
+    EXPECT_TRUE(notepad.WaitForText("4901\r\n2345\r\n", std::chrono::seconds(20))) << notepad.Text();
+    // The gap is written back at exit.
+    ::PostMessageW(MainWindow(*velorin), WM_CLOSE, 0, 0);
+    EXPECT_EQ(velorin->WaitForExit(std::chrono::seconds(20)), 0u);
+    EXPECT_NE(app.SettingsFile().find("ScanGap=0"), std::string::npos) << app.SettingsFile();
+}
+
+TEST_F(ScanTest, NotationOffTypesEveryCharacterAsItStandsWithoutABox) {
+    StartVelorin("Notation=0\r\n");
+    struct Case {
+        std::string scan;   // Shift-JIS, as the reader sends it
+        std::string typed;  // UTF-8
+    };
+    const Case cases[] = {
+        {"a+b%20(c){d}~^", "a+b%20(c){d}~^"},
+        {"+^%~(){}", "+^%~(){}"},
+        {"12{34", "12{34"},
+        {"x}y{z", "x}y{z"},
+        {"{TAB}{TAB x}", "{TAB}{TAB x}"},
+        {"\x83\x7B\x83\x7D\x95\x5C", "ボマ表"},  // second bytes "{", "}" and "\"
+        {"\xB1+\xB2{", "ｱ+ｲ{"},
+    };
+    for (const Case& c : cases) {
+        notepad.Clear();
+        ASSERT_TRUE(notepad.BringToFront());
+        ASSERT_TRUE(scanner.SendAtBitRate(c.scan, 9600));
+        EXPECT_TRUE(notepad.WaitForText(c.typed + "\r\n", std::chrono::seconds(20)))
+            << c.typed << ": notepad holds '" << notepad.Text() << "'";
+        const AnsweredBox box = AnswerMessageBox(*velorin, std::chrono::milliseconds(300));
+        EXPECT_FALSE(box.shown) << c.typed << ": " << box.text;
+    }
+    // Written back at exit as read.
+    ::PostMessageW(MainWindow(*velorin), WM_CLOSE, 0, 0);
+    EXPECT_EQ(velorin->WaitForExit(std::chrono::seconds(20)), 0u);
+    EXPECT_NE(app.SettingsFile().find("Notation=0"), std::string::npos) << app.SettingsFile();
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "velorin/app/scan_assembler.h"
+
+#include "platform/code_page_932.h"
+#include "velorin/app/received_data.h"
+
+#include <algorithm>
+
+namespace velorin {
+
+int ScanGapFromSetting(std::int64_t stored) {
+    if (stored < 0 || stored > kLongestScanGapMs) return kDefaultScanGapMs;
+    return static_cast<int>(stored);
+}
+
+void TScanAssembler::Add(std::string_view bytes, std::uint64_t arrivedAt) {
+    if (bytes.empty()) return;
+    const bool startsScan = scans_.empty() || scans_.back().Closed || limits_.GapMs == 0 ||
+                            arrivedAt >= scans_.back().LastAt + static_cast<std::uint64_t>(limits_.GapMs);
+    if (startsScan) {
+        if (!scans_.empty()) scans_.back().Closed = true;
+        scans_.push_back({{}, arrivedAt, arrivedAt, false, false});
+    }
+    Scan& scan = scans_.back();
+    scan.LastAt = std::max(scan.LastAt, arrivedAt);
+    if (scan.Dropping) return;
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string_view::npos) {
+        bytes = bytes.substr(0, zero);
+        scan.Dropping = true;
+    }
+    scan.Bytes.append(bytes);
+    pendingBytes_ += bytes.size();
+}
+
+std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
+    if (scans_.empty()) return std::nullopt;
+    Scan& scan = scans_.front();
+    const bool full = scan.Bytes.size() > limits_.MostBytes;
+    if (!full && (scan.Closed || now >= scan.LastAt + static_cast<std::uint64_t>(limits_.GapMs))) {
+        TScanBlock block = TakeWhole(scan);
+        scans_.pop_front();
+        return block;
+    }
+    const bool waitedLongest = now >= scan.FirstAt + static_cast<std::uint64_t>(limits_.LongestWaitMs);
+    if (!full && !waitedLongest) return std::nullopt;
+    const std::size_t length = CutLength(scan);
+    if (length == 0) {
+        // Only an unfinished character or key name so far: it waits for its end or the gap.
+        if (waitedLongest) scan.FirstAt = now;
+        return std::nullopt;
+    }
+    TScanBlock block{scan.Bytes.substr(0, length), false};
+    scan.Bytes.erase(0, length);
+    pendingBytes_ -= length;
+    // The rest has waited since now at the most (its own arrival times are not kept apart).
+    if (waitedLongest) scan.FirstAt = now;
+    return block;
+}
+
+TScanBlock TScanAssembler::TakeWhole(Scan& scan) {
+    TScanBlock block{std::move(scan.Bytes), true};
+    pendingBytes_ -= block.Bytes.size();
+    // The second byte never came: typed alone, the first would pair with the suffix or the end.
+    // (A half-width katakana at the end is a whole character and stays.)
+    if (EndsInsideCharacterPair(block.Bytes) && plat::IsLeadByte932(static_cast<std::uint8_t>(block.Bytes.back()))) {
+        block.Bytes.pop_back();
+    }
+    return block;
+}
+
+std::size_t TScanAssembler::CutLength(const Scan& scan) const {
+    const std::size_t wanted = std::min(scan.Bytes.size(), limits_.MostBytes);
+    const std::string_view bytes(scan.Bytes);
+    const std::size_t lowest = wanted > limits_.MostHeldBack ? wanted - limits_.MostHeldBack : 0;
+    for (std::size_t length = wanted; length > lowest; --length) {
+        if (EndsCleanly(bytes.substr(0, length))) return length;
+    }
+    // Nothing clean near the end (no notation ever closes there): cut where the bound says,
+    // unless the block would be a short tail still being written.
+    return scan.Bytes.size() > limits_.MostBytes ? wanted : 0;
+}
+
+std::optional<std::uint64_t> TScanAssembler::NextDue() const {
+    if (scans_.empty()) return std::nullopt;
+    const Scan& scan = scans_.front();
+    if (scan.Closed || scan.Bytes.size() > limits_.MostBytes) return scan.LastAt;
+    return std::min(scan.LastAt + static_cast<std::uint64_t>(limits_.GapMs),
+                    scan.FirstAt + static_cast<std::uint64_t>(limits_.LongestWaitMs));
+}
+
+}  // namespace velorin

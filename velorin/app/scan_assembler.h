@@ -1,0 +1,86 @@
+#pragma once
+// Puts received bytes back together into scans. A reader sends one scan as a burst; the line
+// and the driver hand it over in pieces (a byte at a time at the pace of the line, or a USB
+// adapter's chunks some 16 ms apart). A scan ends where the line has been quiet for the gap:
+// bytes that arrived less than the gap after the one before belong to the same scan, whenever
+// they were read. Only then does the scan's suffix (CR/LF) belong after it.
+//
+// Two bounds keep a line that never goes quiet flowing: a block is handed on once it holds the
+// largest block or its oldest byte has waited the longest wait; such a block is not the end of
+// its scan. The cut is moved back (a little) so that it splits no double-byte character and no
+// key-string notation; the rest waits for the next block.
+//
+// Portable: times are milliseconds of a clock the caller passes in.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velorin {
+
+// The gap when the settings file holds none, or one out of range: long enough to keep a USB
+// adapter's 16 ms chunks and a slow line's bytes together with margin, far shorter than the
+// hundreds of milliseconds between two scans a person makes.
+inline constexpr int kDefaultScanGapMs = 50;
+// The largest gap the settings file may ask for; anything above reads as the default.
+inline constexpr int kLongestScanGapMs = 1000;
+// The stored gap, or the default for a value out of range (negative, or above the longest).
+// 0 is a valid gap: every read is a block of its own.
+int ScanGapFromSetting(std::int64_t stored);
+
+struct TScanLimits {
+    int GapMs = kDefaultScanGapMs;  // 0: every Add is a scan of its own, handed on at once
+    // More than the largest codes in use (a QR code holds at most 2,953 bytes, PDF417 1,850,
+    // Data Matrix 1,556) and than a driver's usual input queue, so a scan is cut only when the
+    // line streams without a pause.
+    std::size_t MostBytes = 4096;
+    // Long beyond any gap, short enough that typing of a long stream starts within a second.
+    int LongestWaitMs = 1000;
+    // How far back a cut may move to keep a character or a key name whole.
+    std::size_t MostHeldBack = 64;
+};
+
+struct TScanBlock {
+    std::string Bytes;  // up to a zero byte (which ends the scan's text; the rest is dropped)
+    bool EndsScan = true;  // false for a block cut by a bound: no suffix after it
+};
+
+class TScanAssembler {
+public:
+    explicit TScanAssembler(TScanLimits limits) : limits_(limits) {}
+
+    // Bytes that arrived together at `arrivedAt`, in the order received.
+    void Add(std::string_view bytes, std::uint64_t arrivedAt);
+
+    // The next block ready at `now`, if any; blocks come in the order received. A scan's final
+    // block drops a lone first byte of a double-byte character at its end: its second byte never
+    // came.
+    std::optional<TScanBlock> Next(std::uint64_t now);
+
+    // When Next may have a block without more bytes coming; none while nothing waits.
+    std::optional<std::uint64_t> NextDue() const;
+
+    std::size_t PendingBytes() const { return pendingBytes_; }
+    const TScanLimits& Limits() const { return limits_; }
+
+private:
+    struct Scan {
+        std::string Bytes;
+        std::uint64_t FirstAt = 0;  // arrival of its oldest byte not handed on
+        std::uint64_t LastAt = 0;   // arrival of its newest byte
+        bool Closed = false;        // a later scan has begun
+        bool Dropping = false;      // a zero byte came: the rest of the scan is dropped
+    };
+
+    TScanBlock TakeWhole(Scan& scan);
+    std::size_t CutLength(const Scan& scan) const;
+
+    TScanLimits limits_;
+    std::deque<Scan> scans_;
+    std::size_t pendingBytes_ = 0;
+};
+
+}  // namespace velorin
