@@ -2,12 +2,16 @@
 // What the benchmark programs share: a fine clock, a short message pump and the summary of a
 // series of timings. Windows only; header-only, the programs are single files.
 
+#include "platform/unique_handle.h"
+
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 namespace bench {
@@ -70,6 +74,35 @@ inline Summary Summarize(std::vector<double> values) {
 // "median 12.3 ms, 90th percentile 14.0 ms, min 11.9 ms, max 20.1 ms" from values in milliseconds.
 inline void PrintMilliseconds(const Summary& s) {
     std::printf("median %.1f ms, 90th percentile %.1f ms, min %.1f ms, max %.1f ms", s.median, s.p90, s.min, s.max);
+}
+
+inline double Seconds(const FILETIME& time) {
+    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+}
+
+// User plus kernel time of the process so far, in seconds.
+inline double CpuSeconds(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) throw std::runtime_error("GetProcessTimes failed");
+    return Seconds(kernel) + Seconds(user);
+}
+
+// User plus kernel time of the process's running threads, in seconds. Wine 8 answers
+// GetProcessTimes for another process with little more than what its ended threads used, while
+// each thread's times come from the kernel's own counters; on Windows the two agree.
+inline double ThreadCpuSeconds(DWORD processId) {
+    const plat::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) throw std::runtime_error("CreateToolhelp32Snapshot failed");
+    double total = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot.get(), &entry); more; more = ::Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID != processId) continue;
+        const plat::UniqueKernelHandle thread(::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
+        FILETIME created, exited, kernel, user;
+        if (thread && ::GetThreadTimes(thread.get(), &created, &exited, &kernel, &user)) total += Seconds(kernel) + Seconds(user);
+    }
+    return total;
 }
 
 }  // namespace bench

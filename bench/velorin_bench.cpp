@@ -41,35 +41,6 @@ double IdleSeconds() {
     return seconds > 0 ? seconds : kDefaultIdleSeconds;
 }
 
-double Seconds(const FILETIME& time) {
-    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
-}
-
-// User plus kernel time of the process so far, in seconds.
-double CpuSeconds(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) throw std::runtime_error("GetProcessTimes failed");
-    return Seconds(kernel) + Seconds(user);
-}
-
-// User plus kernel time of the process's running threads, in seconds. Wine 8 answers
-// GetProcessTimes for another process with little more than what its ended threads used, while
-// each thread's times come from the kernel's own counters; on Windows the two agree.
-double ThreadCpuSeconds(DWORD processId) {
-    const plat::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshot) throw std::runtime_error("CreateToolhelp32Snapshot failed");
-    double total = 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Thread32First(snapshot.get(), &entry); more; more = ::Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID != processId) continue;
-        const plat::UniqueKernelHandle thread(::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
-        FILETIME created, exited, kernel, user;
-        if (thread && ::GetThreadTimes(thread.get(), &created, &exited, &kernel, &user)) total += Seconds(kernel) + Seconds(user);
-    }
-    return total;
-}
-
 PROCESS_MEMORY_COUNTERS Memory(HANDLE process) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
@@ -124,7 +95,7 @@ int Run() {
         return true;
     }, std::chrono::seconds(20));
     if (iconAt < 0) throw std::runtime_error("Velorin shows no tray icon");
-    const double startupCpu = ThreadCpuSeconds(velorin.Id());
+    const double startupCpu = bench::ThreadCpuSeconds(velorin.Id());
     std::printf("velorin resident on COM5 (9600 bit/s, 8N1, no flow control), notepad in front\n");
     std::printf("  start-up, process start -> tray icon: %.0f ms (its threads' CPU so far %.0f ms; opening the port "
                 "alone pauses 100 ms)\n",
@@ -132,12 +103,12 @@ int Run() {
 
     // Idle: nothing arrives, and we only wait.
     const double idleSeconds = IdleSeconds();
-    const double cpuBefore = CpuSeconds(velorin.Handle());
-    const double threadCpuBefore = ThreadCpuSeconds(velorin.Id());
+    const double cpuBefore = bench::CpuSeconds(velorin.Handle());
+    const double threadCpuBefore = bench::ThreadCpuSeconds(velorin.Id());
     const double idleStart = bench::Now();
     bench::IdleFor(idleSeconds);
-    const double cpu = CpuSeconds(velorin.Handle()) - cpuBefore;
-    const double threadCpu = ThreadCpuSeconds(velorin.Id()) - threadCpuBefore;
+    const double cpu = bench::CpuSeconds(velorin.Handle()) - cpuBefore;
+    const double threadCpu = bench::ThreadCpuSeconds(velorin.Id()) - threadCpuBefore;
     const double wall = bench::Now() - idleStart;
     std::printf("  idle %.0f s, CPU (user + kernel) by GetProcessTimes: %.3f s = %.2f %% of one core\n", wall, cpu,
                 cpu / wall * 100);

@@ -2,7 +2,7 @@
 # Builds the win64 preset and runs the benchmark programs in one Wine session, with the pty pair
 # COM5 <-> COM6 linked for the ones that need a port, and prints their figures. Benchmarks assert
 # nothing about speed; the command fails only when a program cannot run to its end.
-#   scripts/bench.sh [NAME...]   NAME: sendkey commx scan velorin (default: all, in this order)
+#   scripts/bench.sh [NAME...]   NAME: sendkey commx scan velorin reconnect (default: all, in this order)
 # Environment:
 #   BUILD_DIR    the win64 build folder (default build/win64)
 #   DIST         where the programs go (default dist/win64; $BUILD_DIR/dist when BUILD_DIR is set)
@@ -23,13 +23,13 @@ dist=$(realpath -m "$dist")
 state=$(realpath -m "${BENCH_STATE:-build/bench-session}")
 
 names=("$@")
-((${#names[@]})) || names=(sendkey commx scan velorin)
+((${#names[@]})) || names=(sendkey commx scan velorin reconnect)
 needs_port=false
 for name in "${names[@]}"; do
     case $name in
     sendkey) ;;
-    commx | scan | velorin) needs_port=true ;;
-    *) echo "unknown benchmark '$name' (sendkey commx scan velorin)" >&2; exit 2 ;;
+    commx | scan | velorin | reconnect) needs_port=true ;;
+    *) echo "unknown benchmark '$name' (sendkey commx scan velorin reconnect)" >&2; exit 2 ;;
     esac
 done
 
@@ -54,7 +54,9 @@ for name in "${names[@]}"; do
     echo "== ${name}_bench"
     # A program that hangs must not hold the others up; the session's stop ends what it left.
     status=0
-    timeout --kill-after=10 900 tests/wine/wine-run.sh "$dist/${name}_bench.exe" || status=$?
+    args=()
+    [[ $name == reconnect ]] && args=("$state/pty")  # it asks the ptys' watcher to unplug the reader
+    timeout --kill-after=10 900 tests/wine/wine-run.sh "$dist/${name}_bench.exe" "${args[@]}" || status=$?
     if ((status)); then
         echo "${name}_bench did not run to its end (exit status $status)"
         failed+=("$name")

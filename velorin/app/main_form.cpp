@@ -247,7 +247,14 @@ void TfrmMain::CommX1Gone() {
     ::PostMessageW(Handle(), kPortGoneMessage, 0, 0);
 }
 
+void TfrmMain::CloseGonePort() {
+    if (portBusy_ || !CommX1.IsOpen() || !CommX1.Gone()) return;
+    CommX1.Close();
+    ShowConnection();
+}
+
 void TfrmMain::TryReconnect() {
+    CloseGonePort();
     if (portBusy_ || CommX1.IsOpen()) return;
     portBusy_ = true;
     try {
@@ -260,7 +267,7 @@ void TfrmMain::TryReconnect() {
 }
 
 void TfrmMain::ShowConnection() {
-    const bool connected = CommX1.IsOpen();
+    const bool connected = CommX1.IsOpen() && !CommX1.Gone();
     if (connected) ::KillTimer(Handle(), kReconnectTimerId);
     else ::SetTimer(Handle(), kReconnectTimerId, kReconnectIntervalMs, nullptr);
     const std::string hint = TrayHint(CommX1.PortNo(), connected);
@@ -494,10 +501,9 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION: return FormCloseQuery() ? TRUE : FALSE;
     case kScanHandlingMessage: HandleAssembledScans(); return 0;
     case kPortGoneMessage:
-        if (!portBusy_ && CommX1.IsOpen()) {
-            CommX1.Close();
-            ShowConnection();
-        }
+        // During a port action of the user's the retry timer closes it, once the action is over.
+        CloseGonePort();
+        ShowConnection();
         return 0;
     case WM_TIMER:
         if (wParam == kScanTimerId) {

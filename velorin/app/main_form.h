@@ -67,6 +67,7 @@ private:
     // action (reload button, port choice, close button) runs as it always did and wins over a
     // retry; its outcome sets the state.
     void CommX1Gone();
+    void CloseGonePort();
     void TryReconnect();
     void ShowConnection();  // tray icon and tooltip from whether the port is open
     class ManualPortAction;

@@ -69,6 +69,8 @@ public:
     TCommBreakEvent OnBreak;
     TCommErrEvent OnError;
     TCommGoneEvent OnGone;
+    // True once the open port has been reported gone (OnGone); false again after the next Open.
+    bool Gone() const { return gone_; }
 
     HWND NotifyWindow() const { return notifyWindow_->Handle(); }
     // Bytes and blocks handed to the transmit thread and not yet done with.
@@ -109,6 +111,7 @@ private:
     std::vector<TArrivalRun> lastReadArrivals_;
     bool reading_ = false;   // a Read is running (maybe further up the stack)
     bool receiveDeferred_ = false;  // a data notification came during a Read: handled after it
+    bool gone_ = false;
     bool stopping_ = false;  // Close is stopping the threads: notifications raise nothing
 };
 

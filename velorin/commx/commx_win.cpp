@@ -92,7 +92,9 @@ void TCustomCommX::DoError(std::int32_t errorState) {
 }
 
 void TCustomCommX::DoGone() {
-    if (RaisesEvents() && OnGone) OnGone(this);
+    if (!RaisesEvents()) return;
+    gone_ = true;
+    if (OnGone) OnGone(this);
 }
 
 void TCustomCommX::SetPortNo(std::int32_t value) {
@@ -140,6 +142,7 @@ void TCustomCommX::StartThreads() {
     transmitThread_->Resume();
     // Write posts to the thread's queue, which the thread makes when it starts.
     transmitThread_->WaitUntilReady(kThreadWaitRoundMs);
+    gone_ = false;
     receiveSide_ = std::make_shared<TReceiveSide>();
     receiveSide_->Generation = ++generation_;
     receiveDeferred_ = false;

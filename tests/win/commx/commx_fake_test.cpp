@@ -76,14 +76,14 @@ protected:
 };
 
 TEST_F(CommXFakeTest, OpenConfiguresStartsThreadsAndCloseWaitsForThemBeforeClosingThePort) {
-    const int threadsBefore = commtest::ThreadCount();
+    const int threadsBefore = testkit::ThreadCount();
     comm.SetPortNo(3);
     comm.Open();
     EXPECT_EQ(comm.Handle(), FakeCommDriver::kPort);
     ASSERT_NE(comm.TransmitThread(), nullptr);
     ASSERT_NE(comm.ReceiveThread(), nullptr);
     EXPECT_EQ(comm.TransmitThread()->CharTime.load(), 2);
-    EXPECT_EQ(commtest::ThreadCount(), threadsBefore + 2);
+    EXPECT_EQ(testkit::ThreadCount(), threadsBefore + 2);
     Lines log = driver.Log();
     const Lines head(log.begin(), log.begin() + 4);
     EXPECT_EQ(head, (Lines{"OpenPort \\\\.\\COM3", "SetupComm 2048 2048", "PurgeComm 0x5", "PurgeComm 0xA"}));
@@ -105,7 +105,7 @@ TEST_F(CommXFakeTest, OpenConfiguresStartsThreadsAndCloseWaitsForThemBeforeClosi
     EXPECT_EQ(Only(Lines(log.begin(), log.begin() + close), {"Pause"}),
               (Lines{"Pause 1", "Pause 100", "Pause 100", "Pause 100"}));
     EXPECT_EQ(log.back(), "Pause 200");
-    EXPECT_EQ(commtest::ThreadCount(), threadsBefore);
+    EXPECT_EQ(testkit::ThreadCount(), threadsBefore);
 
     driver.ClearLog();
     comm.Close();  // closed: nothing at all
@@ -113,7 +113,7 @@ TEST_F(CommXFakeTest, OpenConfiguresStartsThreadsAndCloseWaitsForThemBeforeClosi
 }
 
 TEST_F(CommXFakeTest, FailedOpensLeaveTheComponentClosed) {
-    const int threadsBefore = commtest::ThreadCount();
+    const int threadsBefore = testkit::ThreadCount();
     driver.openFails = true;
     EXPECT_EQ(OpenError(comm), commmsg::kCannotOpen);
     EXPECT_EQ(comm.Handle(), kInvalidPort);
@@ -150,7 +150,7 @@ TEST_F(CommXFakeTest, FailedOpensLeaveTheComponentClosed) {
     EXPECT_GE(IndexOf(log, "ClosePort 0x40"), 0);
     EXPECT_EQ(comm.Handle(), kInvalidPort);
     EXPECT_EQ(comm.TransmitThread(), nullptr);
-    EXPECT_EQ(commtest::ThreadCount(), threadsBefore);
+    EXPECT_EQ(testkit::ThreadCount(), threadsBefore);
 
     // Thread events that cannot be made end in the thread messages.
     comm.SetBitRate(9600);
@@ -412,7 +412,7 @@ TEST_F(CommXFakeTest, CloseWhileANotificationWaitsRaisesNothing) {
 }
 
 TEST_F(CommXFakeTest, DestroyingAnOpenComponentClosesIt) {
-    const int threadsBefore = commtest::ThreadCount();
+    const int threadsBefore = testkit::ThreadCount();
     FakeCommDriver other;
     {
         TCommX temporary(other);
@@ -422,7 +422,7 @@ TEST_F(CommXFakeTest, DestroyingAnOpenComponentClosesIt) {
     const Lines log = other.Log();
     EXPECT_EQ(Only(log, {"Escape"}), (Lines{"Escape CLRDTR", "Escape CLRRTS"}));
     EXPECT_GE(IndexOf(log, "ClosePort 0x40"), 0);
-    EXPECT_EQ(commtest::ThreadCount(), threadsBefore);
+    EXPECT_EQ(testkit::ThreadCount(), threadsBefore);
 }
 
 TEST(CommXLines, ClosedPortCallsNothing) {

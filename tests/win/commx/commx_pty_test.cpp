@@ -209,14 +209,14 @@ TEST_F(CommXPtyTest, AMissingPortCannotBeOpened) {
 TEST_F(CommXPtyTest, OpeningAndClosingAHundredTimesLeavesNothingBehind) {
     comm.Open();  // first use: whatever the system keeps once
     comm.Close();
-    const DWORD handles = commtest::HandleCount();
-    const int threads = commtest::ThreadCount();
+    const DWORD handles = testkit::HandleCount();
+    const int threads = testkit::ThreadCount();
     for (int i = 0; i < 100; ++i) {
         comm.Open();
         comm.Close();
     }
-    EXPECT_LE(commtest::HandleCount(), handles);
-    EXPECT_EQ(commtest::ThreadCount(), threads);
+    EXPECT_LE(testkit::HandleCount(), handles);
+    EXPECT_EQ(testkit::ThreadCount(), threads);
 }
 
 TEST_F(CommXPtyTest, TheFarEndVanishingWhileOpen) {

@@ -2,6 +2,8 @@
 // it must neither crash nor hang, and must go on typing what comes next.
 
 #include "notepad.h"
+#include "platform/text.h"
+#include "process_census.h"
 #include "pty_requests.h"
 #include "scanner.h"
 #include "velorin_app.h"
@@ -48,42 +50,92 @@ protected:
 
 using Reader = ResidentVelorin;
 
-TEST_F(Reader, VanishesWhileResidentAndTheReloadButtonBringsScanningBack) {
+// What the tray icon says (its tooltip, which the icon's window carries as its title).
+std::string TrayHint(HWND tray) {
+    wchar_t text[128] = {};
+    ::GetWindowTextW(tray, text, 128);
+    return plat::WideToUtf8(text);
+}
+
+constexpr const char* kConnected = "Velorin COM7 接続中";
+constexpr const char* kDisconnected = "Velorin COM7 未接続 (接続を待っています)";
+
+// Unplugs the reader and waits until Velorin has noticed; plugs it in again and waits until
+// Velorin has opened it again: no user action, no box, the tray telling the state.
+void UnplugAndReplug(const ChildProcess& velorin, HWND window, HWND tray) {
+    ASSERT_TRUE(testkit::MakeReaderVanish());
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kDisconnected; }, std::chrono::seconds(10)))
+        << TrayHint(tray);
+    EXPECT_TRUE(Responds(window));
+    EXPECT_EQ(velorin.FindTopWindow(L"#32770"), nullptr) << "a message box came up";
+    ASSERT_TRUE(testkit::MakeReaderReturn());
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kConnected; }, std::chrono::seconds(10)))
+        << TrayHint(tray);
+    EXPECT_EQ(velorin.FindTopWindow(L"#32770"), nullptr) << "a message box came up";
+}
+
+TEST_F(Reader, UnpluggedAndPluggedInAgainScanningComesBackByItself) {
     SerialDeviceMapEntries ports({7});
     ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
     ChildProcess& velorin = *process;
-    {
+    EXPECT_EQ(TrayHint(tray), kConnected);
+    std::string expected;
+    for (const char* code : {"111", "222", "333"}) {
+        if (!expected.empty()) {
+            ASSERT_NO_FATAL_FAILURE(UnplugAndReplug(velorin, window, tray));
+        }
+        ASSERT_TRUE(notepad.BringToFront());
         Scanner reader("\\\\.\\COM8");
-        ASSERT_TRUE(reader.Send("111"));
-        ASSERT_TRUE(notepad.WaitForText("111\r\n")) << notepad.Text();
+        ASSERT_TRUE(reader.Ready());
+        ASSERT_TRUE(reader.Send(code));
+        expected += std::string(code) + "\r\n";
+        EXPECT_TRUE(notepad.WaitForText(expected)) << notepad.Text();
     }
-
-    // Pulled out: Velorin stays, answers, shows nothing.
-    ASSERT_TRUE(reliability::MakeReaderVanish());
-    ::Sleep(1000);
-    EXPECT_EQ(velorin.WaitForExit(std::chrono::milliseconds(10)), static_cast<DWORD>(STILL_ACTIVE));
     EXPECT_TRUE(Responds(window));
-    EXPECT_EQ(velorin.FindTopWindow(L"#32770"), nullptr) << "a message box came up";
+}
 
-    // Plugged in again, a new device under the old name: the reload button re-opens the port.
-    ASSERT_TRUE(reliability::MakeReaderReturn());
-    ASSERT_EQ(ShowSettingsWindow(velorin), window);
-    HWND reload = nullptr;
-    for (size_t i = 0; HWND button = NthChild(window, L"Button", i); ++i) {
-        if (::GetWindowTextLengthW(button) == 0) reload = button;  // the one push button without text
-    }
-    ASSERT_NE(reload, nullptr);
-    ::SendMessageW(reload, BM_CLICK, 0, 0);
-    EXPECT_EQ(ChildTexts(window, L"ComboBox").front(), "COM7");
-    ::PostMessageW(window, WM_CLOSE, 0, 0);  // hides it: data goes to the focused application again
-    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window) == FALSE; }));
+TEST_F(Reader, MissingAtStartIsReportedOnceAndOpenedWhenItComes) {
+    SerialDeviceMapEntries ports({7});
+    ASSERT_TRUE(testkit::MakeReaderVanish());
+    ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
+    process.emplace(app.Start());
+    const AnsweredBox box = AnswerMessageBox(*process);
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.text.rfind("COM7 ポートは現在存在しません。\r", 0), 0u) << box.text;
+    EXPECT_EQ(box.text.find("原因"), std::string::npos) << "a missing port names no other cause";
+    ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }));
+    EXPECT_EQ(TrayHint(tray), kDisconnected);
+    ::Sleep(2500);  // retries fail quietly meanwhile
+    EXPECT_EQ(process->FindTopWindow(L"#32770"), nullptr) << "a failed retry showed a box";
 
+    ASSERT_TRUE(testkit::MakeReaderReturn());
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kConnected; }, std::chrono::seconds(10))) << TrayHint(tray);
     ASSERT_TRUE(notepad.BringToFront());
     Scanner reader("\\\\.\\COM8");
-    ASSERT_TRUE(reader.Ready());
-    ASSERT_TRUE(reader.Send("222"));
-    EXPECT_TRUE(notepad.WaitForText("111\r\n222\r\n")) << notepad.Text();
-    EXPECT_TRUE(Responds(window));
+    ASSERT_TRUE(reader.Send("444"));
+    EXPECT_TRUE(notepad.WaitForText("444\r\n")) << notepad.Text();
+}
+
+TEST_F(Reader, TwentyUnplugCyclesLeaveNoHandleOrThreadBehind) {
+    SerialDeviceMapEntries ports({7});
+    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
+    ChildProcess& velorin = *process;
+    // One cycle first: what a cycle creates once (and keeps) is not a leak.
+    ASSERT_NO_FATAL_FAILURE(UnplugAndReplug(velorin, window, tray));
+    ::Sleep(500);
+    const DWORD handles = HandleCount(velorin.Handle());
+    const int threads = ThreadCount(velorin.Id());
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_NO_FATAL_FAILURE(UnplugAndReplug(velorin, window, tray));
+    }
+    ::Sleep(500);
+    EXPECT_LE(HandleCount(velorin.Handle()), handles + 2);  // a little slack for the system's own
+    EXPECT_EQ(ThreadCount(velorin.Id()), threads);
+    ASSERT_TRUE(notepad.BringToFront());
+    Scanner reader("\\\\.\\COM8");
+    ASSERT_TRUE(reader.Send("555"));
+    EXPECT_TRUE(notepad.WaitForText("555\r\n")) << notepad.Text();
 }
 
 // Blocks as a faulty or misconfigured device might send them, each in one write, with the box

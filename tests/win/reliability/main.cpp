@@ -7,6 +7,6 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc > 1) reliability::g_ptyState = argv[1];
+    if (argc > 1) testkit::g_ptyState = argv[1];
     return RUN_ALL_TESTS();
 }

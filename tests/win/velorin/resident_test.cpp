@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,24 @@ TEST_F(VelorinTest, AMissingPortIsReportedAndVelorinStaysResident) {
     EXPECT_EQ(box.text.rfind("COM9 ポートは現在存在しません。\r", 0), 0u) << box.text;
     EXPECT_TRUE(WaitUntil([&] { return HasTrayIcon(velorin.Id()); }));
     EXPECT_EQ(velorin.WaitForExit(std::chrono::milliseconds(500)), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+TEST_F(VelorinTest, ASettingThePortRefusesIsNamedInTheStartBox) {
+    // The port is there; what it refuses is the cause, and the box says so on its last line.
+    for (const char* setting : {"BitRate=0", "CharSize=9"}) {
+        SCOPED_TRACE(setting);
+        Install(std::string("[COMPORT]\r\nPortNo=5\r\n") + setting + "\r\n");
+        ChildProcess velorin = Start();
+        const AnsweredBox box = AnswerMessageBox(velorin);
+        ASSERT_TRUE(box.shown);
+        EXPECT_EQ(box.caption, "PortOpenError!!(Line:248)");
+        EXPECT_EQ(box.text.rfind("COM5 ポートは現在存在しません。\r", 0), 0u) << box.text;
+        const size_t cause = box.text.rfind("\r\r原因: ");
+        ASSERT_NE(cause, std::string::npos) << box.text;
+        EXPECT_GT(box.text.size(), cause + std::string("\r\r原因: ").size()) << box.text;
+        EXPECT_EQ(box.text.find('\r', cause + 2), std::string::npos) << "the cause is the last line";
+        std::printf("%s: %s\n", setting, box.text.substr(cause + 2).c_str());
+    }
 }
 
 // With VELORIN_SCREENSHOT set (a Unix path), saves the window as a 24-bit BMP there.

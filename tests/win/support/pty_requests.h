@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace reliability {
+namespace testkit {
 
 // The pty state folder (a Unix path), from the program's first argument.
 extern std::string g_ptyState;
@@ -14,4 +14,4 @@ bool MakeReaderVanish();
 // Starts the pair again under the same COM names and waits until it has.
 bool MakeReaderReturn();
 
-}  // namespace reliability
+}  // namespace testkit

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-namespace reliability {
+namespace testkit {
 
 std::string g_ptyState;
 
@@ -34,4 +34,4 @@ bool Request(const char* request, const char* answer) {
 bool MakeReaderVanish() { return Request("vanish", "vanished"); }
 bool MakeReaderReturn() { return Request("return", "returned"); }
 
-}  // namespace reliability
+}  // namespace testkit

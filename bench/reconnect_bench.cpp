@@ -1,0 +1,108 @@
+// The reader unplugged and plugged in again: Velorin resident on COM7 (the pty pair whose far end
+// can vanish and return), notepad in front. Ten times: the reader vanishes, Velorin notices; the
+// reader returns, and a scan is sent as soon as Velorin has the port open again. Figures: the
+// time from the return to the port open (tray tooltip) and to the scan in notepad; and Velorin's
+// CPU while the port is missing (it retries once a second). Argument: the pty state folder
+// (scripts/bench.sh passes it). Prints figures; not a test.
+
+#include "bench_support.h"
+
+#include "notepad.h"
+#include "platform/text.h"
+#include "pty_requests.h"
+#include "scanner.h"
+#include "velorin_app.h"
+#include "wait.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 10;
+constexpr double kMissingSeconds = 10;
+
+std::string TrayHint(HWND tray) {
+    wchar_t text[128] = {};
+    ::GetWindowTextW(tray, text, 128);
+    return plat::WideToUtf8(text);
+}
+
+bool Connected(HWND tray) { return TrayHint(tray).find("接続中") != std::string::npos; }
+
+int Run() {
+    testkit::VelorinApp app;
+    testkit::SerialDeviceMapEntries ports({7});
+    if (!app.Install("[COMPORT]\r\nPortNo=7\r\nBitRate=9600\r\n[RX_DATA]\r\nAdd_CR=1\r\n")) {
+        throw std::runtime_error("Velorin.exe cannot be copied from beside this program");
+    }
+    testkit::Notepad notepad;
+    if (!notepad.BringToFront()) throw std::runtime_error("notepad does not come to the front");
+    testkit::ChildProcess velorin = app.Start();
+    HWND tray = nullptr;
+    if (!testkit::WaitUntil([&] { return (tray = testkit::TrayWindow(velorin.Id())) != nullptr; },
+                            std::chrono::seconds(20)) ||
+        !Connected(tray)) {
+        throw std::runtime_error("Velorin does not come up connected to COM7");
+    }
+
+    std::vector<double> toOpen, toTyped;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!testkit::MakeReaderVanish()) throw std::runtime_error("the pty watcher does not answer (vanish)");
+        if (!testkit::WaitUntil([&] { return !Connected(tray); }, std::chrono::seconds(10))) {
+            throw std::runtime_error("Velorin does not notice the reader has gone");
+        }
+        bench::IdleFor(0.3 + 0.07 * round);  // the return falls at varying points of the retry second
+        if (!testkit::MakeReaderReturn()) throw std::runtime_error("the pty watcher does not answer (return)");
+        const double returned = bench::Now();
+        if (!testkit::WaitUntil([&] { return Connected(tray); }, std::chrono::seconds(10))) {
+            throw std::runtime_error("Velorin does not open the returned port");
+        }
+        const double opened = bench::Now();
+        notepad.Clear();
+        notepad.BringToFront();
+        testkit::Scanner reader("\\\\.\\COM8");
+        const std::string code = "49" + std::to_string(1000 + round);
+        if (!reader.Send(code)) throw std::runtime_error("writing to COM8 failed");
+        if (!testkit::WaitUntil([&] { return notepad.Text() == code + "\r\n"; }, std::chrono::seconds(10))) {
+            throw std::runtime_error("the scan after the return was not typed: notepad holds " + notepad.Text());
+        }
+        const double typed = bench::Now();
+        toOpen.push_back((opened - returned) * 1000);
+        toTyped.push_back((typed - returned) * 1000);
+    }
+    std::printf("reader unplugged and plugged in again, %d times (Velorin retries once a second)\n", kRounds);
+    std::printf("  return -> port open again:        ");
+    bench::PrintMilliseconds(bench::Summarize(toOpen));
+    std::printf("\n  return -> first scan in notepad:  ");
+    bench::PrintMilliseconds(bench::Summarize(toTyped));
+    std::printf("\n");
+
+    if (!testkit::MakeReaderVanish()) throw std::runtime_error("the pty watcher does not answer (vanish)");
+    testkit::WaitUntil([&] { return !Connected(tray); }, std::chrono::seconds(10));
+    const double before = bench::ThreadCpuSeconds(velorin.Id());
+    const double start = bench::Now();
+    bench::IdleFor(kMissingSeconds);
+    const double wall = bench::Now() - start;
+    const double cpu = bench::ThreadCpuSeconds(velorin.Id()) - before;
+    std::printf("  port missing for %.0f s: Velorin's CPU %.3f s = %.2f %% of one core (summed over its threads)\n",
+                wall, cpu, cpu / wall * 100);
+    testkit::MakeReaderReturn();
+
+    if (HWND menuOwner = testkit::TrayWindow(velorin.Id())) {
+        testkit::ChooseTrayMenuItem(velorin, menuOwner, testkit::kTrayMenuExit);
+    }
+    velorin.WaitForExit(std::chrono::seconds(20));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) testkit::g_ptyState = argv[1];
+    return bench::Main("reconnect_bench", Run);
+}
