@@ -2,6 +2,7 @@
 // pty pair linked as COM5 <-> COM6 (the scanner writes to COM6), and Wine's notepad as the
 // application that has the focus.
 
+#include "caption_fit.h"
 #include "child_process.h"
 #include "notepad.h"
 #include "platform/text.h"
@@ -14,6 +15,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -159,6 +161,41 @@ TEST_F(VelorinTest, TheIconShowsTheSettingsWindowWhereReceivedDataGoesToTheRecei
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window) == FALSE; }));
     EXPECT_EQ(velorin.WaitForExit(std::chrono::milliseconds(300)), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+// Every caption of the settings window is whole in the font the window really got. The receive
+// box's caption alone keeps its designed size; the port labels grow to the right, so they must
+// still end before the lists they name.
+TEST_F(VelorinTest, EveryCaptionOfTheSettingsWindowIsWhole) {
+    SerialDeviceMapEntries ports({5});
+    Install("[COMPORT]\r\nPortNo=5\r\n");
+    ChildProcess velorin = Start();
+    HWND window = ShowSettingsWindow(velorin);
+    ASSERT_NE(window, nullptr) << "the settings window did not show";
+
+    const std::vector<CaptionFit> fits = MeasureCaptionsOf(window);
+    std::vector<std::string> measured;
+    for (const CaptionFit& fit : fits) {
+        const std::string text = plat::WideToUtf8(fit.text);
+        measured.push_back(text);
+        if (text.rfind("↑受信確認ボックス", 0) == 0) continue;  // fixed size, word wrap
+        EXPECT_TRUE(fit.Fits()) << Describe(fit);
+    }
+    for (const char* text : {"ポート名", "ビット/秒", "データビット", "パリティ", "ストップビット", "フロー制御",
+                             "CR(0DH)付加", "LF(0AH)付加", "閉じてタスクトレイへ常駐", "2017/09/09 Ver1.1.0.0 -->more"}) {
+        EXPECT_NE(std::find(measured.begin(), measured.end(), text), measured.end()) << text << " was not measured";
+    }
+
+    HWND firstList = NthChild(window, L"ComboBox", 0);
+    ASSERT_NE(firstList, nullptr);
+    RECT list;
+    ::GetWindowRect(firstList, &list);
+    for (const char* text : {"ポート名", "ビット/秒", "データビット", "パリティ", "ストップビット", "フロー制御"}) {
+        RECT label{};
+        ::GetWindowRect(ChildWithText(window, text), &label);
+        EXPECT_LT(label.right, list.left) << text;
+    }
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
 // "常駐終了" while a long block is still being typed: typing stops, the program ends cleanly,
