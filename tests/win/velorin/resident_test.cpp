@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "platform/unique_handle.h"
 #include "scanner.h"
+#include "screen_picture.h"
 #include "velorin_app.h"
 #include "wait.h"
 
@@ -16,7 +17,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,27 +109,7 @@ void SaveWindowPicture(HWND window) {
     for (char& c : path) if (c == '/') c = '\\';
     RECT frame{};
     ::GetWindowRect(window, &frame);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    if (HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0)) {
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
-        ::SelectObject(memory, old);
-        const DWORD imageSize = ((static_cast<DWORD>(width) * 3 + 3) & ~3u) * static_cast<DWORD>(height);
-        BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof file + sizeof info.bmiHeader + imageSize), 0, 0,
-                              sizeof file + sizeof info.bmiHeader};
-        std::ofstream out(path.c_str(), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(&file), sizeof file);
-        out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-        out.write(static_cast<const char*>(bits), imageSize);
-        ::DeleteObject(bitmap);
-    }
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
+    SaveScreenPicture(plat::Utf8ToWide(path), frame);
 }
 
 TEST_F(VelorinTest, TheIconShowsTheSettingsWindowWhereReceivedDataGoesToTheReceiveBox) {
