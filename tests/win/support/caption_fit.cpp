@@ -86,26 +86,16 @@ std::wstring OneLine(std::wstring text) {
     return text;
 }
 
-struct MappingViewTraits {
-    using Handle = void*;
+// Handles that are null when empty and go back with `close`.
+template <typename H, auto close>
+struct NullEmptyTraits {
+    using Handle = H;
     static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { ::UnmapViewOfFile(h); }
+    static void Close(Handle h) noexcept { close(h); }
 };
-using UniqueMappingView = plat::UniqueHandle<MappingViewTraits>;
-
-struct HookTraits {
-    using Handle = HHOOK;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { ::UnhookWindowsHookEx(h); }
-};
-using UniqueHook = plat::UniqueHandle<HookTraits>;
-
-struct ModuleTraits {
-    using Handle = HMODULE;
-    static Handle Empty() noexcept { return nullptr; }
-    static void Close(Handle h) noexcept { ::FreeLibrary(h); }
-};
-using UniqueModule = plat::UniqueHandle<ModuleTraits>;
+using UniqueMappingView = plat::UniqueHandle<NullEmptyTraits<void*, ::UnmapViewOfFile>>;
+using UniqueHook = plat::UniqueHandle<NullEmptyTraits<HHOOK, ::UnhookWindowsHookEx>>;
+using UniqueModule = plat::UniqueHandle<NullEmptyTraits<HMODULE, ::FreeLibrary>>;
 
 }  // namespace
 
