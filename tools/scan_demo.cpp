@@ -121,7 +121,8 @@ int wmain(int argc, wchar_t** argv) {
         RightClickTrayIcon();
         HWND menu = velorin.WaitForTopWindow(L"#32768", std::chrono::seconds(5));
         if (!menu) throw std::runtime_error("the tray menu did not open");
-        ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 1);
+        // Home highlights the first item whether or not the pointer already lit one.
+        ::PostMessageW(menu, WM_KEYDOWN, VK_HOME, 1);
         SavePicture(folder + L"\\tray-menu.bmp", shown);
         ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
         if (!testkit::WaitUntil([&] { return ::IsWindowVisible(settings) != FALSE; }))
