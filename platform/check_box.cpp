@@ -24,7 +24,8 @@ void TCheckBox::Notify(WORD code) {
 
 void TCheckBox::DpiApplied(int dpi) {
     if (!Args().autoSize) return;
-    // The caption, the gap before the box (about half a digit) and the 13-pixel box itself.
+    // The caption, the gap before the box (half a digit, and room for the focus rectangle) and
+    // the 13-pixel box itself.
     const int needed = CaptionExtent().cx + ScaleForDpi(kBoxWidth + kGapWidth, dpi);
     const int width = ScaleForDpi(Args().width, dpi);
     if (needed > width) Resize(needed, ScaleForDpi(Args().height, dpi));

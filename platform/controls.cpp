@@ -79,9 +79,7 @@ std::string TControl::Caption() const {
 }
 
 SIZE TControl::CaptionExtent(int wrapWidth) const {
-    const int length = ::GetWindowTextLengthW(handle_);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(::GetWindowTextW(handle_, text.data(), length + 1)));
+    const std::wstring text = Utf8ToWide(Caption());
     RECT bounds{0, 0, wrapWidth, 0};
     HDC dc = ::GetDC(handle_);
     if (!dc) throw Exception("コントロールの大きさを決められません");
