@@ -2,8 +2,15 @@
 
 namespace plat {
 
+namespace {
+constexpr int kBoxWidth = 13;  // at 96 DPI
+constexpr int kGapWidth = 6;
+}  // namespace
+
 TCheckBox::TCheckBox(TForm& owner, const TControlArgs& args)
-    : TControl(owner, L"BUTTON", BS_AUTOCHECKBOX | BS_LEFTTEXT | WS_TABSTOP, args) {}
+    : TControl(owner, L"BUTTON", BS_AUTOCHECKBOX | BS_LEFTTEXT | WS_TABSTOP, args) {
+    DpiApplied(Dpi());
+}
 
 bool TCheckBox::Checked() const { return ::SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -13,6 +20,15 @@ void TCheckBox::SetChecked(bool checked) {
 
 void TCheckBox::Notify(WORD code) {
     if (code == BN_CLICKED && OnClick) OnClick(*this);
+}
+
+void TCheckBox::DpiApplied(int dpi) {
+    if (!Args().autoSize) return;
+    // The caption, the gap before the box (half a digit, and room for the focus rectangle) and
+    // the 13-pixel box itself.
+    const int needed = CaptionExtent().cx + ScaleForDpi(kBoxWidth + kGapWidth, dpi);
+    const int width = ScaleForDpi(Args().width, dpi);
+    if (needed > width) Resize(needed, ScaleForDpi(Args().height, dpi));
 }
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 #pragma once
-// TCheckBox: a check box with its caption on the left of the box; a click toggles it.
+// TCheckBox: a check box with its caption on the left of the box; a click toggles it. It widens
+// to its whole caption unless told to keep its size (TControlArgs::autoSize).
 
 #include "platform/controls.h"
 
@@ -15,6 +16,7 @@ public:
 
 private:
     void Notify(WORD code) override;
+    void DpiApplied(int dpi) override;
 };
 
 }  // namespace plat

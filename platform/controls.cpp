@@ -78,6 +78,23 @@ std::string TControl::Caption() const {
     return WideToUtf8(text);
 }
 
+SIZE TControl::CaptionExtent(int wrapWidth) const {
+    const std::wstring text = Utf8ToWide(Caption());
+    RECT bounds{0, 0, wrapWidth, 0};
+    HDC dc = ::GetDC(handle_);
+    if (!dc) throw Exception("コントロールの大きさを決められません");
+    const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(handle_, WM_GETFONT, 0, 0)));
+    const UINT wrap = wrapWidth > 0 ? DT_WORDBREAK : 0;
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | DT_EXPANDTABS | wrap);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(handle_, dc);
+    return SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
+void TControl::Resize(int width, int height) {
+    ::SetWindowPos(handle_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TControl::ApplyDpi(int dpi) {
     if (args_.font) fontHandle_ = CreateFontForDpi(*args_.font, dpi);
     HFONT font = fontHandle_ ? fontHandle_.get() : owner_.FontHandle();
@@ -93,6 +110,7 @@ TLabel::TLabel(TForm& owner, const TControlArgs& args)
     if (args.cursor == TCursor::crHandPoint && !::SetWindowSubclass(Handle(), HandCursorProc, kHandCursorSubclass, 0)) {
         throw Exception("コントロールを作成できません");
     }
+    DpiApplied(Dpi());
 }
 
 TLabel::~TLabel() {
@@ -101,6 +119,18 @@ TLabel::~TLabel() {
 
 void TLabel::Notify(WORD code) {
     if (code == STN_CLICKED && OnClick) OnClick(*this);
+}
+
+// The designed size is what the designer's fonts gave; the caption decides.
+void TLabel::DpiApplied(int dpi) {
+    if (!Args().autoSize) return;
+    if (Args().wordWrap) {
+        const int width = ScaleForDpi(Args().width, dpi);
+        Resize(width, CaptionExtent(width).cy);
+    } else {
+        const SIZE size = CaptionExtent();
+        Resize(size.cx, size.cy);
+    }
 }
 
 TButton::TButton(TForm& owner, const TControlArgs& args) : TControl(owner, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, args) {}

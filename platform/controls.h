@@ -29,6 +29,11 @@ struct TControlArgs {
     std::string caption;        // UTF-8
     int tabOrder = -1;          // keyboard order within the parent; -1: creation order
     bool wordWrap = false;      // labels: break long captions into lines
+    // Labels and check boxes: the control takes the room its caption needs in its own font, so
+    // the caption is whole whatever face the system gives for the font's name. A label fits its
+    // caption exactly, keeping its left edge (a word-wrapped one keeps its width and fits its
+    // height); a check box only widens. False keeps the size given.
+    bool autoSize = true;
     std::optional<TFont> font = std::nullopt;  // the form's font when not given
     TControl* parent = nullptr;  // a container (TPanel) on the same form; the form when none
     bool visible = true;
@@ -61,6 +66,11 @@ public:
 protected:
     TControl(TForm& owner, const wchar_t* windowClass, DWORD style, const TControlArgs& args, DWORD exStyle = 0);
     int Dpi() const;
+    const TControlArgs& Args() const { return args_; }
+    // The size the caption takes in the control's font, as a static control lays it out;
+    // `wrapWidth` > 0 breaks it into lines that wide.
+    SIZE CaptionExtent(int wrapWidth = 0) const;
+    void Resize(int width, int height);  // in pixels, the top left corner staying
 
 private:
     friend class TForm;
@@ -91,6 +101,7 @@ public:
 
 private:
     void Notify(WORD code) override;
+    void DpiApplied(int dpi) override;
 };
 
 class TButton : public TControl {

@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # The main job: builds both Windows targets, then runs Velorin resident under Wine with a
 # simulated barcode scanner on a pty pair (COM5 <-> COM6) and notepad in front, prints what
-# notepad then holds and saves a screenshot to build/demo-screen.png.
+# notepad then holds, opens the tray menu and the settings window, and saves a picture of each
+# step into docs/ (demo-notepad.png, demo-tray-menu.png, demo-settings.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+#   scripts/demo.sh --built   Velorin.exe and scan_demo.exe of the win64 build are up to date
+built=0
+case ${1:-} in
+"") ;;
+--built) built=1 ;;
+*) echo "usage: $0 [--built]" >&2; exit 2 ;;
+esac
+
 bash scripts/install-deps.sh
-for preset in win32 win64; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
-done
+if ((!built)); then
+    for preset in win32 win64; do
+        cmake --preset "$preset" >/dev/null
+        cmake --build --preset "$preset"
+    done
+fi
 
 state=$PWD/build/demo-session
 tests/wine/wine-session.sh start "$state/wine" >/dev/null
@@ -21,7 +32,10 @@ rm -rf "$state/velorin" && mkdir -p "$state/velorin"
 cp dist/win64/Velorin.exe "$state/velorin/"
 status=0
 tests/wine/wine-run.sh dist/win64/scan_demo.exe "Z:${state//\//\\}\\velorin" || status=$?
-if [[ -f $state/velorin/screen.bmp ]]; then
-    convert "$state/velorin/screen.bmp" build/demo-screen.png && echo "screenshot: build/demo-screen.png"
-fi
+# The pictures of the README: what the user sees at each step.
+for picture in notepad tray-menu settings; do
+    if [[ -f $state/velorin/$picture.bmp ]]; then
+        convert "$state/velorin/$picture.bmp" "docs/demo-$picture.png" && echo "picture: docs/demo-$picture.png"
+    fi
+done
 exit $status

@@ -10,6 +10,7 @@ packages=(
     googletest libgtest-dev                          # GoogleTest: system library and sources
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine64 xvfb socat                                # running the Windows programs here
+    fonts-wine                                       # Wine's own fonts: Marlett for caption buttons
     fonts-ipafont-gothic imagemagick x11-apps x11-utils  # Japanese text on screen, screenshots
     locales                                          # ja_JP.UTF-8, for Wine's Japanese file names
 )

@@ -155,7 +155,7 @@ TfrmMain::TfrmMain()
       lblMSG1(*this, {.left = 32, .top = 288, .width = 305, .height = 36,
                       .caption = "↑受信確認ボックス　このダイアログボックスが閉じると出力先がフォーカスのある"
                                  "アプリケーションに切り替わります",
-                      .wordWrap = true, .parent = &Panel1}),
+                      .wordWrap = true, .autoSize = false, .parent = &Panel1}),
       btnClose(*this, {.left = 113, .top = 350, .width = 169, .height = 25, .caption = "閉じてタスクトレイへ常駐",
                        .tabOrder = 1}),
       Image1(*this, {.left = 343, .top = 368, .width = 25, .height = 25}),

@@ -1,6 +1,7 @@
 // Brisquet.exe driven from outside, as a user would: its window's layout, the three buttons, the
 // message boxes it shows, and what lands in the Wine user's Startup folder.
 
+#include "caption_fit.h"
 #include "child_process.h"
 #include "platform/com.h"
 #include "platform/text.h"
@@ -175,16 +176,17 @@ TEST_F(RegistrationWindow, LaysOutItsControlsAsDesigned) {
     struct Control {
         const wchar_t* className;
         const wchar_t* text;
-        RECT bounds;  // left, top, right, bottom in the client area
+        RECT bounds;  // left, top, right, bottom in the client area; 0 where the caption decides
     };
+    // The labels size themselves to their captions (a wrapped one keeps its width).
     static const Control kControls[] = {
-        {L"Static", L"Velorinをスタートアップに登録/解除します。", {24, 32, 392, 48}},
-        {L"Static", L"Velorin.exeとこのツールは同じ所にないと正しく登録が出来ません。", {18, 67, 386, 99}},
-        {L"Static", L"登録後はプログラムファイルを現在の位置から移動させないようにしてください。", {18, 107, 386, 139}},
+        {L"Static", L"Velorinをスタートアップに登録/解除します。", {24, 32, 0, 0}},
+        {L"Static", L"Velorin.exeとこのツールは同じ所にないと正しく登録が出来ません。", {18, 67, 386, 0}},
+        {L"Static", L"登録後はプログラムファイルを現在の位置から移動させないようにしてください。", {18, 107, 386, 0}},
         {L"Button", L"登録", {42, 200, 127, 225}},
         {L"Button", L"解除", {160, 200, 245, 225}},
         {L"Button", L"ｷｬﾝｾﾙ", {278, 200, 363, 225}},
-        {L"Static", L"2017/09/07", {143, 281, 263, 293}},
+        {L"Static", L"2017/09/07", {143, 281, 0, 0}},
     };
     for (const Control& control : kControls) {
         SCOPED_TRACE(plat::WideToUtf8(control.text));
@@ -193,10 +195,11 @@ TEST_F(RegistrationWindow, LaysOutItsControlsAsDesigned) {
         RECT bounds;
         ::GetWindowRect(child, &bounds);
         ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&bounds), 2);
-        EXPECT_EQ(bounds.left, control.bounds.left);
-        EXPECT_EQ(bounds.top, control.bounds.top);
-        EXPECT_EQ(bounds.right, control.bounds.right);
-        EXPECT_EQ(bounds.bottom, control.bounds.bottom);
+        for (auto side : {&RECT::left, &RECT::top, &RECT::right, &RECT::bottom}) {
+            if (control.bounds.*side) {
+                EXPECT_EQ(bounds.*side, control.bounds.*side);
+            }
+        }
     }
 
     // Keyboard order 登録, ｷｬﾝｾﾙ, 解除, whatever the order on screen; the labels take no focus.
@@ -208,6 +211,18 @@ TEST_F(RegistrationWindow, LaysOutItsControlsAsDesigned) {
     EXPECT_EQ(third, brisquet.Button(L"解除"));
     EXPECT_EQ(::GetNextDlgTabItem(window, third, FALSE), first);
 
+    brisquet.Click(L"ｷｬﾝｾﾙ");
+    EXPECT_TRUE(brisquet.Ended());
+}
+
+// Every caption is whole in the font the window really got: labels, and the buttons too.
+TEST_F(RegistrationWindow, EveryCaptionIsWhole) {
+    Installation installation;
+    Brisquet brisquet(installation);
+    ASSERT_NE(brisquet.Window(), nullptr);
+    const std::vector<testkit::CaptionFit> fits = testkit::MeasureCaptionsOf(brisquet.Window());
+    EXPECT_EQ(fits.size(), 7u) << "four labels and three buttons";
+    for (const testkit::CaptionFit& fit : fits) EXPECT_TRUE(fit.Fits()) << testkit::Describe(fit);
     brisquet.Click(L"ｷｬﾝｾﾙ");
     EXPECT_TRUE(brisquet.Ended());
 }

@@ -12,9 +12,7 @@ run=$(cd "$(dirname "$0")/../../wine" && pwd)/wine-run.sh
 state=${VELORIN_WINE_STATE:?VELORIN_WINE_STATE names the Wine session folder}
 display=$(sed -n 's/^DISPLAY=//p' "$state/env")
 
-# The test display has no window manager: let Wine draw Brisquet's frame and caption itself.
-"$run" reg add "HKCU\\Software\\Wine\\AppDefaults\\$name\\X11 Driver" /v Decorated /d N /f >/dev/null 2>&1
-
+# The session's Wine draws the frame and caption itself (the display has no window manager).
 "$run" "$exe" "$@" >/dev/null 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT

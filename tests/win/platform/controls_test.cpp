@@ -2,6 +2,7 @@
 // raises the events in the order the windows rely on, controls in a panel sit and tab inside it,
 // and an error escaping a handler reaches the default error display.
 
+#include "caption_fit.h"
 #include "message_box_closer.h"
 #include "platform/application.h"
 #include "platform/bit_btn.h"
@@ -213,6 +214,65 @@ TEST_F(ControlsTest, LabelClickAndHandPointer) {
     TLabel link(form, args);
     ::SendMessageW(link.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(link.Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
+}
+
+// Captions are whole whatever face the system gives for the font's name: a label fits its caption
+// and keeps its left edge, a word-wrapped one keeps its width and fits its lines, a check box
+// only widens; a control told to keep its size keeps it.
+TEST_F(ControlsTest, LabelsAndCheckBoxesTakeTheRoomTheirCaptionsNeed) {
+    const std::string longText = "ストップビット データビット フロー制御 パリティ ポート名 ビット/秒";
+    auto fixed = [](TControlArgs args) {
+        args.autoSize = false;
+        return args;
+    };
+    auto wrapped = [](TControlArgs args) {
+        args.wordWrap = true;
+        return args;
+    };
+    TLabel narrow{form, WithCaption(At(53, 122, 20, 12, &panel), "ストップビット")};
+    TLabel wide{form, WithCaption(At(24, 32, 368, 16, nullptr), "ポート名")};
+    TLabel lines{form, wrapped(WithCaption(At(40, 394, 120, 12, nullptr), longText))};
+    TLabel kept{form, fixed(WithCaption(At(32, 300, 20, 12, nullptr), "固定の見出しは切れる"))};
+    TCheckBox tight{form, WithCaption(At(161, 166, 30, 17, &panel), "LF(0AH)付加")};
+    TCheckBox roomy{form, WithCaption(At(161, 140, 200, 17, &panel), "LF")};
+
+    struct Expected {
+        const TControl& control;
+        RECT bounds;  // in the parent's client area; 0 for a side that follows the caption
+    };
+    auto placed = [](const TControl& control) {
+        RECT bounds;
+        ::GetWindowRect(control.Handle(), &bounds);
+        ::MapWindowPoints(nullptr, ::GetParent(control.Handle()), reinterpret_cast<POINT*>(&bounds), 2);
+        return bounds;
+    };
+    for (const Expected& expected : {Expected{narrow, {53, 122, 0, 0}}, Expected{wide, {24, 32, 0, 0}},
+                                     Expected{lines, {40, 394, 160, 0}}, Expected{kept, {32, 300, 52, 312}},
+                                     Expected{tight, {161, 166, 0, 183}}, Expected{roomy, {161, 140, 361, 157}}}) {
+        SCOPED_TRACE(expected.control.Caption());
+        const RECT bounds = placed(expected.control);
+        for (auto side : {&RECT::left, &RECT::top, &RECT::right, &RECT::bottom}) {
+            if (expected.bounds.*side) {
+                EXPECT_EQ(bounds.*side, expected.bounds.*side);
+            }
+        }
+    }
+    EXPECT_GT(placed(lines).bottom - placed(lines).top, 24) << "a long wrapped caption takes more lines";
+
+    size_t measured = 0;
+    for (const testkit::CaptionFit& fit : testkit::MeasureCaptions(form.Handle())) {
+        ++measured;
+        if (fit.text == L"固定の見出しは切れる") {
+            EXPECT_FALSE(fit.Fits()) << testkit::Describe(fit);
+            continue;
+        }
+        EXPECT_TRUE(fit.Fits()) << testkit::Describe(fit);
+        // A label that is not wrapped is exactly as wide as its caption.
+        if (fit.className == L"Static" && !fit.wrapped) {
+            EXPECT_EQ(fit.needed.cx, fit.client.cx) << testkit::Describe(fit);
+        }
+    }
+    EXPECT_EQ(measured, 9u);  // the fixture's label, check box and button, and the six above
 }
 
 TEST_F(ControlsTest, VisibleAndEnabledToggle) {

@@ -2,11 +2,13 @@
 // pty pair linked as COM5 <-> COM6 (the scanner writes to COM6), and Wine's notepad as the
 // application that has the focus.
 
+#include "caption_fit.h"
 #include "child_process.h"
 #include "notepad.h"
 #include "platform/text.h"
 #include "platform/unique_handle.h"
 #include "scanner.h"
+#include "screen_picture.h"
 #include "velorin_app.h"
 #include "wait.h"
 
@@ -14,8 +16,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -126,27 +128,7 @@ void SaveWindowPicture(HWND window) {
     for (char& c : path) if (c == '/') c = '\\';
     RECT frame{};
     ::GetWindowRect(window, &frame);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    if (HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0)) {
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
-        ::SelectObject(memory, old);
-        const DWORD imageSize = ((static_cast<DWORD>(width) * 3 + 3) & ~3u) * static_cast<DWORD>(height);
-        BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof file + sizeof info.bmiHeader + imageSize), 0, 0,
-                              sizeof file + sizeof info.bmiHeader};
-        std::ofstream out(path.c_str(), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(&file), sizeof file);
-        out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-        out.write(static_cast<const char*>(bits), imageSize);
-        ::DeleteObject(bitmap);
-    }
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
+    SaveScreenPicture(plat::Utf8ToWide(path), frame);
 }
 
 TEST_F(VelorinTest, TheIconShowsTheSettingsWindowWhereReceivedDataGoesToTheReceiveBox) {
@@ -178,6 +160,41 @@ TEST_F(VelorinTest, TheIconShowsTheSettingsWindowWhereReceivedDataGoesToTheRecei
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window) == FALSE; }));
     EXPECT_EQ(velorin.WaitForExit(std::chrono::milliseconds(300)), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+// Every caption of the settings window is whole in the font the window really got. The receive
+// box's caption alone keeps its designed size; the port labels grow to the right, so they must
+// still end before the lists they name.
+TEST_F(VelorinTest, EveryCaptionOfTheSettingsWindowIsWhole) {
+    SerialDeviceMapEntries ports({5});
+    Install("[COMPORT]\r\nPortNo=5\r\n");
+    ChildProcess velorin = Start();
+    HWND window = ShowSettingsWindow(velorin);
+    ASSERT_NE(window, nullptr) << "the settings window did not show";
+
+    const std::vector<CaptionFit> fits = MeasureCaptionsOf(window);
+    std::vector<std::string> measured;
+    for (const CaptionFit& fit : fits) {
+        const std::string text = plat::WideToUtf8(fit.text);
+        measured.push_back(text);
+        if (text.rfind("↑受信確認ボックス", 0) == 0) continue;  // fixed size, word wrap
+        EXPECT_TRUE(fit.Fits()) << Describe(fit);
+    }
+    for (const char* text : {"ポート名", "ビット/秒", "データビット", "パリティ", "ストップビット", "フロー制御",
+                             "CR(0DH)付加", "LF(0AH)付加", "閉じてタスクトレイへ常駐", "2017/09/09 Ver1.1.0.0 -->more"}) {
+        EXPECT_NE(std::find(measured.begin(), measured.end(), text), measured.end()) << text << " was not measured";
+    }
+
+    HWND firstList = NthChild(window, L"ComboBox", 0);
+    ASSERT_NE(firstList, nullptr);
+    RECT list;
+    ::GetWindowRect(firstList, &list);
+    for (const char* text : {"ポート名", "ビット/秒", "データビット", "パリティ", "ストップビット", "フロー制御"}) {
+        RECT label{};
+        ::GetWindowRect(ChildWithText(window, text), &label);
+        EXPECT_LT(label.right, list.left) << text;
+    }
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
 // "常駐終了" while a long block is still being typed: typing stops, the program ends cleanly,
