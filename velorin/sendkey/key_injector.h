@@ -48,8 +48,8 @@ public:
     virtual void SetKeyboardState(const KeyboardState& state) = 0;
     // Handles the program's own pending messages (tray icon, menus) between keys.
     virtual void ProcessMessages() = 0;
-    // A short fixed wait that neither sleeps nor handles messages, so the target can take each
-    // key event while the keyboard state still fits it.
+    // A short fixed wait that handles none of our messages, so the target can take each key
+    // event while the keyboard state still fits it. It leaves the processor to others.
     virtual void KeyPause() = 0;
     // The keyboard layout's mapping: a VkKeyScanA result (low byte key, high byte shift state).
     virtual std::int16_t ScanCharacter(std::uint8_t character) = 0;

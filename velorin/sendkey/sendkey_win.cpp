@@ -21,20 +21,6 @@ constexpr UINT kRoundTripTimeoutMs = 200;
 HWND ToHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(window); }
 
-// A busy wait on the high-resolution counter: the same length on every processor, and the
-// volatile reads keep the compiler from dropping it.
-void BusyWaitMicroseconds(int microseconds) {
-    LARGE_INTEGER frequency, start, now;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&start);
-    const LONGLONG ticks = frequency.QuadPart * microseconds / 1000000;
-    volatile LONGLONG elapsed = 0;
-    do {
-        ::QueryPerformanceCounter(&now);
-        elapsed = now.QuadPart - start.QuadPart;
-    } while (elapsed < ticks);
-}
-
 class Win32KeyInputPort final : public KeyInputPort {
 public:
     std::uint32_t CurrentThreadId() override { return ::GetCurrentThreadId(); }
@@ -57,7 +43,10 @@ public:
         ::SetKeyboardState(copy.data());
     }
     void ProcessMessages() override { plat::Application.ProcessMessages(); }
-    void KeyPause() override { BusyWaitMicroseconds(kKeyPauseMicroseconds); }
+    // Sleeps rather than spins: the pause is there for the target, and on a busy machine a
+    // spinning typist takes the processor the target needs to catch up (and used 80 to 90 % of
+    // a core while typing).
+    void KeyPause() override { ::Sleep((kKeyPauseMicroseconds + 999) / 1000); }
     std::int16_t ScanCharacter(std::uint8_t character) override {
         return static_cast<std::int16_t>(::VkKeyScanA(static_cast<CHAR>(character)));
     }
