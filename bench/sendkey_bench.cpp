@@ -82,10 +82,7 @@ double Median(std::vector<double> values) { return bench::Summarize(std::move(va
 double ThreadCpuSeconds() {
     FILETIME created, exited, kernel, user;
     ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
-    const auto seconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
+    return bench::Seconds(kernel) + bench::Seconds(user);
 }
 
 struct Typed {

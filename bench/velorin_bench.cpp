@@ -41,15 +41,11 @@ double IdleSeconds() {
     return seconds > 0 ? seconds : kDefaultIdleSeconds;
 }
 
-double Seconds(const FILETIME& time) {
-    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
-}
-
 // User plus kernel time of the process so far, in seconds.
 double CpuSeconds(HANDLE process) {
     FILETIME created, exited, kernel, user;
     if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) throw std::runtime_error("GetProcessTimes failed");
-    return Seconds(kernel) + Seconds(user);
+    return bench::Seconds(kernel) + bench::Seconds(user);
 }
 
 // User plus kernel time of the process's running threads, in seconds. Wine 8 answers
@@ -65,7 +61,7 @@ double ThreadCpuSeconds(DWORD processId) {
         if (entry.th32OwnerProcessID != processId) continue;
         const plat::UniqueKernelHandle thread(::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
         FILETIME created, exited, kernel, user;
-        if (thread && ::GetThreadTimes(thread.get(), &created, &exited, &kernel, &user)) total += Seconds(kernel) + Seconds(user);
+        if (thread && ::GetThreadTimes(thread.get(), &created, &exited, &kernel, &user)) total += bench::Seconds(kernel) + bench::Seconds(user);
     }
     return total;
 }
