@@ -1,14 +1,17 @@
 // Why does a target in another process miss the Shift that typing holds in the shared keyboard
 // state? A probe window (this program started again with "--target") counts every posted message
 // it takes and logs the Shift byte its own GetKeyboardState shows for each key-down, and answers
-// sent queries. Three experiments, each on a quiet machine and with both processors busy:
+// sent queries. Each experiment runs on a quiet machine and with every processor busy:
 //   1. visibility: after SetKeyboardState on our side, how many queries (and how long) until the
 //      target's GetKeyboardState and GetKeyState show the new byte;
 //   2. round trips: after posting n messages, does one sent WM_NULL per message let the target
 //      take them all? (a sent message is handled before any posted one, whenever the target asks)
 //   3. typing: shifted keys with Shift released after no wait, after round trips alone, after the
-//      target has taken the key (a cooperating target says when), and after the 10 ms pauses.
-
+//      target has taken the key (a cooperating target says when), and after the 10 ms pauses;
+//   4. Wine's notepad: how fast it takes 100 characters as key presses and as character
+//      messages, posted at once and with round trips between;
+//   5. Wine's notepad: how many round trips it answers per character it makes, read from where
+//      its caret stands.
 
 #include "child_process.h"
 #include "cpu_load.h"
