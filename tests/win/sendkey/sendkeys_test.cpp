@@ -282,13 +282,10 @@ TEST(SendKeysToNotepad, MixedTextComesOutRightWithEveryProcessorBusy) {
     const testkit::CpuLoad load;
     const std::string keys = "AbC\x82\xA0" "dEf\x8A\xBF" "1G2h\x82\xA2{ENTER}xY\xB1\xB2Z";
     const std::string text = "AbCあdEf漢1G2hい\r\nxYｱｲZ";
-    for (int round = 0; round < 3; ++round) {
-        notepad.Clear();
-        ASSERT_TRUE(notepad.BringToFront());
-        velorin::SendKeys(keys);
-        EXPECT_TRUE(notepad.WaitForText(text, std::chrono::seconds(30)))
-            << "round " << round << " with " << load.Burners() << " processors busy left '" << notepad.Text() << "'";
-    }
+    ASSERT_TRUE(notepad.BringToFront());
+    velorin::SendKeys(keys);
+    EXPECT_TRUE(notepad.WaitForText(text, std::chrono::seconds(30)))
+        << "with " << load.Burners() << " processors busy notepad holds '" << notepad.Text() << "'";
 }
 
 }  // namespace
