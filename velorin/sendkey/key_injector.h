@@ -63,6 +63,12 @@ public:
     // asks for its next posted one, so every round trip lets the target take one more of the
     // messages posted to it.
     virtual bool RoundTrip(WindowHandle) { return true; }
+    // For a target that holds text (an edit control): how many characters it holds, asked of it
+    // and answered when it next looks at its queue. False for any other target, and when it does
+    // not answer in time.
+    virtual bool TextLength(WindowHandle, std::int64_t& /*length*/) { return false; }
+    // A steady clock in microseconds.
+    virtual std::uint64_t Microseconds() { return 0; }
 };
 
 class KeyInjector {
@@ -89,12 +95,20 @@ private:
     bool Stopped();
     void Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam);
     void CatchUp(WindowHandle target);
+    void PauseAndCatchUp(WindowHandle target);
+    bool PostCharMessage(WindowHandle target, std::uint8_t character);
+    void PostCharacter(WindowHandle target, const TKeyAction& action);
+    bool NoteText(WindowHandle target);
+    bool WaitForText(WindowHandle target);
 
     KeyInputPort& port_;
     std::uint32_t ownThreadId_ = 0;
     std::uint32_t foregroundThreadId_ = 0;
     bool stopped_ = false;  // the program is ending: post nothing more
     int uncaught_ = 0;      // messages posted since the target last caught up
+    bool textTracked_ = false;    // the target's text shows when each character is in
+    std::int64_t textBefore_ = 0;  // its length before the character on its way
+    bool textKnown_ = false;       // textBefore_ is its length now: nothing was posted since
 };
 
 }  // namespace velorin
