@@ -35,6 +35,11 @@ inline double Now() {
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// A FILETIME span (kernel or user time) in seconds.
+inline double Seconds(const FILETIME& time) {
+    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+}
+
 // Waits up to `milliseconds` for a message and handles whatever is queued: a program attached
 // to our input may be waiting for us to answer.
 inline void PumpFor(DWORD milliseconds) {
@@ -74,10 +79,6 @@ inline Summary Summarize(std::vector<double> values) {
 // "median 12.3 ms, 90th percentile 14.0 ms, min 11.9 ms, max 20.1 ms" from values in milliseconds.
 inline void PrintMilliseconds(const Summary& s) {
     std::printf("median %.1f ms, 90th percentile %.1f ms, min %.1f ms, max %.1f ms", s.median, s.p90, s.min, s.max);
-}
-
-inline double Seconds(const FILETIME& time) {
-    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
 }
 
 // User plus kernel time of the process so far, in seconds.

@@ -3,7 +3,7 @@
 // pace of a 9600 bit/s line, in two ways: with its own CR, and without (Velorin appends the CR,
 // the setting for readers that send no suffix, where a code cut in two would show as two lines).
 // For each code: the time from its last byte written to notepad holding the whole code and its
-// line end, beside the wire time, the scan gap and the time the typing's pauses take.
+// line end, beside the wire time and the scan gap.
 // Needs the pty pair COM5 <-> COM6 (scripts/bench.sh links it). Prints figures; not a test.
 
 #include "bench_support.h"
@@ -11,7 +11,6 @@
 #include "notepad.h"
 #include "scanner.h"
 #include "velorin/app/scan_assembler.h"
-#include "velorin/sendkey/sendkey.h"
 #include "velorin_app.h"
 #include "wait.h"
 
@@ -109,7 +108,6 @@ void Measure(const Way& way) {
         bench::IdleFor(0.1);
     }
 
-    const size_t keys = Ean13(0).size() + 1;  // the digits and Enter
     const size_t wire = Ean13(0).size() + (way.scannerSendsCR ? 1 : 0);
     std::printf("scan to text, %s: %d codes of 13 digits at %d bit/s, Velorin on COM5 (8N1, no flow control), "
                 "notepad in front\n",
@@ -118,11 +116,8 @@ void Measure(const Way& way) {
     bench::PrintMilliseconds(bench::Summarize(afterLastByte));
     std::printf("\n  first byte written -> same:                          ");
     bench::PrintMilliseconds(bench::Summarize(afterFirstByte));
-    std::printf("\n  beside them: wire time of one code %.1f ms (%zu characters x 10 bits / %d bit/s), scan gap %d ms, "
-                "typing pauses %.1f ms (%zu keys x 2 x %.0f ms)\n",
-                testkit::WireSeconds(wire, kBitRate) * 1000, wire, kBitRate, velorin::kDefaultScanGapMs,
-                static_cast<double>(keys) * 2 * velorin::kKeyPauseMicroseconds / 1000.0, keys,
-                velorin::kKeyPauseMicroseconds / 1000.0);
+    std::printf("\n  beside them: wire time of one code %.1f ms (%zu characters x 10 bits / %d bit/s), scan gap %d ms\n",
+                testkit::WireSeconds(wire, kBitRate) * 1000, wire, kBitRate, velorin::kDefaultScanGapMs);
     std::printf("  codes cut, typed wrong or not at all: %d of %d\n", wrong, kCodes + 1);
 
     if (HWND tray = testkit::TrayWindow(velorin.Id())) testkit::ChooseTrayMenuItem(velorin, tray, testkit::kTrayMenuExit);
