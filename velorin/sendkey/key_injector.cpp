@@ -1,5 +1,7 @@
 #include "velorin/sendkey/key_injector.h"
 
+#include "platform/code_page_932.h"
+
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
 
@@ -88,13 +90,15 @@ bool KeyInjector::NoteText(WindowHandle target) {
     return textTracked_;
 }
 
-bool KeyInjector::WaitForText(WindowHandle target) {
+bool KeyInjector::WaitForText(WindowHandle target, int characters) {
     const std::uint64_t start = port_.Microseconds();
     std::int64_t length = textBefore_;
-    while (port_.TextLength(target, length) && length == textBefore_ &&
-           port_.Microseconds() - start < kTextTimeoutMicroseconds) {
+    // Until every character posted is in: a half-width katakana goes out together with the
+    // byte after it, two characters, and the first alone must not let the next key go.
+    const auto grown = [&] { return length >= textBefore_ + characters || length < textBefore_; };
+    while (port_.TextLength(target, length) && !grown() && port_.Microseconds() - start < kTextTimeoutMicroseconds) {
     }
-    if (length != textBefore_) {
+    if (grown()) {
         uncaught_ = 0;
         textBefore_ = length;
         textKnown_ = true;
@@ -126,7 +130,7 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
         port_.ProcessMessages();  // even when the program ends here, the key goes up again
         if (tracked) {
             Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
-            if (!WaitForText(target)) PauseAndCatchUp(target);
+            if (!WaitForText(target, 1)) PauseAndCatchUp(target);
         } else {
             port_.KeyPause();
             Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
@@ -164,7 +168,8 @@ void KeyInjector::PostCharacter(WindowHandle target, const TKeyAction& action) {
     }
     if (!PostCharMessage(target, action.FirstByte)) return;
     if (pair && !PostCharMessage(target, action.SecondByte)) return;
-    if (!WaitForText(target)) PauseAndCatchUp(target);
+    const bool twoCharacters = pair && action.SecondByte != 0 && !plat::IsLeadByte932(action.FirstByte);
+    if (!WaitForText(target, twoCharacters ? 2 : 1)) PauseAndCatchUp(target);
 }
 
 std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& flags) {

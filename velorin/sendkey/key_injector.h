@@ -99,7 +99,8 @@ private:
     bool PostCharMessage(WindowHandle target, std::uint8_t character);
     void PostCharacter(WindowHandle target, const TKeyAction& action);
     bool NoteText(WindowHandle target);
-    bool WaitForText(WindowHandle target);
+    // Waits until the target's text has grown by `characters` (or shrunk); false on time-out.
+    bool WaitForText(WindowHandle target, int characters);
 
     KeyInputPort& port_;
     std::uint32_t ownThreadId_ = 0;

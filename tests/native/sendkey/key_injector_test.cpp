@@ -59,9 +59,10 @@ public:
     bool TextLength(WindowHandle, std::int64_t& length) override {
         if (!holdsText) return false;
         Add("text? shift=" + Hex(state[kVkShift]));
+        // The target takes its characters one at a time, each some looks after the one before.
         if (charactersOnTheirWay && !textFrozen && --looksUntilIn == 0) {
-            textLength += charactersOnTheirWay;
-            charactersOnTheirWay = 0;
+            ++textLength;
+            if (--charactersOnTheirWay) looksUntilIn = 3;
         }
         length = textLength;
         return true;
@@ -276,6 +277,21 @@ TEST_F(KeyInjectorTest, AnEditControlsTextTakesThePlaceOfThePauses) {
     EXPECT_EQ(count("pause"), 4);            // both keys get their pauses
     EXPECT_LE(count("text? shift=0"), 600);  // the wait for "a" ends, "b" is not watched
     EXPECT_EQ(port.Posts().size(), 4u);
+}
+
+TEST_F(KeyInjectorTest, AHalfWidthKatakanaAndTheByteWithItAreBothWaitedFor) {
+    // "ﾋK" goes out as two character messages, two characters of text: the next key must wait
+    // for the second, or its own character (made by the target from the key) comes before it.
+    port.holdsText = true;
+    FindTarget();
+    ASSERT_EQ(injector.SendKeys("\xCBKx").End, TKeyParseEnd::kpeEndOfString);
+    const auto at = [&](const std::string& prefix) {
+        return std::find_if(port.log.begin(), port.log.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+    };
+    const auto looks = std::count_if(at("WM_CHAR 4B"), at("WM_KEYDOWN 58"),
+                                     [](const std::string& l) { return l.starts_with("text?"); });
+    EXPECT_EQ(looks, 6) << "three looks for each of the two characters";
+    EXPECT_EQ(port.textLength, 3);
 }
 
 TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtTheEnd) {
