@@ -1,6 +1,7 @@
 #include "velorin/commx/comm_driver_win.h"
 
 #include "platform/clock.h"
+#include "platform/unique_handle.h"
 
 #include <windows.h>
 
@@ -25,11 +26,14 @@ static_assert(SETRTS == kSetRts && CLRRTS == kClrRts && SETDTR == kSetDtr && CLR
 
 HANDLE ToHandle(PortHandle port) { return reinterpret_cast<HANDLE>(port); }
 
+// An overlapped record that owns its event: move-only, so the event is closed exactly once.
 class Win32Io final : public CommIo {
 public:
-    explicit Win32Io(HANDLE event) { overlapped.hEvent = event; }
-    ~Win32Io() override { ::CloseHandle(overlapped.hEvent); }
+    explicit Win32Io(HANDLE event) : event_(event) { overlapped.hEvent = event_.get(); }
     OVERLAPPED overlapped = {};
+
+private:
+    plat::UniqueKernelHandle event_;
 };
 
 OVERLAPPED* Overlapped(CommIo& io) { return &static_cast<Win32Io&>(io).overlapped; }
