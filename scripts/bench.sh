@@ -40,15 +40,8 @@ cmake --build "$build"
 
 # Everything started below is stopped by the process ids the session scripts recorded, on
 # every way out.
-export VELORIN_WINE_STATE=$state/wine
-stop_all() {
-    tests/win/commx/pty-pairs.sh stop "$state/pty" || true
-    tests/wine/wine-session.sh stop "$state/wine" || true
-}
-trap stop_all EXIT
-trap 'exit 130' INT TERM
-tests/wine/wine-session.sh start "$state/wine" >/dev/null
-if $needs_port; then tests/win/commx/pty-pairs.sh start "$state/pty" >/dev/null; fi
+source tests/wine/world.sh
+start_wine_world "$state" "$($needs_port && echo ports)"
 
 failed=()
 for name in "${names[@]}"; do

@@ -23,17 +23,8 @@ if ((!built)); then
 fi
 
 state=$PWD/build/demo-session
-export VELORIN_WINE_STATE=$state/wine
-# Set before anything starts, so a start that fails half-way is stopped too; each stop runs
-# whether or not the other one failed.
-stop_all() {
-    tests/win/commx/pty-pairs.sh stop "$state/pty" || true
-    tests/wine/wine-session.sh stop "$state/wine" || true
-}
-trap stop_all EXIT
-trap 'exit 130' INT TERM
-tests/wine/wine-session.sh start "$state/wine" >/dev/null
-tests/win/commx/pty-pairs.sh start "$state/pty" >/dev/null
+source tests/wine/world.sh
+start_wine_world "$state" ports
 
 rm -rf "$state/velorin" && mkdir -p "$state/velorin"
 cp dist/win64/Velorin.exe "$state/velorin/"
