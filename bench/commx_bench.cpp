@@ -27,10 +27,7 @@ char PatternByte(std::size_t i) { return static_cast<char>((i * 31 + i / 251) & 
 double CpuSeconds() {
     FILETIME created, exited, kernel, user;
     ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto seconds = [](const FILETIME& time) {
-        return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
+    return bench::Seconds(kernel) + bench::Seconds(user);
 }
 
 // What the open port costs while the line is quiet (the receive thread polls on Wine).

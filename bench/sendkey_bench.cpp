@@ -1,31 +1,36 @@
-// Prints how fast key strings are parsed and typed: the parse rate in MB/s, and the typing rate
-// into the key recorder and into Wine's notepad, for plain, shifted and Shift-JIS text, in key
-// events per second and in characters per second (characters as notepad shows them: a Shift-JIS
-// character is one character, though two bytes and two character messages).
+// Prints how fast key strings are parsed and typed, and whether every character arrives right:
+// - the parse rate in MB/s;
+// - the typing rate into the key recorder, in key events per second;
+// - for plain, shifted and Shift-JIS text into Wine's notepad: Velorin's rate beside notepad's
+//   own intake ceiling (the same bytes posted as WM_CHAR, each followed by one WM_NULL round
+//   trip), their ratio, and the CPU of the typing thread while it types;
+// - 20 repetitions of text that alternates shifted, plain and Shift-JIS characters, typed into
+//   notepad with every processor kept busy by spinning copies of this program: the characters
+//   that came out wrong.
+// Each rate is the median of a few runs. Characters are as notepad shows them: a Shift-JIS
+// character is one character, though two bytes and two character messages.
 
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
 #include "velorin/sendkey/sendkey.h"
 
+#include "bench_support.h"
 #include "child_process.h"
+#include "cpu_load.h"
 #include "notepad.h"
 #include "wait.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+constexpr int kRuns = 3;  // each rate is the median of this many
 
 std::string Repeat(const std::string& piece, size_t times) {
     std::string out;
@@ -41,21 +46,27 @@ void ParseRate() {
     };
     const std::string keys = Repeat("4901234567894{ENTER}+ab^(cd){TAB 2}\x82\xA0\x8A\xBFXyZ ", 16 * 1024);
     size_t actions = 0;
-    const auto start = Clock::now();
+    const double start = bench::Now();
     constexpr int kRounds = 20;
     for (int i = 0; i < kRounds; ++i) {
         velorin::ParseKeyString(keys, charToKey, [&](const velorin::TKeyAction&) { ++actions; });
     }
-    const double seconds = SecondsSince(start);
+    const double seconds = bench::Now() - start;
     std::printf("parse: %.1f MB/s (%zu bytes x %d, %zu actions)\n", keys.size() * kRounds / seconds / 1e6,
                 keys.size(), kRounds, actions);
 }
 
 struct Sample {
     const char* name;
-    std::string keys;
+    std::string keys;     // also the bytes notepad gets, as the text is plain
     size_t keyEvents;     // keys pressed plus character messages posted
     std::string notepad;  // what notepad then holds (UTF-8)
+};
+
+const Sample kSamples[] = {
+    {"ASCII", Repeat("abcdefghij0123456789", 5), 100, Repeat("abcdefghij0123456789", 5)},
+    {"Shift", Repeat("ABCDEFGHIJ", 10), 100, Repeat("ABCDEFGHIJ", 10)},
+    {"Shift-JIS", Repeat("\x82\xA0\x8A\xBF", 25), 100, Repeat("あ漢", 25)},
 };
 
 // The characters of UTF-8 text: every byte but the continuation bytes.
@@ -65,17 +76,32 @@ size_t Characters(const std::string& utf8) {
     return count;
 }
 
-void PrintRate(const char* target, const Sample& sample, double seconds) {
-    const size_t characters = Characters(sample.notepad);
-    std::printf("%-9s %-9s: %6.1f keys/s, %5.1f chars/s (%zu key events, %zu characters in %.3f s)", target, sample.name,
-                sample.keyEvents / seconds, characters / seconds, sample.keyEvents, characters, seconds);
+double Median(std::vector<double> values) { return bench::Summarize(std::move(values)).median; }
+
+// CPU seconds of the calling thread so far.
+double ThreadCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
+    return bench::Seconds(kernel) + bench::Seconds(user);
 }
 
-const Sample kSamples[] = {
-    {"ASCII", Repeat("abcdefghij0123456789", 5), 100, Repeat("abcdefghij0123456789", 5)},
-    {"Shift", Repeat("ABCDEFGHIJ", 10), 100, Repeat("ABCDEFGHIJ", 10)},
-    {"Shift-JIS", Repeat("\x82\xA0\x8A\xBF", 25), 100, Repeat("あ漢", 25)},
+struct Typed {
+    double seconds = 0;     // from the first key to the last character in the target
+    double cpuPercent = 0;  // of one processor, while SendKeys ran
 };
+
+// Types `keys` and waits for `arrived`; timed to the last character's arrival, so that a wrong
+// character still gives a rate.
+template <typename Arrived>
+Typed TypeAndTime(const std::string& keys, Arrived arrived) {
+    const double start = bench::Now();
+    const double cpuStart = ThreadCpuSeconds();
+    velorin::SendKeys(keys);
+    const double typing = bench::Now() - start;
+    const double cpu = ThreadCpuSeconds() - cpuStart;
+    testkit::WaitUntil(arrived, std::chrono::seconds(30));
+    return {bench::Now() - start, typing > 0 ? 100 * cpu / typing : 0};
+}
 
 void TypingIntoRecorder() {
     wchar_t folder[MAX_PATH] = {};
@@ -86,48 +112,120 @@ void TypingIntoRecorder() {
     testkit::BringToFront(window);
     velorin::SendKeys("warm");
     for (const Sample& sample : kSamples) {
-        testkit::BringToFront(window);
-        const auto start = Clock::now();
-        velorin::SendKeys(sample.keys);
-        PrintRate("recorder,", sample, SecondsSince(start));
-        std::printf("\n");
+        std::vector<double> rates, cpu;
+        for (int run = 0; run < kRuns; ++run) {
+            testkit::BringToFront(window);
+            // Posted last, a mark is taken once everything typed before it is in.
+            const Typed typed = TypeAndTime(sample.keys, [&] {
+                DWORD_PTR result = 0;
+                return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+            });
+            rates.push_back(static_cast<double>(sample.keyEvents) / typed.seconds);
+            cpu.push_back(typed.cpuPercent);
+        }
+        std::printf("recorder, %-9s: %6.1f key events/s, CPU %3.0f %% (%zu key events)\n", sample.name, Median(rates),
+                    Median(cpu), sample.keyEvents);
     }
     recorder.Terminate();
     ::DeleteFileW(log.c_str());
 }
 
-void TypingIntoNotepad() {
-    testkit::Notepad notepad;
-    notepad.BringToFront();
-    velorin::SendKeys("warm");
-    notepad.WaitForText("warm");  // its last character may still be on its way
+// Notepad's own intake: the text's bytes posted as character messages, each followed by one
+// round trip. Seconds until all characters are in.
+double NotepadCeiling(const testkit::Notepad& notepad, const Sample& sample) {
+    notepad.Clear();
+    const double start = bench::Now();
+    for (const char byte : sample.keys) {
+        ::PostMessageA(notepad.Edit(), WM_CHAR, static_cast<unsigned char>(byte), 1);
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutA(notepad.Edit(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+    }
+    const size_t characters = Characters(sample.notepad);
+    testkit::WaitUntil([&] { return Characters(notepad.Text()) >= characters; }, std::chrono::seconds(30));
+    return bench::Now() - start;
+}
+
+// The characters of `got` that differ from `expected`, position by position, plus those missing
+// or extra at the end.
+size_t WrongCharacters(const std::wstring& expected, const std::wstring& got) {
+    size_t wrong = expected.size() > got.size() ? expected.size() - got.size() : got.size() - expected.size();
+    for (size_t i = 0; i < std::min(expected.size(), got.size()); ++i) wrong += expected[i] != got[i];
+    return wrong;
+}
+
+std::wstring Wide(const std::string& utf8) {
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                                          wide.data(), static_cast<int>(wide.size()))));
+    return wide;
+}
+
+void TypingIntoNotepad(testkit::Notepad& notepad) {
     for (const Sample& sample : kSamples) {
+        std::vector<double> velorin, ceiling, cpu;
+        std::string wrongText;
+        for (int run = 0; run < kRuns; ++run) {
+            ceiling.push_back(NotepadCeiling(notepad, sample));
+            notepad.Clear();
+            notepad.BringToFront();
+            const size_t characters = Characters(sample.notepad);
+            const Typed typed =
+                TypeAndTime(sample.keys, [&] { return Characters(notepad.Text()) >= characters; });
+            velorin.push_back(typed.seconds);
+            cpu.push_back(typed.cpuPercent);
+            if (notepad.Text() != sample.notepad) wrongText = notepad.Text();
+        }
+        const double characters = static_cast<double>(Characters(sample.notepad));
+        const double rate = characters / Median(velorin);
+        const double ceilingRate = characters / Median(ceiling);
+        std::printf("notepad,  %-9s: %6.1f chars/s, notepad's own intake %6.1f chars/s, ratio %.2f, CPU %3.0f %%%s\n",
+                    sample.name, rate, ceilingRate, rate / ceilingRate, Median(cpu),
+                    wrongText.empty() ? "" : " TEXT DIFFERS:");
+        if (!wrongText.empty()) std::printf("  %s\n", wrongText.c_str());
+    }
+}
+
+void TypingUnderLoad(testkit::Notepad& notepad) {
+    // Shifted, plain and Shift-JIS characters side by side, and lines.
+    const std::string keys = Repeat("AbC\x82\xA0" "dEf\x8A\xBF" "1G2h\x82\xA2{ENTER}", 4);
+    const std::wstring expected = Wide(Repeat("AbCあdEf漢1G2hい\r\n", 4));
+    constexpr int kRepetitions = 20;
+    testkit::CpuLoad load;
+    size_t wrong = 0, typed = 0;
+    std::vector<double> rates;
+    std::string firstWrong;
+    for (int i = 0; i < kRepetitions; ++i) {
         notepad.Clear();
         notepad.BringToFront();
-        const auto start = Clock::now();
-        velorin::SendKeys(sample.keys);
-        // Timed to the last character's arrival, so that a wrong character still gives a rate.
-        const size_t characters = Characters(sample.notepad);
-        const bool arrived = testkit::WaitUntil([&] { return Characters(notepad.Text()) >= characters; },
-                                                std::chrono::seconds(30));
-        const double seconds = SecondsSince(start);
-        const std::string text = notepad.Text();
-        if (arrived) {
-            PrintRate("notepad,", sample, seconds);
-        } else {
-            std::printf("notepad,  %-9s: not all %zu characters arrived in %.0f s", sample.name, characters, seconds);
-        }
-        std::printf("%s\n", text == sample.notepad ? "" : " TEXT DIFFERS:");
-        if (text != sample.notepad) std::printf("  %s\n", text.c_str());
+        const Typed time = TypeAndTime(keys, [&] { return Wide(notepad.Text()).size() >= expected.size(); });
+        const std::wstring got = Wide(notepad.Text());
+        const size_t wrongHere = WrongCharacters(expected, got);
+        if (wrongHere && firstWrong.empty()) firstWrong = notepad.Text();
+        wrong += wrongHere;
+        typed += expected.size();
+        rates.push_back(static_cast<double>(expected.size()) / time.seconds);
     }
+    std::printf("under load (%zu spinning processes): %zu wrong of %zu characters in %d repetitions, %.1f chars/s\n",
+                load.Burners(), wrong, typed, kRepetitions, Median(rates));
+    if (!firstWrong.empty()) std::printf("  first wrong text:\n%s\n", firstWrong.c_str());
 }
 
 }  // namespace
 
-int main() {
-    std::printf("key pause: %d us, two per key and two per character message\n", velorin::kKeyPauseMicroseconds);
-    ParseRate();
-    TypingIntoRecorder();
-    TypingIntoNotepad();
-    return 0;
+// Arguments name the parts to run (parse recorder notepad load); none runs them all.
+int main(int argc, char** argv) {
+    const std::vector<std::string> parts(argv + 1, argv + argc);
+    const auto wanted = [&](const char* part) { return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end(); };
+    return bench::Main("sendkey_bench", [&] {
+        if (wanted("parse")) ParseRate();
+        if (wanted("recorder")) TypingIntoRecorder();
+        if (!wanted("notepad") && !wanted("load")) return 0;
+        testkit::Notepad notepad;
+        notepad.BringToFront();
+        velorin::SendKeys("warm");
+        notepad.WaitForText("warm");  // its last character may still be on its way
+        if (wanted("notepad")) TypingIntoNotepad(notepad);
+        if (wanted("load")) TypingUnderLoad(notepad);
+        return 0;
+    });
 }

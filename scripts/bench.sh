@@ -2,7 +2,8 @@
 # Builds the win64 preset and runs the benchmark programs in one Wine session, with the pty pair
 # COM5 <-> COM6 linked for the ones that need a port, and prints their figures. Benchmarks assert
 # nothing about speed; the command fails only when a program cannot run to its end.
-#   scripts/bench.sh [NAME...]   NAME: sendkey commx scan velorin reconnect (default: all, in this order)
+#   scripts/bench.sh [NAME...]   NAME: sendkey commx scan velorin reconnect (default: all, in this order),
+#                                or shift (shift_probe, the experiment behind the typing pauses)
 # Environment:
 #   BUILD_DIR    the win64 build folder (default build/win64)
 #   DIST         where the programs go (default dist/win64; $BUILD_DIR/dist when BUILD_DIR is set)
@@ -27,9 +28,9 @@ names=("$@")
 needs_port=false
 for name in "${names[@]}"; do
     case $name in
-    sendkey) ;;
+    sendkey | shift) ;;
     commx | scan | velorin | reconnect) needs_port=true ;;
-    *) echo "unknown benchmark '$name' (sendkey commx scan velorin reconnect)" >&2; exit 2 ;;
+    *) echo "unknown benchmark '$name' (sendkey commx scan velorin reconnect shift)" >&2; exit 2 ;;
     esac
 done
 
@@ -51,14 +52,16 @@ if $needs_port; then tests/win/commx/pty-pairs.sh start "$state/pty" >/dev/null;
 
 failed=()
 for name in "${names[@]}"; do
-    echo "== ${name}_bench"
+    program=${name}_bench
+    [[ $name == shift ]] && program=shift_probe
+    echo "== $program"
     # A program that hangs must not hold the others up; the session's stop ends what it left.
     status=0
     args=()
     [[ $name == reconnect ]] && args=("$state/pty")  # it asks the ptys' watcher to unplug the reader
-    timeout --kill-after=10 900 tests/wine/wine-run.sh "$dist/${name}_bench.exe" "${args[@]}" || status=$?
+    timeout --kill-after=10 900 tests/wine/wine-run.sh "$dist/$program.exe" "${args[@]}" || status=$?
     if ((status)); then
-        echo "${name}_bench did not run to its end (exit status $status)"
+        echo "$program did not run to its end (exit status $status)"
         failed+=("$name")
     fi
 done

@@ -37,6 +37,7 @@ bool KeyInjector::Stopped() {
 void KeyInjector::Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) {
     port_.PostMessage(window, message, wParam, lParam);
     ++uncaught_;
+    textKnown_ = false;
 }
 
 // The pauses are no promise that the target has taken a key: a busy target (one that is still
@@ -50,6 +51,57 @@ void KeyInjector::CatchUp(WindowHandle target) {
         if (!port_.RoundTrip(target)) break;  // a hung target: the pauses are all it gets
     }
     uncaught_ = 0;
+}
+
+void KeyInjector::PauseAndCatchUp(WindowHandle target) {
+    port_.KeyPause();
+    port_.KeyPause();
+    CatchUp(target);
+}
+
+namespace {
+
+// How long a character may take to show in the target's text before we take it that this
+// target's text does not follow our characters (a character it refuses, a selection replaced by
+// one as long) and fall back to the pauses for the rest of the string.
+constexpr std::uint64_t kTextTimeoutMicroseconds = 500000;
+
+// The keys that type one character into a text and do nothing else: letters, digits, the space
+// bar and the punctuation keys (as the layout maps characters to keys).
+bool TypesACharacter(std::uint16_t virtualKey) {
+    return virtualKey == 0x20 || (virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z') ||
+           (virtualKey >= 0xBA && virtualKey <= 0xC0) || (virtualKey >= 0xDB && virtualKey <= 0xDF) ||
+           virtualKey == 0xE2;
+}
+
+}  // namespace
+
+// Into an edit control the pauses give way to a sign from the target itself: once the
+// character is in its text, it has taken the key with the Shift we held for it, and everything
+// posted before. Round trips cannot give that sign: Wine's notepad answers many of them while it
+// works through a single character. The length is read before the character goes out and
+// watched until it changes.
+bool KeyInjector::NoteText(WindowHandle target) {
+    // After a character we waited for, its length is already known.
+    if (textTracked_ && !textKnown_) textTracked_ = port_.TextLength(target, textBefore_);
+    textKnown_ = false;
+    return textTracked_;
+}
+
+bool KeyInjector::WaitForText(WindowHandle target) {
+    const std::uint64_t start = port_.Microseconds();
+    std::int64_t length = textBefore_;
+    while (port_.TextLength(target, length) && length == textBefore_ &&
+           port_.Microseconds() - start < kTextTimeoutMicroseconds) {
+    }
+    if (length != textBefore_) {
+        uncaught_ = 0;
+        textBefore_ = length;
+        textKnown_ = true;
+        return true;
+    }
+    textTracked_ = false;  // the pauses from here on
+    return false;
 }
 
 void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::int32_t repeatCount, bool shift,
@@ -69,12 +121,18 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
             if (ctrl) Post(target, kWmKeyDown, kVkControl, kKeyDownLParam);
             SetModifierBytes(shift, ctrl, kKeyHeld);
         }
+        const bool tracked = TypesACharacter(virtualKey) && !ctrl && NoteText(target);
         Post(target, kWmKeyDown, virtualKey, kKeyDownLParam);
         port_.ProcessMessages();  // even when the program ends here, the key goes up again
-        port_.KeyPause();
-        Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
-        port_.KeyPause();
-        CatchUp(target);
+        if (tracked) {
+            Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
+            if (!WaitForText(target)) PauseAndCatchUp(target);
+        } else {
+            port_.KeyPause();
+            Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
+            port_.KeyPause();
+            CatchUp(target);
+        }
         if (shift || ctrl) {
             if (ctrl) Post(target, kWmKeyUp, kVkControl, kKeyUpLParam);
             if (shift) Post(target, kWmKeyUp, kVkShift, kKeyUpLParam);
@@ -84,13 +142,29 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
 }
 
 void KeyInjector::PostChar(WindowHandle target, std::uint8_t character) {
-    if (stopped_) return;
+    if (PostCharMessage(target, character)) PauseAndCatchUp(target);
+}
+
+// False when the program is ending.
+bool KeyInjector::PostCharMessage(WindowHandle target, std::uint8_t character) {
+    if (stopped_) return false;
     Post(target, kWmChar, character, kCharLParam);
     port_.ProcessMessages();
-    if (Stopped()) return;
-    port_.KeyPause();
-    port_.KeyPause();
-    CatchUp(target);
+    return !Stopped();
+}
+
+// One character as its byte or its two bytes; into an edit control the wait comes once the
+// whole character has gone out (a lead byte alone changes nothing in a text).
+void KeyInjector::PostCharacter(WindowHandle target, const TKeyAction& action) {
+    const bool pair = action.Kind == TKeyActionKind::kaCharPair;
+    if (stopped_ || !NoteText(target)) {
+        PostChar(target, action.FirstByte);
+        if (pair) PostChar(target, action.SecondByte);
+        return;
+    }
+    if (!PostCharMessage(target, action.FirstByte)) return;
+    if (pair && !PostCharMessage(target, action.SecondByte)) return;
+    if (!WaitForText(target)) PauseAndCatchUp(target);
 }
 
 std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& flags) {
@@ -99,6 +173,8 @@ std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& f
 
 TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     stopped_ = false;
+    textTracked_ = true;  // until the target shows otherwise
+    textKnown_ = false;
     const WindowHandle target = FindFocusWindow();
     port_.SetActiveWindow(target);
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
@@ -106,13 +182,10 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     const TKeyParseResult result = ParseKeyString(
         workingCopy, [this](std::uint8_t c, TModifiers& flags) { return CharToVirtualKey(c, flags); },
         [this, target](const TKeyAction& action) {
-            if (action.Kind == TKeyActionKind::kaCharPair) {
-                PostChar(target, action.FirstByte);
-                PostChar(target, action.SecondByte);
-            } else if (action.Kind == TKeyActionKind::kaChar) {
-                PostChar(target, action.FirstByte);
-            } else {
+            if (action.Kind == TKeyActionKind::kaKey) {
                 PostKey(target, action.VirtualKey, action.RepeatCount, action.Shift, action.Ctrl, action.Alt);
+            } else {
+                PostCharacter(target, action);
             }
         });
 

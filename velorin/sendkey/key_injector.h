@@ -48,8 +48,8 @@ public:
     virtual void SetKeyboardState(const KeyboardState& state) = 0;
     // Handles the program's own pending messages (tray icon, menus) between keys.
     virtual void ProcessMessages() = 0;
-    // A short fixed wait that neither sleeps nor handles messages, so the target can take each
-    // key event while the keyboard state still fits it.
+    // A short fixed wait that handles none of our messages, so the target can take each key
+    // event while the keyboard state still fits it. It leaves the processor to others.
     virtual void KeyPause() = 0;
     // The keyboard layout's mapping: a VkKeyScanA result (low byte key, high byte shift state).
     virtual std::int16_t ScanCharacter(std::uint8_t character) = 0;
@@ -63,6 +63,12 @@ public:
     // asks for its next posted one, so every round trip lets the target take one more of the
     // messages posted to it.
     virtual bool RoundTrip(WindowHandle) { return true; }
+    // For a target that holds text (an edit control): how many characters it holds, asked of it
+    // and answered when it next looks at its queue. False for any other target, and when it does
+    // not answer in time.
+    virtual bool TextLength(WindowHandle, std::int64_t& /*length*/) { return false; }
+    // A steady clock in microseconds.
+    virtual std::uint64_t Microseconds() { return 0; }
 };
 
 class KeyInjector {
@@ -89,12 +95,20 @@ private:
     bool Stopped();
     void Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam);
     void CatchUp(WindowHandle target);
+    void PauseAndCatchUp(WindowHandle target);
+    bool PostCharMessage(WindowHandle target, std::uint8_t character);
+    void PostCharacter(WindowHandle target, const TKeyAction& action);
+    bool NoteText(WindowHandle target);
+    bool WaitForText(WindowHandle target);
 
     KeyInputPort& port_;
     std::uint32_t ownThreadId_ = 0;
     std::uint32_t foregroundThreadId_ = 0;
     bool stopped_ = false;  // the program is ending: post nothing more
     int uncaught_ = 0;      // messages posted since the target last caught up
+    bool textTracked_ = false;    // the target's text shows when each character is in
+    std::int64_t textBefore_ = 0;  // its length before the character on its way
+    bool textKnown_ = false;       // textBefore_ is its length now: nothing was posted since
 };
 
 }  // namespace velorin

@@ -16,7 +16,10 @@ void SendKeys(std::string_view keys);
 // message. The target takes each key while our keyboard state still holds its Shift and Control,
 // and a character it translates from one key reaches its queue before the next key is posted.
 // Wine's notepad needs 5 ms on an idle machine and keeps every character right at 10 ms with
-// both cores busy.
+// both cores busy. Round trips cannot replace the pause: notepad answers them many times over
+// while it works through one character (bench/shift_probe.cpp). Into an edit control its text
+// can, and there the characters go without pauses. The pause sleeps, so on Windows it lasts
+// until the next timer tick at least (up to about 16 ms).
 inline constexpr int kKeyPauseMicroseconds = 10000;
 
 }  // namespace velorin

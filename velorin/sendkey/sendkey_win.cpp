@@ -23,18 +23,13 @@ constexpr UINT kRoundTripTimeoutMs = 200;
 HWND ToHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(window); }
 
-// A busy wait on the high-resolution counter: the same length on every processor, and the
-// volatile reads keep the compiler from dropping it.
-void BusyWaitMicroseconds(int microseconds) {
-    LARGE_INTEGER frequency, start, now;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&start);
-    const LONGLONG ticks = frequency.QuadPart * microseconds / 1000000;
-    volatile LONGLONG elapsed = 0;
-    do {
-        ::QueryPerformanceCounter(&now);
-        elapsed = now.QuadPart - start.QuadPart;
-    } while (elapsed < ticks);
+// An edit control (plain or rich), whose length is the text it holds. Other windows answer
+// WM_GETTEXTLENGTH with their caption, which typing does not change.
+bool HoldsText(HWND window) {
+    char className[32] = {};
+    ::GetClassNameA(window, className, sizeof className);
+    return ::lstrcmpiA(className, "Edit") == 0 || ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, className, 8,
+                                                                    "RichEdit", 8) == CSTR_EQUAL;
 }
 
 class Win32KeyInputPort final : public KeyInputPort {
@@ -59,7 +54,10 @@ public:
         ::SetKeyboardState(copy.data());
     }
     void ProcessMessages() override { plat::Application.ProcessMessages(); }
-    void KeyPause() override { BusyWaitMicroseconds(kKeyPauseMicroseconds); }
+    // Sleeps rather than spins: the pause is there for the target, and on a busy machine a
+    // spinning typist takes the processor the target needs to catch up (and used 80 to 90 % of
+    // a core while typing).
+    void KeyPause() override { ::Sleep((kKeyPauseMicroseconds + 999) / 1000); }
     std::int16_t ScanCharacter(std::uint8_t character) override {
         return static_cast<std::int16_t>(::VkKeyScanA(static_cast<CHAR>(character)));
     }
@@ -68,6 +66,24 @@ public:
         DWORD_PTR result = 0;
         return ::SendMessageTimeoutA(ToHwnd(target), WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kRoundTripTimeoutMs,
                                      &result) != 0;
+    }
+    bool TextLength(WindowHandle target, std::int64_t& length) override {
+        if (!HoldsText(ToHwnd(target))) return false;
+        DWORD_PTR result = 0;
+        if (!::SendMessageTimeoutA(ToHwnd(target), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                   kRoundTripTimeoutMs, &result)) {
+            return false;
+        }
+        length = static_cast<std::int64_t>(result);
+        return true;
+    }
+    std::uint64_t Microseconds() override {
+        LARGE_INTEGER frequency, now;
+        ::QueryPerformanceFrequency(&frequency);
+        ::QueryPerformanceCounter(&now);
+        return static_cast<std::uint64_t>(now.QuadPart) / static_cast<std::uint64_t>(frequency.QuadPart) * 1000000 +
+               static_cast<std::uint64_t>(now.QuadPart) % static_cast<std::uint64_t>(frequency.QuadPart) * 1000000 /
+                   static_cast<std::uint64_t>(frequency.QuadPart);
     }
     void ShowUnclosedBraceError() override {
         plat::MessageDlg("不正な文字があります", plat::TMsgDlgType::mtError, plat::mbOK, 0);

@@ -30,6 +30,13 @@ public:
     int processCallsUntilCancel = -1;  // the program starts ending after this many, -1 never
     bool logRoundTrips = false;
     int roundTripsUntilHung = -1;  // the target stops answering after this many, -1 never
+    // An edit control as target: a character it was sent shows in its text at its third look.
+    bool holdsText = false;
+    bool textFrozen = false;  // ... or never
+    std::int64_t textLength = 0;
+    int charactersOnTheirWay = 0;
+    int looksUntilIn = 0;
+    std::uint64_t clock = 0;
 
     std::uint32_t CurrentThreadId() override { return kOwnThread; }
     WindowHandle ForegroundWindow() override { return kForeground; }
@@ -43,7 +50,23 @@ public:
     void PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) override {
         Add(MessageName(message) + " " + Hex(wParam) + " " + Hex(lParam) + " to " + Hex(window) + " shift=" +
             Hex(state[kVkShift]) + " ctrl=" + Hex(state[kVkControl]));
+        const bool leadByte = wParam >= 0x81 && wParam <= 0x9F;  // waits for its second byte
+        if ((message == kWmChar && !leadByte) || (message == kWmKeyUp && wParam != kVkShift && wParam != kVkControl)) {
+            ++charactersOnTheirWay;
+            looksUntilIn = 3;
+        }
     }
+    bool TextLength(WindowHandle, std::int64_t& length) override {
+        if (!holdsText) return false;
+        Add("text? shift=" + Hex(state[kVkShift]));
+        if (charactersOnTheirWay && !textFrozen && --looksUntilIn == 0) {
+            textLength += charactersOnTheirWay;
+            charactersOnTheirWay = 0;
+        }
+        length = textLength;
+        return true;
+    }
+    std::uint64_t Microseconds() override { return clock += 1000; }
     void GetKeyboardState(KeyboardState& out) override { out = state; }
     void SetKeyboardState(const KeyboardState& in) override { state = in; }
     void ProcessMessages() override {
@@ -215,6 +238,44 @@ TEST_F(KeyInjectorTest, TheTargetCatchesUpWithEachKeyWhileItsShiftStillHolds) {
     port.roundTripsUntilHung = 1;
     injector.PostChar(kTargetFocus, 0x82);
     EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "round trip to 510 shift=0"), 2);
+}
+
+// Into an edit control the pauses give way to its text: Shift is held until the capital is in,
+// and a Shift-JIS character goes out whole before the wait. A text that stops following the
+// characters (a character the control refuses) brings the pauses back after a bounded wait.
+TEST_F(KeyInjectorTest, AnEditControlsTextTakesThePlaceOfThePauses) {
+    port.holdsText = true;
+    FindTarget();
+    ASSERT_EQ(injector.SendKeys("B\x82\xA0").End, TKeyParseEnd::kpeEndOfString);
+    std::vector<std::string> log;
+    for (const std::string& line : port.log) {
+        if (line != "process" && !line.starts_with("attach") && !line.starts_with("activate")) log.push_back(line);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0",
+                       "text? shift=81",
+                       "WM_KEYDOWN 42 1 to 510 shift=81 ctrl=0",
+                       "WM_KEYUP 42 C0000001 to 510 shift=81 ctrl=0",
+                       "text? shift=81",
+                       "text? shift=81",
+                       "text? shift=81",
+                       "WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=0",
+                       "text? shift=0",
+                       "WM_CHAR 82 1 to 510 shift=0 ctrl=0",
+                       "WM_CHAR A0 1 to 510 shift=0 ctrl=0",
+                       "text? shift=0",
+                       "text? shift=0",
+                       "text? shift=0",
+                   }));
+    EXPECT_EQ(port.textLength, 2);
+
+    port.textFrozen = true;
+    port.log.clear();
+    injector.SendKeys("ab");
+    const auto count = [&](const std::string& line) { return std::count(port.log.begin(), port.log.end(), line); };
+    EXPECT_EQ(count("pause"), 4);            // both keys get their pauses
+    EXPECT_LE(count("text? shift=0"), 600);  // the wait for "a" ends, "b" is not watched
+    EXPECT_EQ(port.Posts().size(), 4u);
 }
 
 TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtTheEnd) {

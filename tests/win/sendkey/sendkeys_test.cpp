@@ -4,6 +4,7 @@
 #include "velorin/sendkey/sendkey.h"
 
 #include "child_process.h"
+#include "cpu_load.h"
 #include "message_box_closer.h"
 #include "notepad.h"
 #include "platform/errors.h"
@@ -270,6 +271,21 @@ TEST(SendKeysToNotepad, TypesTextShiftJisAndEnter) {
         velorin::SendKeys(c.keys);
         EXPECT_TRUE(notepad.WaitForText(c.text)) << "keys '" << c.keys << "' left '" << notepad.Text() << "'";
     }
+}
+
+// With every processor busy the target falls behind the typing; shifted, plain and Shift-JIS
+// characters side by side still come out byte for byte and in order. (A run that releases Shift
+// before notepad has taken the key gets "def" for "dEf"; one that does not wait before a
+// character message after a key gets "いh" for "hい".)
+TEST(SendKeysToNotepad, MixedTextComesOutRightWithEveryProcessorBusy) {
+    testkit::Notepad notepad;
+    const testkit::CpuLoad load;
+    const std::string keys = "AbC\x82\xA0" "dEf\x8A\xBF" "1G2h\x82\xA2{ENTER}xY\xB1\xB2Z";
+    const std::string text = "AbCあdEf漢1G2hい\r\nxYｱｲZ";
+    ASSERT_TRUE(notepad.BringToFront());
+    velorin::SendKeys(keys);
+    EXPECT_TRUE(notepad.WaitForText(text, std::chrono::seconds(30)))
+        << "with " << load.Burners() << " processors busy notepad holds '" << notepad.Text() << "'";
 }
 
 }  // namespace
