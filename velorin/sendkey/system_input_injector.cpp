@@ -80,15 +80,16 @@ bool SystemInputInjector::Stopped() {
     return stopped_;
 }
 
-// The events go into the system's input at once; the target takes them in its own time. Like
-// posted keys, they are paced by round trips to the foreground window's thread, so a long
-// string does not run far ahead of the target and the program's own messages (the tray menu,
-// 常駐終了) are handled in step with the typing.
-void SystemInputInjector::CatchUp(std::size_t events) {
+// The events go into the system's input at once and the target takes them in its own time, with
+// the keyboard state that goes with them: nothing to wait for to keep a character right. One
+// round trip to the foreground window's thread after each key keeps the typing in step with the
+// target (at most about a key ahead), so a long string does not run far ahead of it and 常駐終了
+// stops what is still to come. More round trips per key only slow it down: Wine's notepad took
+// about 55 characters/s with one per event, about 100 with one per key, and hardly more with
+// none (bench/sendkey_bench.cpp, "methods").
+void SystemInputInjector::CatchUp() {
     target_ = keys_.ForegroundWindow();
-    for (std::size_t i = events + 2; i > 0; --i) {
-        if (!keys_.RoundTrip(target_)) break;  // a hung or missing target: no wait
-    }
+    keys_.RoundTrip(target_);  // a hung or missing target: no wait beyond its time-out
 }
 
 // False once the string is to be typed no further.
@@ -107,7 +108,7 @@ bool SystemInputInjector::Deliver(const TInputEvents& events, std::int32_t repea
             input_.ShowInputRefused();
             return false;
         }
-        CatchUp(events.size());
+        CatchUp();
     }
     return true;
 }

@@ -74,7 +74,7 @@ public:
 private:
     bool Deliver(const TInputEvents& events, std::int32_t repeatCount);
     bool Stopped();
-    void CatchUp(std::size_t events);
+    void CatchUp();
 
     KeyInputPort& keys_;
     SystemInputPort& input_;

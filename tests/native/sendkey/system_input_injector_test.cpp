@@ -53,7 +53,7 @@ public:
 
     // KeyInputPort: only what system input uses does anything.
     std::uint32_t CurrentThreadId() override { return 7; }
-    WindowHandle ForegroundWindow() override { return 0x500; }
+    WindowHandle ForegroundWindow() override { return 500; }
     std::uint32_t WindowThreadId(WindowHandle) override { return 9; }
     void AttachThreadInput(std::uint32_t, std::uint32_t, bool) override { log.push_back("attach"); }
     WindowHandle Focus() override { return 0x510; }
@@ -69,6 +69,10 @@ public:
     void KeyPause() override { log.push_back("pause"); }
     std::int16_t ScanCharacter(std::uint8_t c) override { return testing::UsLayoutScan(c); }
     void ShowUnclosedBraceError() override { log.push_back("error box"); }
+    bool RoundTrip(WindowHandle window) override {
+        log.push_back("round trip to " + std::to_string(window));
+        return true;
+    }
 
     // Every event that went in, in order, in one line.
     std::string Events() const {
@@ -134,13 +138,13 @@ TEST_F(SystemInputTest, CharactersGoAsUnicodeAndKeysAsVirtualKeysWithTheirModifi
     }
 }
 
-TEST_F(SystemInputTest, EveryKeyGoesInOnItsOwnAfterTheProgramsMessagesAreHandled) {
+TEST_F(SystemInputTest, EveryKeyGoesInOnItsOwnBetweenTheProgramsMessagesAndARoundTripToTheTarget) {
     injector.SendKeys("a{TAB 2}+b");
     EXPECT_EQ(system.log, (std::vector<std::string>{
-                              "process", "input U+61 U-61",
-                              "process", "input K+9 K-9",
-                              "process", "input K+9 K-9",
-                              "process", "input K+10 K+42 K-42 K-10",
+                              "process", "input U+61 U-61", "round trip to 500",
+                              "process", "input K+9 K-9", "round trip to 500",
+                              "process", "input K+9 K-9", "round trip to 500",
+                              "process", "input K+10 K+42 K-42 K-10", "round trip to 500",
                           }));
 }
 
@@ -160,7 +164,7 @@ TEST_F(SystemInputTest, ARefusalIsToldOnceLetsGoOfHeldKeysAndEndsTheString) {
     system.eventsUntilRefused = 3;  // "a" goes in, then only Shift of "+b"
     EXPECT_EQ(injector.SendKeys("a+bcd{TAB 5}").End, TKeyParseEnd::kpeEndOfString);
     EXPECT_EQ(system.log, (std::vector<std::string>{
-                              "process", "input U+61 U-61",
+                              "process", "input U+61 U-61", "round trip to 500",
                               "process", "input K+10",
                               "input",  // Shift up: refused as well
                               "refused box",
@@ -170,8 +174,8 @@ TEST_F(SystemInputTest, ARefusalIsToldOnceLetsGoOfHeldKeysAndEndsTheString) {
     system.log.clear();
     system.eventsUntilRefused = 2;
     injector.SendKeys("xy");
-    EXPECT_EQ(system.log, (std::vector<std::string>{"process", "input U+78 U-78", "process", "input",
-                                                    "refused box"}));
+    EXPECT_EQ(system.log, (std::vector<std::string>{"process", "input U+78 U-78", "round trip to 500", "process",
+                                                    "input", "refused box"}));
 }
 
 TEST_F(SystemInputTest, HeldKeysAreLetGoWhenTheSystemTakesPartOfAPress) {
@@ -198,7 +202,7 @@ TEST_F(SystemInputTest, TypingStopsAtTheNextKeyOnceTheProgramEnds) {
 TEST_F(SystemInputTest, NothingOfThePostedWayIsUsed) {
     injector.SendKeys("aB+c{TAB}\x82\xA0");
     for (const std::string& line : system.log) {
-        EXPECT_TRUE(line == "process" || line.starts_with("input")) << line;
+        EXPECT_TRUE(line == "process" || line.starts_with("input") || line.starts_with("round trip")) << line;
     }
 }
 
