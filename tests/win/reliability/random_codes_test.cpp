@@ -103,8 +103,7 @@ TEST(RandomCodes, EveryCodeArrivesWholeOnItsOwnLine) {
     ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\n"));
     Notepad notepad;
     ASSERT_TRUE(notepad.BringToFront());
-    ChildProcess velorin = app.Start();
-    ASSERT_TRUE(WaitUntil([&] { return HasTrayIcon(velorin.Id()); }));
+    ChildProcess velorin = app.StartResident();
     Scanner scanner;
     ASSERT_TRUE(scanner.Ready());
 

@@ -122,8 +122,7 @@ TEST_P(TypingMethodTest, TheScansReachNotepadAndAUnicodeWindowAlikeAndNoModifier
                             std::to_string(method) + "\r\n"));
     Notepad notepad;
     ASSERT_TRUE(notepad.BringToFront());
-    ChildProcess velorin = app.Start();
-    ASSERT_TRUE(WaitUntil([&] { return HasTrayIcon(velorin.Id()); }));
+    ChildProcess velorin = app.StartResident();
     Scanner scanner;
     ASSERT_TRUE(scanner.Ready());
 
@@ -176,8 +175,7 @@ TEST(TypingMethodSetting, AValueThatIsNoMethodReadsAndIsWrittenAsPostedMessages)
     for (const Case& c : cases) {
         VelorinApp app;
         ASSERT_TRUE(app.Install(std::string("[COMPORT]\r\nPortNo=5\r\n") + c.output));
-        ChildProcess velorin = app.Start();
-        ASSERT_TRUE(WaitUntil([&] { return HasTrayIcon(velorin.Id()); })) << c.output;
+        ChildProcess velorin = app.StartResident();
         ::PostMessageW(MainWindow(velorin), WM_CLOSE, 0, 0);
         EXPECT_EQ(velorin.WaitForExit(std::chrono::seconds(20)), 0u);
         EXPECT_NE(app.SettingsFile().find(std::string("[OUTPUT]\r\n") + c.written), std::string::npos)
