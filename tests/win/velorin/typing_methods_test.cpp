@@ -151,9 +151,15 @@ TEST_P(TypingMethodTest, TheScansReachNotepadAndAUnicodeWindowAlikeAndNoModifier
     if (method == 1) EXPECT_GT(recorder.UnicodeKeys(), 0);
     else EXPECT_EQ(recorder.UnicodeKeys(), 0);
 
-    // Written back at exit as read.
-    ::PostMessageW(MainWindow(velorin), WM_CLOSE, 0, 0);
+    // A count that would type for weeks, then 常駐終了 from the tray menu: typing stops, Velorin
+    // ends, no key stays down, and the setting is written back as read.
+    notepad.Clear();
+    ASSERT_TRUE(notepad.BringToFront());
+    ASSERT_TRUE(scanner.Send("{x 2147483647}"));
+    ASSERT_TRUE(WaitUntil([&] { return notepad.Text().size() > 30; }));
+    ASSERT_TRUE(ChooseTrayMenuItem(velorin, TrayWindow(velorin.Id()), kTrayMenuExit));
     EXPECT_EQ(velorin.WaitForExit(std::chrono::seconds(20)), 0u);
+    EXPECT_FALSE(AnyModifierDown());
     EXPECT_NE(app.SettingsFile().find("[OUTPUT]\r\nMethod=" + std::to_string(method)), std::string::npos)
         << app.SettingsFile();
 }
