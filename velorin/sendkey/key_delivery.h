@@ -13,7 +13,7 @@ enum class TKeyDelivery : std::uint8_t {
 // The stored number as a delivery: anything but 1 is the posted messages.
 constexpr TKeyDelivery KeyDeliveryFromSetting(int value) {
     return value == static_cast<int>(TKeyDelivery::kdSystemInput) ? TKeyDelivery::kdSystemInput
-                                                                   : TKeyDelivery::kdPostedMessages;
+                                                                  : TKeyDelivery::kdPostedMessages;
 }
 
 // The way SendKeys types from now on. Main thread only, like SendKeys itself.

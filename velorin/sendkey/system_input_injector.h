@@ -23,7 +23,7 @@
 namespace velorin {
 
 enum class TInputEventKind : std::uint8_t {
-    ieKeyDown,      // Code is a virtual-key code
+    ieKeyDown,  // Code is a virtual-key code
     ieKeyUp,
     ieUnicodeDown,  // Code is one UTF-16 unit
     ieUnicodeUp,

@@ -19,11 +19,24 @@ TKeyDelivery g_delivery = TKeyDelivery::kdPostedMessages;
 // Windows takes them for the number pad's keys of the same scan code.
 bool IsExtendedKey(std::uint16_t virtualKey) {
     switch (virtualKey) {
-    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME:
-    case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
-    case VK_INSERT: case VK_DELETE: case VK_SNAPSHOT: case VK_NUMLOCK:
-    case VK_DIVIDE: case VK_RCONTROL: case VK_RMENU: case VK_LWIN: case VK_RWIN: case VK_APPS:
-        return true;
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_SNAPSHOT:
+    case VK_NUMLOCK:
+    case VK_DIVIDE:
+    case VK_RCONTROL:
+    case VK_RMENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_APPS: return true;
     default: return false;
     }
 }
@@ -75,11 +88,12 @@ std::u16string Win32SystemInputPort::AnsiToUtf16(std::string_view bytes) {
 void Win32SystemInputPort::ShowInputRefused() {
     // Windows says no more than that it inserted fewer events; the usual cause is a window
     // running with higher rights than Velorin (as administrator) in front.
-    plat::MessageDlg("キー入力がWindowsに拒否されました。\r\n"
-                     "管理者として実行されているアプリケーションなど、Velorinより高い権限で動いている"
-                     "ウィンドウが前面にあると入力できません。\r\n"
-                     "このデータの残りは入力されていません。",
-                     plat::TMsgDlgType::mtError, plat::mbOK, 0);
+    plat::MessageDlg(
+        "キー入力がWindowsに拒否されました。\r\n"
+        "管理者として実行されているアプリケーションなど、Velorinより高い権限で動いている"
+        "ウィンドウが前面にあると入力できません。\r\n"
+        "このデータの残りは入力されていません。",
+        plat::TMsgDlgType::mtError, plat::mbOK, 0);
 }
 
 }  // namespace velorin

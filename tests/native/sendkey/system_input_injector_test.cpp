@@ -40,12 +40,18 @@ public:
         std::u16string units;
         for (size_t i = 0; i < bytes.size(); ++i) {
             const auto byte = static_cast<std::uint8_t>(bytes[i]);
-            if (byte < 0x80) units += static_cast<char16_t>(byte);
-            else if (byte >= 0xA1 && byte <= 0xDF) units += static_cast<char16_t>(0xFF61 + byte - 0xA1);
-            else if (bytes.substr(i, 2) == "\x82\xA0") units += u'あ', ++i;
-            else if (bytes.substr(i, 2) == "\x93\xFA") units += u'日', ++i;
-            else if (bytes.substr(i, 2) == "\x96\x7B") units += u'本', ++i;
-            else units += u'・';
+            if (byte < 0x80)
+                units += static_cast<char16_t>(byte);
+            else if (byte >= 0xA1 && byte <= 0xDF)
+                units += static_cast<char16_t>(0xFF61 + byte - 0xA1);
+            else if (bytes.substr(i, 2) == "\x82\xA0")
+                units += u'あ', ++i;
+            else if (bytes.substr(i, 2) == "\x93\xFA")
+                units += u'日', ++i;
+            else if (bytes.substr(i, 2) == "\x96\x7B")
+                units += u'本', ++i;
+            else
+                units += u'・';
         }
         return units;
     }
@@ -114,7 +120,9 @@ TEST_F(SystemInputTest, CharactersGoAsUnicodeAndKeysAsVirtualKeysWithTheirModifi
         // Double-byte and half-width characters from code page 932; a half-width character takes
         // the next byte with it, and both are typed.
         {"\x82\xA0\x93\xFA\x96\x7B", "U+3042 U-3042 U+65E5 U-65E5 U+672C U-672C"},
-        {"\xB1" "A\xB2", "U+FF71 U-FF71 U+41 U-41 U+FF72 U-FF72"},
+        {"\xB1"
+         "A\xB2",
+         "U+FF71 U-FF71 U+41 U-41 U+FF72 U-FF72"},
         // Escaped notation characters, as typed with the notation off, are characters too.
         {"{+}{{}{}}{~}", "U+2B U-2B U+7B U-7B U+7D U-7D U+7E U-7E"},
         // Named keys and line ends are keys; LF is the Enter key, as with posted messages.
@@ -141,10 +149,18 @@ TEST_F(SystemInputTest, CharactersGoAsUnicodeAndKeysAsVirtualKeysWithTheirModifi
 TEST_F(SystemInputTest, EveryKeyGoesInOnItsOwnBetweenTheProgramsMessagesAndARoundTripToTheTarget) {
     injector.SendKeys("a{TAB 2}+b");
     EXPECT_EQ(system.log, (std::vector<std::string>{
-                              "process", "input U+61 U-61", "round trip to 500",
-                              "process", "input K+9 K-9", "round trip to 500",
-                              "process", "input K+9 K-9", "round trip to 500",
-                              "process", "input K+10 K+42 K-42 K-10", "round trip to 500",
+                              "process",
+                              "input U+61 U-61",
+                              "round trip to 500",
+                              "process",
+                              "input K+9 K-9",
+                              "round trip to 500",
+                              "process",
+                              "input K+9 K-9",
+                              "round trip to 500",
+                              "process",
+                              "input K+10 K+42 K-42 K-10",
+                              "round trip to 500",
                           }));
 }
 
@@ -164,8 +180,11 @@ TEST_F(SystemInputTest, ARefusalIsToldOnceLetsGoOfHeldKeysAndEndsTheString) {
     system.eventsUntilRefused = 3;  // "a" goes in, then only Shift of "+b"
     EXPECT_EQ(injector.SendKeys("a+bcd{TAB 5}").End, TKeyParseEnd::kpeEndOfString);
     EXPECT_EQ(system.log, (std::vector<std::string>{
-                              "process", "input U+61 U-61", "round trip to 500",
-                              "process", "input K+10",
+                              "process",
+                              "input U+61 U-61",
+                              "round trip to 500",
+                              "process",
+                              "input K+10",
                               "input",  // Shift up: refused as well
                               "refused box",
                           }));
@@ -183,8 +202,10 @@ TEST_F(SystemInputTest, HeldKeysAreLetGoWhenTheSystemTakesPartOfAPress) {
     struct PartialSystem : RecordingSystem {
         int calls = 0;
         std::size_t SendInput(const TInputEvents& events) override {
-            if (++calls == 1) eventsUntilRefused = 2;
-            else eventsUntilRefused = std::numeric_limits<std::size_t>::max();
+            if (++calls == 1)
+                eventsUntilRefused = 2;
+            else
+                eventsUntilRefused = std::numeric_limits<std::size_t>::max();
             return RecordingSystem::SendInput(events);
         }
     } partial;

@@ -34,7 +34,10 @@ struct Scan {
 const Scan kScans[] = {
     {"mixed case and digits", "AbC123xyZ", "AbC123xyZ\r\n"},
     // 本 has "{" as its second byte; the half-width katakana go two to a pair.
-    {"Shift-JIS with half-width katakana", "\x93\xFA\x96\x7B\x8C\xEA\xC3\xB7\xBD\xC4" "A1", "日本語ﾃｷｽﾄA1\r\n"},
+    {"Shift-JIS with half-width katakana",
+     "\x93\xFA\x96\x7B\x8C\xEA\xC3\xB7\xBD\xC4"
+     "A1",
+     "日本語ﾃｷｽﾄA1\r\n"},
     {"named keys and a shifted key", "a{TAB}b{ENTER}+c", "a\tb\r\nC\r\n"},
     {"repeat counts", "{x 3}{TAB 2}7", "xxx\t\t7\r\n"},
 };
@@ -54,8 +57,7 @@ std::string AsRecorded(const std::string& typed) {
 class UnicodeRecorder {
 public:
     UnicodeRecorder()
-        : log_(folder_ / L"keys.log"),
-          process_(L"\"" + ExecutableFolder() + L"unicode_key_recorder.exe\" " + log_) {
+        : log_(folder_ / L"keys.log"), process_(L"\"" + ExecutableFolder() + L"unicode_key_recorder.exe\" " + log_) {
         window_ = process_.WaitForTopWindow(L"VelorinKeyRecorder");
     }
     ~UnicodeRecorder() { process_.Terminate(); }
@@ -96,10 +98,14 @@ private:
 std::string Visible(const std::string& text) {
     std::string visible;
     for (const char c : text) {
-        if (c == '\r') visible += "\\r";
-        else if (c == '\n') visible += "\\n";
-        else if (c == '\t') visible += "\\t";
-        else visible += c;
+        if (c == '\r')
+            visible += "\\r";
+        else if (c == '\n')
+            visible += "\\n";
+        else if (c == '\t')
+            visible += "\\t";
+        else
+            visible += c;
     }
     return visible;
 }
@@ -148,8 +154,10 @@ TEST_P(TypingMethodTest, TheScansReachNotepadAndAUnicodeWindowAlikeAndNoModifier
         EXPECT_FALSE(AnyModifierDown()) << scan.name;
     }
     // Each way is the one it says: only system input makes Unicode key events.
-    if (method == 1) EXPECT_GT(recorder.UnicodeKeys(), 0);
-    else EXPECT_EQ(recorder.UnicodeKeys(), 0);
+    if (method == 1)
+        EXPECT_GT(recorder.UnicodeKeys(), 0);
+    else
+        EXPECT_EQ(recorder.UnicodeKeys(), 0);
 
     // A count that would type for weeks, then 常駐終了 from the tray menu: typing stops, Velorin
     // ends, no key stays down, and the setting is written back as read.
@@ -185,7 +193,8 @@ TEST(TypingMethodSetting, AValueThatIsNoMethodReadsAndIsWrittenAsPostedMessages)
         ::PostMessageW(MainWindow(velorin), WM_CLOSE, 0, 0);
         EXPECT_EQ(velorin.WaitForExit(std::chrono::seconds(20)), 0u);
         EXPECT_NE(app.SettingsFile().find(std::string("[OUTPUT]\r\n") + c.written), std::string::npos)
-            << c.output << " gave\n" << app.SettingsFile();
+            << c.output << " gave\n"
+            << app.SettingsFile();
     }
 }
 
