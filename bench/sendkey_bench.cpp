@@ -7,12 +7,18 @@
 // - 20 repetitions of text that alternates shifted, plain and Shift-JIS characters, typed into
 //   notepad with every processor kept busy by spinning copies of this program: the characters
 //   that came out wrong.
+// - both ways of typing ([OUTPUT] Method: posted messages, system input) side by side, into
+//   notepad and into the Unicode key recorder, in characters per second, beside notepad's own
+//   intake of character messages (as above) and of keyboard input (the text inserted into the
+//   system's input as Unicode key events at once).
 // Each rate is the median of a few runs. Characters are as notepad shows them: a Shift-JIS
 // character is one character, though two bytes and two character messages.
 
+#include "velorin/sendkey/key_delivery.h"
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
 #include "velorin/sendkey/sendkey.h"
+#include "velorin/sendkey/system_input_win.h"
 
 #include "bench_support.h"
 #include "child_process.h"
@@ -25,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -210,22 +217,98 @@ void TypingUnderLoad(testkit::Notepad& notepad) {
     if (!firstWrong.empty()) std::printf("  first wrong text:\n%s\n", firstWrong.c_str());
 }
 
+// Notepad's intake of keyboard input: the text's characters inserted into the system's input as
+// Unicode key events all at once. Seconds until all characters are in.
+double NotepadKeyboardCeiling(const testkit::Notepad& notepad, const Sample& sample) {
+    notepad.Clear();
+    notepad.BringToFront();
+    velorin::Win32SystemInputPort input;
+    velorin::TInputEvents events;
+    velorin::AppendUnicodeCharacters(events, input.AnsiToUtf16(sample.keys));
+    const double start = bench::Now();
+    input.SendInput(events);
+    const size_t characters = Characters(sample.notepad);
+    testkit::WaitUntil([&] { return Characters(notepad.Text()) >= characters; }, std::chrono::seconds(30));
+    return bench::Now() - start;
+}
+
+// The characters the Unicode key recorder has taken so far: its CHAR lines.
+size_t RecordedCharacters(const std::wstring& log) {
+    std::ifstream file(log.c_str());
+    size_t count = 0;
+    for (std::string line; std::getline(file, line);) count += line.starts_with("CHAR ");
+    return count;
+}
+
+void TypingMethods(testkit::Notepad& notepad) {
+    struct Way {
+        const char* name;
+        velorin::TKeyDelivery delivery;
+    };
+    constexpr Way kWays[] = {{"posted", velorin::TKeyDelivery::kdPostedMessages},
+                             {"system input", velorin::TKeyDelivery::kdSystemInput}};
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    const std::wstring log = std::wstring(folder) + L"velorin-bench-unicode-recorder.log";
+    testkit::ChildProcess recorder(L"\"" + testkit::ExecutableFolder() + L"unicode_key_recorder.exe\" " + log);
+    HWND window = recorder.WaitForTopWindow(L"VelorinKeyRecorder");
+    for (const Sample& sample : kSamples) {
+        std::vector<double> ceiling, keyboardCeiling;
+        for (int run = 0; run < kRuns; ++run) {
+            ceiling.push_back(NotepadCeiling(notepad, sample));
+            keyboardCeiling.push_back(NotepadKeyboardCeiling(notepad, sample));
+        }
+        const size_t characters = Characters(sample.notepad);
+        const double ceilingRate = static_cast<double>(characters) / Median(ceiling);
+        const double keyboardRate = static_cast<double>(characters) / Median(keyboardCeiling);
+        std::printf("notepad's own intake, %-9s: %6.1f chars/s as character messages, %6.1f as keyboard input\n",
+                    sample.name, ceilingRate, keyboardRate);
+        for (const Way& way : kWays) {
+            velorin::SetKeyDelivery(way.delivery);
+            std::vector<double> intoNotepad, intoRecorder;
+            std::string wrongText;
+            for (int run = 0; run < kRuns; ++run) {
+                notepad.Clear();
+                notepad.BringToFront();
+                intoNotepad.push_back(
+                    TypeAndTime(sample.keys, [&] { return Characters(notepad.Text()) >= characters; }).seconds);
+                if (notepad.Text() != sample.notepad) wrongText = notepad.Text();
+                testkit::BringToFront(window);
+                const size_t before = RecordedCharacters(log);
+                intoRecorder.push_back(
+                    TypeAndTime(sample.keys, [&] { return RecordedCharacters(log) >= before + characters; }).seconds);
+            }
+            const double rate = static_cast<double>(characters) / Median(intoNotepad);
+            std::printf("%-12s %-9s: notepad %6.1f chars/s (ratio %.2f to its intake of messages, %.2f of keyboard "
+                        "input), Unicode recorder %6.1f chars/s%s\n",
+                        way.name, sample.name, rate, rate / ceilingRate, rate / keyboardRate,
+                        static_cast<double>(characters) / Median(intoRecorder),
+                        wrongText.empty() ? "" : " TEXT DIFFERS:");
+            if (!wrongText.empty()) std::printf("  %s\n", wrongText.c_str());
+        }
+    }
+    velorin::SetKeyDelivery(velorin::TKeyDelivery::kdPostedMessages);
+    recorder.Terminate();
+    ::DeleteFileW(log.c_str());
+}
+
 }  // namespace
 
-// Arguments name the parts to run (parse recorder notepad load); none runs them all.
+// Arguments name the parts to run (parse recorder notepad load methods); none runs them all.
 int main(int argc, char** argv) {
     const std::vector<std::string> parts(argv + 1, argv + argc);
     const auto wanted = [&](const char* part) { return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end(); };
     return bench::Main("sendkey_bench", [&] {
         if (wanted("parse")) ParseRate();
         if (wanted("recorder")) TypingIntoRecorder();
-        if (!wanted("notepad") && !wanted("load")) return 0;
+        if (!wanted("notepad") && !wanted("load") && !wanted("methods")) return 0;
         testkit::Notepad notepad;
         notepad.BringToFront();
         velorin::SendKeys("warm");
         notepad.WaitForText("warm");  // its last character may still be on its way
         if (wanted("notepad")) TypingIntoNotepad(notepad);
         if (wanted("load")) TypingUnderLoad(notepad);
+        if (wanted("methods")) TypingMethods(notepad);
         return 0;
     });
 }

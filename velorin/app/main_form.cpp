@@ -11,6 +11,7 @@
 #include "velorin/app/port_setting_items.h"
 #include "velorin/app/received_data.h"
 #include "velorin/resources/resource_ids.h"
+#include "velorin/sendkey/key_delivery.h"
 #include "velorin/sendkey/sendkey.h"
 
 #include <dbt.h>
@@ -32,6 +33,9 @@ constexpr const char* kReceiveSection = "RX_DATA";
 constexpr const char* kScanGapKey = "ScanGap";
 // 1: received data is read as key strings; 0: every received character is typed as it stands.
 constexpr const char* kNotationKey = "Notation";
+// How typed keys reach the target: 0 posted messages, 1 the system's keyboard input.
+constexpr const char* kOutputSection = "OUTPUT";
+constexpr const char* kMethodKey = "Method";
 
 constexpr const char* kCredits =
     "このソフトウェアは下記のコンポーネントを使用しています。\r\n"
@@ -223,6 +227,7 @@ void TfrmMain::FormCreate() {
     notation_ = IniGT1.ReadBool(kReceiveSection, kNotationKey, true);
     assembler_ = TScanAssembler(TScanLimits{
         .GapMs = ScanGapFromSetting(IniGT1.ReadInteger(kReceiveSection, kScanGapKey, kDefaultScanGapMs))});
+    SetKeyDelivery(KeyDeliveryFromSetting(IniGT1.ReadInteger(kOutputSection, kMethodKey, 0)));
     RefreshPortList();
     Pause10ms();
     try {
@@ -343,6 +348,7 @@ void TfrmMain::SaveSettings() {
     IniGT1.WriteBool(kReceiveSection, "Add_CR", chkAddCR.Checked());
     IniGT1.WriteInteger(kReceiveSection, kScanGapKey, assembler_.Limits().GapMs);
     IniGT1.WriteBool(kReceiveSection, kNotationKey, notation_);
+    IniGT1.WriteInteger(kOutputSection, kMethodKey, static_cast<int>(KeyDelivery()));
 }
 
 void TfrmMain::CommX1Receive(TCustomCommX*, int receiveSize) {

@@ -5,7 +5,9 @@
 #include "platform/errors.h"
 #include "platform/str_to_int.h"
 #include "platform/text.h"
+#include "velorin/sendkey/key_delivery.h"
 #include "velorin/sendkey/key_injector.h"
+#include "velorin/sendkey/system_input_win.h"
 
 #include <windows.h>
 
@@ -92,8 +94,13 @@ public:
 
 void SendKeys(std::string_view keys) {
     Win32KeyInputPort port;
-    KeyInjector injector(port);
-    const TKeyParseResult result = injector.SendKeys(keys);
+    TKeyParseResult result;
+    if (KeyDelivery() == TKeyDelivery::kdSystemInput) {
+        Win32SystemInputPort input;
+        result = SystemInputInjector(port, input).SendKeys(keys);
+    } else {
+        result = KeyInjector(port).SendKeys(keys);
+    }
     if (result.End == TKeyParseEnd::kpeBadCount) {
         throw plat::EConvertError(plat::NotAnIntegerMessage(plat::AnsiToUtf8(result.CountText)));
     }

@@ -4,6 +4,10 @@
 //   KEYDOWN 41 00000001 shift=81 ctrl=00
 // A posted WM_APP writes "MARK <wParam>", so a test knows everything posted before it is in.
 //   key_recorder.exe LOGFILE
+// Built twice: as an ANSI window (key_recorder), whose characters are code page 932 bytes, and
+// with UNICODE defined as a Unicode window (unicode_key_recorder), whose characters are UTF-16
+// units, as most programs of today take them:
+//   CHAR 3042 00000001 shift=00 ctrl=00
 
 #include <windows.h>
 
@@ -43,7 +47,7 @@ LRESULT CALLBACK RecorderProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_SYSKEYUP:
     case WM_SYSCHAR: return 0;
     case WM_DESTROY: ::PostQuitMessage(0); return 0;
-    default: return ::DefWindowProcA(window, message, wParam, lParam);
+    default: return ::DefWindowProc(window, message, wParam, lParam);
     }
 }
 
@@ -53,24 +57,25 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     g_log = std::fopen(commandLine, "w");
     if (!g_log) return 2;
 
-    WNDCLASSA windowClass{};
+    WNDCLASS windowClass{};
     windowClass.lpfnWndProc = RecorderProc;
     windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = "VelorinKeyRecorder";
-    if (!::RegisterClassA(&windowClass)) return 3;
-    HWND window = ::CreateWindowExA(0, "VelorinKeyRecorder", "Key recorder", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
-                                    100, 320, 160, nullptr, nullptr, instance, nullptr);
+    windowClass.lpszClassName = TEXT("VelorinKeyRecorder");
+    if (!::RegisterClass(&windowClass)) return 3;
+    HWND window = ::CreateWindowEx(0, TEXT("VelorinKeyRecorder"), TEXT("Key recorder"),
+                                   WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 320, 160, nullptr, nullptr, instance,
+                                   nullptr);
     if (!window) return 4;
     ::SetForegroundWindow(window);
     ::SetFocus(window);
 
     MSG msg;
-    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (::GetMessage(&msg, nullptr, 0, 0) > 0) {
         if (const char* name = KeyMessageName(msg.message)) Log(name, msg.wParam, msg.lParam);
         ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
+        ::DispatchMessage(&msg);
     }
     std::fclose(g_log);
     return 0;

@@ -96,15 +96,18 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
 TEST(RandomCodes, EveryCodeArrivesWholeOnItsOwnLine) {
     const unsigned count = EnvironmentNumber("VELORIN_RELIABILITY_CODES", 1000);
     const unsigned seed = EnvironmentNumber("VELORIN_RELIABILITY_SEED", std::random_device{}());
-    std::printf("%u codes, seed %u (VELORIN_RELIABILITY_SEED=%u repeats this run)\n", count, seed, seed);
+    // The way Velorin types, [OUTPUT] Method: 0 posted messages, 1 system input.
+    const unsigned method = EnvironmentNumber("VELORIN_RELIABILITY_METHOD", 0);
+    std::printf("%u codes, seed %u (VELORIN_RELIABILITY_SEED=%u repeats this run), typing method %u\n", count, seed,
+                seed, method);
     ::testing::Test::RecordProperty("seed", static_cast<int>(seed & 0x7FFFFFFF));
 
     VelorinApp app;
-    ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\n"));
+    ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\n[OUTPUT]\r\nMethod=" + std::to_string(method) +
+                            "\r\n"));
     Notepad notepad;
     ASSERT_TRUE(notepad.BringToFront());
-    ChildProcess velorin = app.Start();
-    ASSERT_TRUE(WaitUntil([&] { return HasTrayIcon(velorin.Id()); }));
+    ChildProcess velorin = app.StartResident();
     Scanner scanner;
     ASSERT_TRUE(scanner.Ready());
 

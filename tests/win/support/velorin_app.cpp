@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 namespace testkit {
@@ -25,6 +26,12 @@ bool VelorinApp::Install(const std::string& ini) {
 }
 
 ChildProcess VelorinApp::Start() const { return ChildProcess(L"\"" + (folder_ / L"Velorin.exe") + L"\""); }
+
+ChildProcess VelorinApp::StartResident() const {
+    ChildProcess velorin = Start();
+    if (!WaitUntil([&] { return HasTrayIcon(velorin.Id()); })) throw std::runtime_error("Velorin showed no tray icon");
+    return velorin;
+}
 
 std::string VelorinApp::SettingsFile() const {
     std::ifstream file(SettingsPath().c_str(), std::ios::binary);

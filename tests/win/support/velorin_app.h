@@ -22,6 +22,9 @@ public:
     // its Velorin.ini (no file when empty). False when the copy fails.
     bool Install(const std::string& ini);
     ChildProcess Start() const;
+    // Starts it and waits until it is resident, its tray icon shown; throws std::runtime_error
+    // when the icon does not come.
+    ChildProcess StartResident() const;
     std::wstring SettingsPath() const { return folder_ / L"Velorin.ini"; }
     std::string SettingsFile() const;  // the bytes of Velorin.ini, or empty
 

@@ -1,0 +1,238 @@
+#include "velorin/sendkey/system_input_injector.h"
+
+#include "velorin/sendkey/key_delivery.h"
+
+#include "us_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace velorin {
+namespace {
+
+// The system as the injector sees it, recording every call as one line. Events are written
+// "K+41" (virtual key 0x41 down), "K-41" (up), "U+3042" (Unicode unit down), "U-3042" (up).
+class RecordingSystem : public KeyInputPort, public SystemInputPort {
+public:
+    std::vector<std::string> log;
+    std::size_t eventsUntilRefused = std::numeric_limits<std::size_t>::max();
+    int processCallsUntilCancel = -1;  // the program starts ending after this many, -1 never
+
+    // SystemInputPort
+    std::size_t SendInput(const TInputEvents& events) override {
+        std::string line = "input";
+        std::size_t inserted = 0;
+        for (const TInputEvent& event : events) {
+            if (eventsUntilRefused == 0) break;
+            --eventsUntilRefused;
+            line += " " + Text(event);
+            ++inserted;
+        }
+        log.push_back(line);
+        return inserted;
+    }
+    // Enough of code page 932 for the tests: ASCII, half-width katakana and three characters.
+    std::u16string AnsiToUtf16(std::string_view bytes) override {
+        std::u16string units;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const auto byte = static_cast<std::uint8_t>(bytes[i]);
+            if (byte < 0x80)
+                units += static_cast<char16_t>(byte);
+            else if (byte >= 0xA1 && byte <= 0xDF)
+                units += static_cast<char16_t>(0xFF61 + byte - 0xA1);
+            else if (bytes.substr(i, 2) == "\x82\xA0")
+                units += u'あ', ++i;
+            else if (bytes.substr(i, 2) == "\x93\xFA")
+                units += u'日', ++i;
+            else if (bytes.substr(i, 2) == "\x96\x7B")
+                units += u'本', ++i;
+            else
+                units += u'・';
+        }
+        return units;
+    }
+    void ShowInputRefused() override { log.push_back("refused box"); }
+
+    // KeyInputPort: only what system input uses does anything.
+    std::uint32_t CurrentThreadId() override { return 7; }
+    WindowHandle ForegroundWindow() override { return 500; }
+    std::uint32_t WindowThreadId(WindowHandle) override { return 9; }
+    void AttachThreadInput(std::uint32_t, std::uint32_t, bool) override { log.push_back("attach"); }
+    WindowHandle Focus() override { return 0x510; }
+    void SetActiveWindow(WindowHandle) override { log.push_back("activate"); }
+    void PostMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::uint32_t) override { log.push_back("post"); }
+    void GetKeyboardState(KeyboardState&) override { log.push_back("get state"); }
+    void SetKeyboardState(const KeyboardState&) override { log.push_back("set state"); }
+    void ProcessMessages() override {
+        log.push_back("process");
+        if (processCallsUntilCancel > 0) --processCallsUntilCancel;
+    }
+    bool Cancelled() override { return processCallsUntilCancel == 0; }
+    void KeyPause() override { log.push_back("pause"); }
+    std::int16_t ScanCharacter(std::uint8_t c) override { return testing::UsLayoutScan(c); }
+    void ShowUnclosedBraceError() override { log.push_back("error box"); }
+    bool RoundTrip(WindowHandle window) override {
+        log.push_back("round trip to " + std::to_string(window));
+        return true;
+    }
+
+    // Every event that went in, in order, in one line.
+    std::string Events() const {
+        std::string events;
+        for (const std::string& line : log) {
+            if (!line.starts_with("input")) continue;
+            events += line.substr(5);
+        }
+        return events.empty() ? events : events.substr(1);
+    }
+
+private:
+    static std::string Text(const TInputEvent& event) {
+        const char* prefix = "K+";
+        if (event.Kind == TInputEventKind::ieKeyUp) prefix = "K-";
+        if (event.Kind == TInputEventKind::ieUnicodeDown) prefix = "U+";
+        if (event.Kind == TInputEventKind::ieUnicodeUp) prefix = "U-";
+        char text[16];
+        std::snprintf(text, sizeof text, "%s%X", prefix, event.Code);
+        return text;
+    }
+};
+
+class SystemInputTest : public ::testing::Test {
+protected:
+    RecordingSystem system;
+    SystemInputInjector injector{system, system};
+};
+
+TEST_F(SystemInputTest, CharactersGoAsUnicodeAndKeysAsVirtualKeysWithTheirModifiersAroundThem) {
+    struct Case {
+        const char* keys;
+        const char* events;
+    };
+    const Case cases[] = {
+        // Characters, whatever Shift the layout needs for them.
+        {"aB1 z", "U+61 U-61 U+42 U-42 U+31 U-31 U+20 U-20 U+7A U-7A"},
+        {"!{", "U+21 U-21"},  // "{" opens a brace: unclosed, see the errors
+        // Double-byte and half-width characters from code page 932; a half-width character takes
+        // the next byte with it, and both are typed.
+        {"\x82\xA0\x93\xFA\x96\x7B", "U+3042 U-3042 U+65E5 U-65E5 U+672C U-672C"},
+        {"\xB1"
+         "A\xB2",
+         "U+FF71 U-FF71 U+41 U-41 U+FF72 U-FF72"},
+        // Escaped notation characters, as typed with the notation off, are characters too.
+        {"{+}{{}{}}{~}", "U+2B U-2B U+7B U-7B U+7D U-7D U+7E U-7E"},
+        // Named keys and line ends are keys; LF is the Enter key, as with posted messages.
+        {"{TAB}{ENTER}\r\n\t", "K+9 K-9 K+D K-D K+D K-D K+D K-D K+9 K-9"},
+        {"{F5}{DEL}~", "K+74 K-74 K+2E K-2E K+13 K-13"},
+        // "+ ^ %" press and release their keys around the key, Alt included.
+        {"+a", "K+10 K+41 K-41 K-10"},
+        {"^%{DEL}", "K+11 K+12 K+2E K-2E K-12 K-11"},
+        {"%f", "K+12 K+46 K-46 K-12"},
+        {"+(aB)c", "K+10 K+41 K-41 K-10 K+10 K+42 K-42 K-10 K+10 K+43 K-43 K-10"},
+        {"+{TAB}x", "K+10 K+9 K-9 K-10 U+78 U-78"},
+        // Repeat counts repeat the whole press, modifiers included; nothing below one.
+        {"{x 3}", "U+78 U-78 U+78 U-78 U+78 U-78"},
+        {"^{v 2}", "K+11 K+56 K-56 K-11 K+11 K+56 K-56 K-11"},
+        {"{TAB 0}{TAB -2}a", "U+61 U-61"},
+    };
+    for (const Case& c : cases) {
+        system.log.clear();
+        injector.SendKeys(c.keys);
+        EXPECT_EQ(system.Events(), c.events) << "keys '" << c.keys << "'";
+    }
+}
+
+TEST_F(SystemInputTest, EveryKeyGoesInOnItsOwnBetweenTheProgramsMessagesAndARoundTripToTheTarget) {
+    injector.SendKeys("a{TAB 2}+b");
+    EXPECT_EQ(system.log, (std::vector<std::string>{
+                              "process",
+                              "input U+61 U-61",
+                              "round trip to 500",
+                              "process",
+                              "input K+9 K-9",
+                              "round trip to 500",
+                              "process",
+                              "input K+9 K-9",
+                              "round trip to 500",
+                              "process",
+                              "input K+10 K+42 K-42 K-10",
+                              "round trip to 500",
+                          }));
+}
+
+TEST_F(SystemInputTest, ErrorsComeAfterWhatCameBeforeThem) {
+    EXPECT_EQ(injector.SendKeys("ab{cd").End, TKeyParseEnd::kpeUnclosedBrace);
+    EXPECT_EQ(system.Events(), "U+61 U-61 U+62 U-62");
+    EXPECT_EQ(system.log.back(), "error box");
+
+    system.log.clear();
+    const TKeyParseResult result = injector.SendKeys("a{TAB x}b");
+    EXPECT_EQ(result.End, TKeyParseEnd::kpeBadCount);
+    EXPECT_EQ(result.CountText, "x");
+    EXPECT_EQ(system.Events(), "U+61 U-61");
+}
+
+TEST_F(SystemInputTest, ARefusalIsToldOnceLetsGoOfHeldKeysAndEndsTheString) {
+    system.eventsUntilRefused = 3;  // "a" goes in, then only Shift of "+b"
+    EXPECT_EQ(injector.SendKeys("a+bcd{TAB 5}").End, TKeyParseEnd::kpeEndOfString);
+    EXPECT_EQ(system.log, (std::vector<std::string>{
+                              "process",
+                              "input U+61 U-61",
+                              "round trip to 500",
+                              "process",
+                              "input K+10",
+                              "input",  // Shift up: refused as well
+                              "refused box",
+                          }));
+
+    // The next string is typed, and told about again when it is refused.
+    system.log.clear();
+    system.eventsUntilRefused = 2;
+    injector.SendKeys("xy");
+    EXPECT_EQ(system.log, (std::vector<std::string>{"process", "input U+78 U-78", "round trip to 500", "process",
+                                                    "input", "refused box"}));
+}
+
+TEST_F(SystemInputTest, HeldKeysAreLetGoWhenTheSystemTakesPartOfAPress) {
+    // The system takes Ctrl and Alt down, then stops, then takes the rest again.
+    struct PartialSystem : RecordingSystem {
+        int calls = 0;
+        std::size_t SendInput(const TInputEvents& events) override {
+            if (++calls == 1)
+                eventsUntilRefused = 2;
+            else
+                eventsUntilRefused = std::numeric_limits<std::size_t>::max();
+            return RecordingSystem::SendInput(events);
+        }
+    } partial;
+    SystemInputInjector(partial, partial).SendKeys("^%{DEL}");
+    EXPECT_EQ(partial.Events(), "K+11 K+12 K-12 K-11");
+}
+
+TEST_F(SystemInputTest, TypingStopsAtTheNextKeyOnceTheProgramEnds) {
+    system.processCallsUntilCancel = 2;  // 常駐終了 is chosen while "b" is about to go
+    EXPECT_EQ(injector.SendKeys("ab{TAB 100}c{").End, TKeyParseEnd::kpeEndOfString);
+    EXPECT_EQ(system.Events(), "U+61 U-61");
+    EXPECT_EQ(system.log.back(), "process");  // no box for the unclosed brace either
+}
+
+TEST_F(SystemInputTest, NothingOfThePostedWayIsUsed) {
+    injector.SendKeys("aB+c{TAB}\x82\xA0");
+    for (const std::string& line : system.log) {
+        EXPECT_TRUE(line == "process" || line.starts_with("input") || line.starts_with("round trip")) << line;
+    }
+}
+
+TEST(KeyDeliverySetting, OneIsSystemInputAndEverythingElseThePostedMessages) {
+    EXPECT_EQ(KeyDeliveryFromSetting(1), TKeyDelivery::kdSystemInput);
+    for (const int value : {0, 2, -1, 255, 257, std::numeric_limits<int>::min()}) {
+        EXPECT_EQ(KeyDeliveryFromSetting(value), TKeyDelivery::kdPostedMessages) << value;
+    }
+}
+
+}  // namespace
+}  // namespace velorin
