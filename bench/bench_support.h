@@ -35,6 +35,11 @@ inline double Now() {
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// A FILETIME span (kernel or user time) in seconds.
+inline double Seconds(const FILETIME& time) {
+    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+}
+
 // Waits up to `milliseconds` for a message and handles whatever is queued: a program attached
 // to our input may be waiting for us to answer.
 inline void PumpFor(DWORD milliseconds) {
