@@ -8,7 +8,6 @@
 #include "bench_support.h"
 
 #include "notepad.h"
-#include "platform/text.h"
 #include "pty_requests.h"
 #include "scanner.h"
 #include "velorin_app.h"
@@ -26,13 +25,7 @@ namespace {
 constexpr int kRounds = 10;
 constexpr double kMissingSeconds = 10;
 
-std::string TrayHint(HWND tray) {
-    wchar_t text[128] = {};
-    ::GetWindowTextW(tray, text, 128);
-    return plat::WideToUtf8(text);
-}
-
-bool Connected(HWND tray) { return TrayHint(tray).find("接続中") != std::string::npos; }
+bool Connected(HWND tray) { return testkit::TrayHint(tray).find("接続中") != std::string::npos; }
 
 int Run() {
     testkit::VelorinApp app;

@@ -13,6 +13,8 @@
 //   5. Wine's notepad: how many round trips it answers per character it makes, read from where
 //      its caret stands.
 
+#include "bench_support.h"
+
 #include "child_process.h"
 #include "cpu_load.h"
 #include "notepad.h"
@@ -82,12 +84,6 @@ int RunTarget() {
 
 // --- the experiments --------------------------------------------------------------------------
 
-double Now() {
-    LARGE_INTEGER frequency{}, counter{};
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 LRESULT Query(HWND target, UINT message) {
     DWORD_PTR result = 0;
@@ -109,7 +105,7 @@ void Visibility(HWND target) {
     for (int i = 0; i < kRounds; ++i) {
         const BYTE value = (i % 2) ? 0x00 : 0x81;
         SetShiftByte(value);
-        const double start = Now();
+        const double start = bench::Now();
         const DWORD tick = ::GetTickCount();
         int queries = 0;
         for (LRESULT seen = -1; queries < 1000; ) {
@@ -122,7 +118,7 @@ void Visibility(HWND target) {
             tickMoved += ::GetTickCount() != tick;
         }
         worstQueries = std::max(worstQueries, queries);
-        worstMs = std::max(worstMs, (Now() - start) * 1000);
+        worstMs = std::max(worstMs, (bench::Now() - start) * 1000);
     }
     std::printf("  1. visibility: %d of %d changes of the Shift byte not seen by the target's first query"
                 " (worst %d queries, %.2f ms; tick count moved meanwhile in %d)\n",
@@ -164,15 +160,15 @@ const char* ReleaseName(Release release) {
 }
 
 void BusyWaitMs(double ms) {
-    const double end = Now() + ms / 1000;
-    while (Now() < end) {
+    const double end = bench::Now() + ms / 1000;
+    while (bench::Now() < end) {
     }
 }
 
 void Typing(HWND target, Release release) {
     constexpr int kKeys = 200;
     Query(target, kQueryVerdicts);
-    const double start = Now();
+    const double start = bench::Now();
     for (int i = 0; i < kKeys; ++i) {
         const LRESULT before = Query(target, kQueryTaken);
         ::PostMessageA(target, WM_KEYDOWN, VK_SHIFT, 1);
@@ -194,7 +190,7 @@ void Typing(HWND target, Release release) {
         // Every key begins with the target caught up, so keys cannot disturb each other.
         for (int wait = 0; wait < 1000 && Query(target, kQueryTaken) - before < 5; ++wait) ::Sleep(1);
     }
-    const double seconds = Now() - start;
+    const double seconds = bench::Now() - start;
     const LRESULT verdicts = Query(target, kQueryVerdicts);
     std::printf("  3. %-38s: %3ld of %d key-downs taken without Shift (%.0f keys/s with the catching up)\n",
                 ReleaseName(release), static_cast<long>(verdicts & 0xFFFF), kKeys, kKeys / seconds);
@@ -209,10 +205,10 @@ void NotepadIntake() {
     HWND edit = notepad.Edit();
     const auto timed = [&](const char* name, auto post) {
         notepad.Clear();
-        const double start = Now();
+        const double start = bench::Now();
         for (int i = 0; i < 100; ++i) post(i);
         testkit::WaitUntil([&] { return notepad.Text().size() >= 100; }, std::chrono::seconds(30));
-        std::printf("  4. notepad, 100 %-36s: %6.1f chars/s\n", name, 100 / (Now() - start));
+        std::printf("  4. notepad, 100 %-36s: %6.1f chars/s\n", name, 100 / (bench::Now() - start));
     };
     const DWORD thread = ::GetWindowThreadProcessId(edit, nullptr);
     ::AttachThreadInput(::GetCurrentThreadId(), thread, TRUE);

@@ -371,9 +371,9 @@ void TfrmMain::ReadIntoAssembler(int count) {
     }
     size_t offset = 0;
     for (const TArrivalRun& run : CommX1.LastReadArrivals()) {
-        const size_t count_ = std::min(run.Count, bytes.size() - offset);
-        assembler_.Add(bytes.substr(offset, count_), run.Time);
-        offset += count_;
+        const size_t runBytes = std::min(run.Count, bytes.size() - offset);
+        assembler_.Add(bytes.substr(offset, runBytes), run.Time);
+        offset += runBytes;
     }
     if (offset < bytes.size()) assembler_.Add(bytes.substr(offset), CommX1.NowMs());
 }

@@ -5,6 +5,7 @@
 #include "velorin/commx/commx.h"
 
 #include "process_census.h"
+#include "pty_requests.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,7 @@ using namespace std::chrono_literals;
 
 std::string g_ptyState;  // Unix path of the pty state folder
 
-std::string WindowsPath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-}
+using testkit::WindowsPath;
 
 bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

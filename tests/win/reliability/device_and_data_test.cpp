@@ -2,7 +2,6 @@
 // it must neither crash nor hang, and must go on typing what comes next.
 
 #include "notepad.h"
-#include "platform/text.h"
 #include "process_census.h"
 #include "pty_requests.h"
 #include "scanner.h"
@@ -49,13 +48,6 @@ protected:
 };
 
 using Reader = ResidentVelorin;
-
-// What the tray icon says (its tooltip, which the icon's window carries as its title).
-std::string TrayHint(HWND tray) {
-    wchar_t text[128] = {};
-    ::GetWindowTextW(tray, text, 128);
-    return plat::WideToUtf8(text);
-}
 
 constexpr const char* kConnected = "Velorin COM7 接続中";
 constexpr const char* kDisconnected = "Velorin COM7 未接続 (接続を待っています)";

@@ -10,8 +10,6 @@ namespace testkit {
 
 std::string g_ptyState;
 
-namespace {
-
 std::string WindowsPath(const std::string& unixPath) {
     std::string path = "Z:" + unixPath;
     for (char& c : path) {
@@ -19,6 +17,8 @@ std::string WindowsPath(const std::string& unixPath) {
     }
     return path;
 }
+
+namespace {
 
 bool Request(const char* request, const char* answer) {
     if (g_ptyState.empty()) return false;

@@ -6,6 +6,9 @@
 
 namespace testkit {
 
+// The Windows name of a Unix path, on Wine's drive Z:.
+std::string WindowsPath(const std::string& unixPath);
+
 // The pty state folder (a Unix path), from the program's first argument.
 extern std::string g_ptyState;
 

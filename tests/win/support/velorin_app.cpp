@@ -113,6 +113,12 @@ AnsweredBox AnswerMessageBox(const ChildProcess& process, std::chrono::milliseco
     return box;
 }
 
+std::string TrayHint(HWND tray) {
+    wchar_t text[128] = {};
+    ::GetWindowTextW(tray, text, 128);
+    return plat::WideToUtf8(text);
+}
+
 std::vector<std::string> ChildTexts(HWND window, const wchar_t* className) {
     std::vector<std::string> texts;
     ForEachChild(window, [&](HWND child) {

@@ -50,6 +50,8 @@ private:
 // The hidden window that receives the tray icon's notifications: the one window of the process
 // that the shell accepts an icon change for. Null while there is no icon.
 HWND TrayWindow(DWORD processId);
+// What the tray icon says: its tooltip, which the icon's window carries as its title (UTF-8).
+std::string TrayHint(HWND tray);
 inline bool HasTrayIcon(DWORD processId) { return TrayWindow(processId) != nullptr; }
 // Velorin's main window (the settings window), waited for; null if it belongs to another process.
 HWND MainWindow(const ChildProcess& velorin);
