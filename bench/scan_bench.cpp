@@ -108,6 +108,19 @@ void Measure(const Way& way) {
         bench::IdleFor(0.1);
     }
 
+    // The yardstick: notepad's own time for the same characters, posted to it as character
+    // messages (Velorin stays resident and idle meanwhile).
+    std::vector<double> notepadOwn;
+    for (int i = 1; i <= 10; ++i) {
+        notepad.Clear();
+        const std::string code = Ean13(i);
+        const double start = bench::Now();
+        notepad.PostCharacters(code + "\r");
+        const double complete = WaitForTextFast(notepad, code + "\r\n", kCodeTimeoutSeconds);
+        if (complete > 0) notepadOwn.push_back((complete - start) * 1000);
+    }
+    const bench::Summary own = bench::Summarize(notepadOwn);
+
     const size_t wire = Ean13(0).size() + (way.scannerSendsCR ? 1 : 0);
     std::printf("scan to text, %s: %d codes of 13 digits at %d bit/s, Velorin on COM5 (8N1, no flow control), "
                 "notepad in front\n",
@@ -118,6 +131,9 @@ void Measure(const Way& way) {
     bench::PrintMilliseconds(bench::Summarize(afterFirstByte));
     std::printf("\n  beside them: wire time of one code %.1f ms (%zu characters x 10 bits / %d bit/s), scan gap %d ms\n",
                 testkit::WireSeconds(wire, kBitRate) * 1000, wire, kBitRate, velorin::kDefaultScanGapMs);
+    std::printf("  notepad's own time for the 14 characters (as character messages): median %.1f ms; "
+                "scan gap + 1.25 x that = %.1f ms\n",
+                own.median, velorin::kDefaultScanGapMs + 1.25 * own.median);
     std::printf("  codes cut, typed wrong or not at all: %d of %d\n", wrong, kCodes + 1);
 
     if (HWND tray = testkit::TrayWindow(velorin.Id())) testkit::ChooseTrayMenuItem(velorin, tray, testkit::kTrayMenuExit);

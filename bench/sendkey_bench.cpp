@@ -3,7 +3,9 @@
 // - the typing rate into the key recorder, in key events per second;
 // - for plain, shifted and Shift-JIS text into Wine's notepad: Velorin's rate beside notepad's
 //   own intake ceiling (the same bytes posted as WM_CHAR, each followed by one WM_NULL round
-//   trip), their ratio, and the CPU of the typing thread while it types;
+//   trip), their ratio, and the CPU of the typing thread while it types; and beside notepad's
+//   intake of the very key messages Velorin posts, all posted at once (what notepad's key
+//   handling costs, with no waiting on the typing side);
 // - 20 repetitions of text that alternates shifted, plain and Shift-JIS characters, typed into
 //   notepad with every processor kept busy by spinning copies of this program: the characters
 //   that came out wrong.
@@ -142,14 +144,49 @@ void TypingIntoRecorder() {
 double NotepadCeiling(const testkit::Notepad& notepad, const Sample& sample) {
     notepad.Clear();
     const double start = bench::Now();
-    for (const char byte : sample.keys) {
-        ::PostMessageA(notepad.Edit(), WM_CHAR, static_cast<unsigned char>(byte), 1);
-        DWORD_PTR result = 0;
-        ::SendMessageTimeoutA(notepad.Edit(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
-    }
+    notepad.PostCharacters(sample.keys);
     const size_t characters = Characters(sample.notepad);
     testkit::WaitUntil([&] { return Characters(notepad.Text()) >= characters; }, std::chrono::seconds(30));
     return bench::Now() - start;
+}
+
+// Notepad's intake of the key messages Velorin posts for the same text (Shift down, key down,
+// key up, Shift up; character messages for double-byte characters), all posted at once with the
+// Shift byte held throughout: what notepad itself needs for those messages, with no wait at all
+// on the typing side. Seconds until all characters are in.
+double NotepadKeyMessageCeiling(const testkit::Notepad& notepad, const Sample& sample) {
+    notepad.Clear();
+    notepad.BringToFront();
+    const DWORD own = ::GetCurrentThreadId();
+    const DWORD target = ::GetWindowThreadProcessId(notepad.Window(), nullptr);
+    ::AttachThreadInput(own, target, TRUE);
+    BYTE state[256] = {};
+    ::GetKeyboardState(state);
+    const double start = bench::Now();
+    state[VK_SHIFT] = 0x81;
+    ::SetKeyboardState(state);
+    const HWND edit = notepad.Edit();
+    for (size_t i = 0; i < sample.keys.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(sample.keys[i]);
+        if (byte >= 0x80) {
+            ::PostMessageA(edit, WM_CHAR, byte, 1);
+            continue;
+        }
+        const SHORT scan = ::VkKeyScanA(static_cast<CHAR>(byte));
+        const bool shift = (scan & 0x100) != 0;
+        const WPARAM key = static_cast<WPARAM>(scan & 0xFF);
+        if (shift) ::PostMessageA(edit, WM_KEYDOWN, VK_SHIFT, 1);
+        ::PostMessageA(edit, WM_KEYDOWN, key, 1);
+        ::PostMessageA(edit, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+        if (shift) ::PostMessageA(edit, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+    }
+    const size_t characters = Characters(sample.notepad);
+    testkit::WaitUntil([&] { return Characters(notepad.Text()) >= characters; }, std::chrono::seconds(30));
+    const double seconds = bench::Now() - start;
+    state[VK_SHIFT] = 0;
+    ::SetKeyboardState(state);
+    ::AttachThreadInput(own, target, FALSE);
+    return seconds;
 }
 
 // The characters of `got` that differ from `expected`, position by position, plus those missing
@@ -169,10 +206,11 @@ std::wstring Wide(const std::string& utf8) {
 
 void TypingIntoNotepad(testkit::Notepad& notepad) {
     for (const Sample& sample : kSamples) {
-        std::vector<double> velorin, ceiling, cpu;
+        std::vector<double> velorin, ceiling, keyCeiling, cpu;
         std::string wrongText;
         for (int run = 0; run < kRuns; ++run) {
             ceiling.push_back(NotepadCeiling(notepad, sample));
+            keyCeiling.push_back(NotepadKeyMessageCeiling(notepad, sample));
             notepad.Clear();
             notepad.BringToFront();
             const size_t characters = Characters(sample.notepad);
@@ -185,11 +223,39 @@ void TypingIntoNotepad(testkit::Notepad& notepad) {
         const double characters = static_cast<double>(Characters(sample.notepad));
         const double rate = characters / Median(velorin);
         const double ceilingRate = characters / Median(ceiling);
+        const double keyCeilingRate = characters / Median(keyCeiling);
         std::printf("notepad,  %-9s: %6.1f chars/s, notepad's own intake %6.1f chars/s, ratio %.2f, CPU %3.0f %%%s\n",
                     sample.name, rate, ceilingRate, rate / ceilingRate, Median(cpu),
                     wrongText.empty() ? "" : " TEXT DIFFERS:");
+        std::printf("           %-9s  the same key messages posted at once: %6.1f chars/s, ratio %.2f\n", "",
+                    keyCeilingRate, rate / keyCeilingRate);
         if (!wrongText.empty()) std::printf("  %s\n", wrongText.c_str());
     }
+}
+
+// The typing part of a scan: a 13-digit code and Enter into notepad, from the call to notepad
+// holding it, beside notepad's own time for the same 14 characters.
+void TypingACode(testkit::Notepad& notepad) {
+    const std::string code = "4901234567894";
+    const Sample keys{"code", code + "\r", 28, code + "\r\n"};
+    std::vector<double> velorin, own, atOnce;
+    for (int run = 0; run < 10; ++run) {
+        notepad.Clear();
+        notepad.BringToFront();
+        double start = bench::Now();
+        velorin::SendKeys(code + "{ENTER}");
+        notepad.WaitForText(code + "\r\n", std::chrono::seconds(10));
+        velorin.push_back((bench::Now() - start) * 1000);
+        notepad.Clear();
+        start = bench::Now();
+        notepad.PostCharacters(code + "\r");
+        notepad.WaitForText(code + "\r\n", std::chrono::seconds(10));
+        own.push_back((bench::Now() - start) * 1000);
+        atOnce.push_back(NotepadKeyMessageCeiling(notepad, keys) * 1000);
+    }
+    std::printf("a 13-digit code and Enter into notepad: median %.1f ms; notepad's own time for them %.1f ms "
+                "(as character messages), %.1f ms (the same key messages posted at once)\n",
+                Median(velorin), Median(own), Median(atOnce));
 }
 
 void TypingUnderLoad(testkit::Notepad& notepad) {
@@ -294,19 +360,20 @@ void TypingMethods(testkit::Notepad& notepad) {
 
 }  // namespace
 
-// Arguments name the parts to run (parse recorder notepad load methods); none runs them all.
+// Arguments name the parts to run (parse recorder notepad code load methods); none runs them all.
 int main(int argc, char** argv) {
     const std::vector<std::string> parts(argv + 1, argv + argc);
     const auto wanted = [&](const char* part) { return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end(); };
     return bench::Main("sendkey_bench", [&] {
         if (wanted("parse")) ParseRate();
         if (wanted("recorder")) TypingIntoRecorder();
-        if (!wanted("notepad") && !wanted("load") && !wanted("methods")) return 0;
+        if (!wanted("notepad") && !wanted("code") && !wanted("load") && !wanted("methods")) return 0;
         testkit::Notepad notepad;
         notepad.BringToFront();
         velorin::SendKeys("warm");
         notepad.WaitForText("warm");  // its last character may still be on its way
         if (wanted("notepad")) TypingIntoNotepad(notepad);
+        if (wanted("code")) TypingACode(notepad);
         if (wanted("load")) TypingUnderLoad(notepad);
         if (wanted("methods")) TypingMethods(notepad);
         return 0;

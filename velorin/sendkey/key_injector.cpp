@@ -1,10 +1,9 @@
 #include "velorin/sendkey/key_injector.h"
 
-#include "platform/code_page_932.h"
-
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
 
+#include <algorithm>
 #include <string>
 
 namespace velorin {
@@ -39,15 +38,12 @@ bool KeyInjector::Stopped() {
 void KeyInjector::Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) {
     port_.PostMessage(window, message, wParam, lParam);
     ++uncaught_;
-    textKnown_ = false;
 }
 
-// The pauses are no promise that the target has taken a key: a busy target (one that is still
-// drawing the line the last Enter began) takes it later, reads the keyboard state as it is by
-// then, and types "u" for "U" or "J" for "j"; and the character it makes of a key then comes
-// after characters posted meanwhile. So after each key, while its keyboard state still holds,
-// wait until the target has taken every message posted so far and the character made of the
-// key: one round trip per message, and two more.
+// One round trip per message posted since the target last caught up, and two more: it keeps
+// the target's queue short. A thread handles sent messages each time it asks for its next
+// posted one, but that is no promise it has taken a key: Wine's notepad answers many round
+// trips while it works through a single character.
 void KeyInjector::CatchUp(WindowHandle target) {
     for (int i = uncaught_ + 2; i > 0; --i) {
         if (!port_.RoundTrip(target)) break;  // a hung target: the pauses are all it gets
@@ -55,18 +51,19 @@ void KeyInjector::CatchUp(WindowHandle target) {
     uncaught_ = 0;
 }
 
-void KeyInjector::PauseAndCatchUp(WindowHandle target) {
-    port_.KeyPause();
-    port_.KeyPause();
-    CatchUp(target);
-}
-
 namespace {
 
-// How long a character may take to show in the target's text before we take it that this
-// target's text does not follow our characters (a character it refuses, a selection replaced by
-// one as long) and fall back to the pauses for the rest of the string.
+// How long a target's text may go without taking another of the characters on their way before
+// we take it that this target's text does not follow our characters (a character it refuses, a
+// selection replaced by one as long) and fall back to the pauses for the rest of the string.
 constexpr std::uint64_t kTextTimeoutMicroseconds = 500000;
+
+// Characters posted to an edit control before we wait for all of them to be in: enough to keep
+// the target busy, few enough that its queue stays short.
+constexpr int kMostCharactersOnTheirWay = 64;
+
+// Messages posted to a target that gives no sign before it gets round trips to catch up.
+constexpr int kMostMessagesUncaught = 32;
 
 // The keys that type one character into a text and do nothing else: letters, digits, the space
 // bar and the punctuation keys (as the layout maps characters to keys).
@@ -78,34 +75,117 @@ bool TypesACharacter(std::uint16_t virtualKey) {
 
 }  // namespace
 
-// Into an edit control the pauses give way to a sign from the target itself: once the
-// character is in its text, it has taken the key with the Shift we held for it, and everything
-// posted before. Round trips cannot give that sign: Wine's notepad answers many of them while it
-// works through a single character. The length is read before the character goes out and
-// watched until it changes.
-bool KeyInjector::NoteText(WindowHandle target) {
-    // After a character we waited for, its length is already known.
-    if (textTracked_ && !textKnown_) textTracked_ = port_.TextLength(target, textBefore_);
-    textKnown_ = false;
+// Waits until the target has taken everything posted so far: before the keyboard state changes
+// (the target reads the Shift byte when it takes a key, not when the key is posted), before a
+// character message follows a key, and at the end of the string. Keys that share one keyboard
+// state need no wait between them: the target takes them in order. Into an edit control the
+// sign is the text itself; everywhere else, the pauses.
+void KeyInjector::Settle(WindowHandle target) {
+    if (!onItsWay_) return;
+    const bool textSettled = textTracked_ && textShowsAll_ && textKnown_ && WaitForText(target, 0);
+    if (!textSettled) {
+        port_.KeyPause();
+        port_.KeyPause();
+        CatchUp(target);
+        textKnown_ = false;
+    }
+    onItsWay_ = false;
+    keyOnItsWay_ = false;
+    textShowsAll_ = true;
+    charactersOnTheirWay_ = 0;
+}
+
+// Before a character the text will show: true when the text can be watched for it. The length
+// is read while nothing else is on its way, and the first character after that is waited for
+// alone: it may replace a selection, and then the text does not grow by one.
+bool KeyInjector::WatchText(WindowHandle target) {
+    if (!textTracked_) return false;
+    if (!textShowsAll_) Settle(target);
+    if (!textKnown_) {
+        textTracked_ = port_.TextLength(target, textBase_);
+        textKnown_ = textTracked_;
+        waitForNext_ = true;
+    }
     return textTracked_;
 }
 
-bool KeyInjector::WaitForText(WindowHandle target, int characters) {
-    const std::uint64_t start = port_.Microseconds();
-    std::int64_t length = textBefore_;
-    // Until every character posted is in: a half-width katakana goes out together with the
-    // byte after it, two characters, and the first alone must not let the next key go.
-    const auto grown = [&] { return length >= textBefore_ + characters || length < textBefore_; };
-    while (port_.TextLength(target, length) && !grown() && port_.Microseconds() - start < kTextTimeoutMicroseconds) {
+// Notes what was just posted: `characters` the text will show (0 for anything it does not), and
+// whether a key went out.
+void KeyInjector::Posted(WindowHandle target, int characters, bool key) {
+    onItsWay_ = true;
+    keyOnItsWay_ = keyOnItsWay_ || key;
+    if (characters == 0) {
+        textShowsAll_ = false;
+        textKnown_ = false;
+        // No sign from the target will come: round trips keep its queue short.
+        if (uncaught_ >= kMostMessagesUncaught) CatchUp(target);
+        return;
     }
-    if (grown()) {
-        uncaught_ = 0;
-        textBefore_ = length;
-        textKnown_ = true;
-        return true;
+    charactersOnTheirWay_ += characters;
+    if (waitForNext_) {
+        waitForNext_ = false;
+        Settle(target);
+    } else if (charactersOnTheirWay_ >= kMostCharactersOnTheirWay && !WaitForText(target, kMostCharactersOnTheirWay / 2)) {
+        Settle(target);  // with the pauses
     }
-    textTracked_ = false;  // the pauses from here on
-    return false;
+}
+
+// Waits until at most `mayStillCome` of the bytes on their way are not yet in the text.
+bool KeyInjector::WaitForText(WindowHandle target, int mayStillCome) {
+    std::uint64_t lastProgress = port_.Microseconds();
+    std::int64_t length = textBase_;
+    std::int64_t seen = length;
+    const auto left = [&] { return textBase_ + charactersOnTheirWay_ - length; };
+    // A shorter text means a selection was replaced: everything is in.
+    const auto enough = [&] { return left() <= mayStillCome || length < textBase_; };
+    while (port_.TextLength(target, length) && !enough()) {
+        const std::uint64_t now = port_.Microseconds();
+        if (length != seen) {
+            seen = length;
+            lastProgress = now;
+        } else if (now - lastProgress >= kTextTimeoutMicroseconds) {
+            break;
+        }
+        // Every look is a message the target handles between its keys: with more than one
+        // character still to come, it is left to work a while.
+        if (left() > 1) port_.Doze();
+    }
+    if (!enough()) {
+        textTracked_ = false;  // the pauses from here on
+        return false;
+    }
+    charactersOnTheirWay_ = length < textBase_ ? 0 : static_cast<int>(std::max<std::int64_t>(left(), 0));
+    textBase_ = length;
+    if (charactersOnTheirWay_ == 0) uncaught_ = 0;
+    return true;
+}
+
+// A key pressed with Shift or Control, or any key into a target whose text we cannot watch.
+// Nothing else is on its way when the keyboard state changes, and the target has taken the key
+// before it changes back.
+void KeyInjector::PostModifiedKey(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl) {
+    Settle(target);
+    if (shift) Post(target, kWmKeyDown, kVkShift, kKeyDownLParam);
+    if (ctrl) Post(target, kWmKeyDown, kVkControl, kKeyDownLParam);
+    SetModifierBytes(shift, ctrl, kKeyHeld);
+    const bool watched = TypesACharacter(virtualKey) && !ctrl && WatchText(target);
+    Post(target, kWmKeyDown, virtualKey, kKeyDownLParam);
+    port_.ProcessMessages();  // even when the program ends here, the key goes up again
+    if (watched) {
+        Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
+        waitForNext_ = true;
+        Posted(target, 1, true);  // waits until the character is in
+        Settle(target);           // or, when it never came, pauses
+    } else {
+        port_.KeyPause();
+        Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
+        port_.KeyPause();
+        CatchUp(target);
+        textKnown_ = false;  // Ctrl+V, Shift+Home: the text is anyone's guess
+    }
+    if (ctrl) Post(target, kWmKeyUp, kVkControl, kKeyUpLParam);
+    if (shift) Post(target, kWmKeyUp, kVkShift, kKeyUpLParam);
+    SetModifierBytes(shift, ctrl, kKeyReleased);
 }
 
 void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::int32_t repeatCount, bool shift,
@@ -118,35 +198,26 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
         if (Stopped()) return;
         if (alt) {
             Post(target, kWmSysKeyDown, virtualKey, kSysKeyDownLParam);
+            Posted(target, 0, true);
             continue;
         }
         if (shift || ctrl) {
-            if (shift) Post(target, kWmKeyDown, kVkShift, kKeyDownLParam);
-            if (ctrl) Post(target, kWmKeyDown, kVkControl, kKeyDownLParam);
-            SetModifierBytes(shift, ctrl, kKeyHeld);
+            PostModifiedKey(target, virtualKey, shift, ctrl);
+            continue;
         }
-        const bool tracked = TypesACharacter(virtualKey) && !ctrl && NoteText(target);
+        // A key the keyboard state does not change: it goes out behind the ones before it.
+        const bool watched = TypesACharacter(virtualKey) && WatchText(target);
+        if (!watched && textTracked_) Settle(target);  // the text must not count its effect
         Post(target, kWmKeyDown, virtualKey, kKeyDownLParam);
         port_.ProcessMessages();  // even when the program ends here, the key goes up again
-        if (tracked) {
-            Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
-            if (!WaitForText(target, 1)) PauseAndCatchUp(target);
-        } else {
-            port_.KeyPause();
-            Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
-            port_.KeyPause();
-            CatchUp(target);
-        }
-        if (shift || ctrl) {
-            if (ctrl) Post(target, kWmKeyUp, kVkControl, kKeyUpLParam);
-            if (shift) Post(target, kWmKeyUp, kVkShift, kKeyUpLParam);
-            SetModifierBytes(shift, ctrl, kKeyReleased);
-        }
+        Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
+        Posted(target, watched ? 1 : 0, true);
     }
 }
 
 void KeyInjector::PostChar(WindowHandle target, std::uint8_t character) {
-    if (PostCharMessage(target, character)) PauseAndCatchUp(target);
+    if (keyOnItsWay_) Settle(target);
+    if (PostCharMessage(target, character)) Posted(target, 0, false);
 }
 
 // False when the program is ending.
@@ -157,19 +228,24 @@ bool KeyInjector::PostCharMessage(WindowHandle target, std::uint8_t character) {
     return !Stopped();
 }
 
-// One character as its byte or its two bytes; into an edit control the wait comes once the
-// whole character has gone out (a lead byte alone changes nothing in a text).
+// One character as its byte or its two bytes. Into an edit control it counts once the whole
+// character has gone out (a lead byte alone changes nothing in a text), and as its bytes: the
+// length we ask for is the one an ANSI program reads, where a double-byte character is two.
+// Were it counted in characters instead, the text would seem to be in while a key after it is
+// still on its way. Counted in bytes, a text that grows by characters only keeps us waiting
+// until the wait gives up and the pauses take over: slow, never wrong.
 void KeyInjector::PostCharacter(WindowHandle target, const TKeyAction& action) {
     const bool pair = action.Kind == TKeyActionKind::kaCharPair;
-    if (stopped_ || !NoteText(target)) {
+    if (stopped_) return;
+    if (keyOnItsWay_) Settle(target);
+    if (!WatchText(target)) {
         PostChar(target, action.FirstByte);
         if (pair) PostChar(target, action.SecondByte);
         return;
     }
     if (!PostCharMessage(target, action.FirstByte)) return;
     if (pair && !PostCharMessage(target, action.SecondByte)) return;
-    const bool twoCharacters = pair && action.SecondByte != 0 && !plat::IsLeadByte932(action.FirstByte);
-    if (!WaitForText(target, twoCharacters ? 2 : 1)) PauseAndCatchUp(target);
+    Posted(target, pair && action.SecondByte != 0 ? 2 : 1, false);
 }
 
 std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& flags) {
@@ -178,8 +254,12 @@ std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& f
 
 TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     stopped_ = false;
+    uncaught_ = 0;
+    onItsWay_ = keyOnItsWay_ = false;
     textTracked_ = true;  // until the target shows otherwise
+    textShowsAll_ = true;
     textKnown_ = false;
+    charactersOnTheirWay_ = 0;
     const WindowHandle target = FindFocusWindow();
     port_.SetActiveWindow(target);
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
@@ -194,6 +274,9 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
             }
         });
 
+    // Everything typed is in before the string counts as typed (and before the next one may
+    // change the keyboard state).
+    if (!stopped_) Settle(target);
     // A program that is ending reports nothing more about a string it stopped typing.
     if (!stopped_ && result.End == TKeyParseEnd::kpeUnclosedBrace) port_.ShowUnclosedBraceError();
     port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, false);

@@ -63,10 +63,12 @@ public:
     // asks for its next posted one, so every round trip lets the target take one more of the
     // messages posted to it.
     virtual bool RoundTrip(WindowHandle) { return true; }
-    // For a target that holds text (an edit control): how many characters it holds, asked of it
-    // and answered when it next looks at its queue. False for any other target, and when it does
+    // For a target that holds text (an edit control): its length as an ANSI program reads it (a
+    // double-byte character counts two), asked of it and answered when it next looks at its queue. False for any other target, and when it does
     // not answer in time.
     virtual bool TextLength(WindowHandle, std::int64_t& /*length*/) { return false; }
+    // About a millisecond in which the target is left alone.
+    virtual void Doze() {}
     // A steady clock in microseconds.
     virtual std::uint64_t Microseconds() { return 0; }
 };
@@ -95,21 +97,33 @@ private:
     bool Stopped();
     void Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam);
     void CatchUp(WindowHandle target);
-    void PauseAndCatchUp(WindowHandle target);
+    void Settle(WindowHandle target);
+    bool WatchText(WindowHandle target);
+    void Posted(WindowHandle target, int characters, bool key);
     bool PostCharMessage(WindowHandle target, std::uint8_t character);
     void PostCharacter(WindowHandle target, const TKeyAction& action);
-    bool NoteText(WindowHandle target);
-    // Waits until the target's text has grown by `characters` (or shrunk); false on time-out.
-    bool WaitForText(WindowHandle target, int characters);
+    void PostModifiedKey(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);
+    bool WaitForText(WindowHandle target, int mayStillCome);
 
     KeyInputPort& port_;
     std::uint32_t ownThreadId_ = 0;
     std::uint32_t foregroundThreadId_ = 0;
     bool stopped_ = false;  // the program is ending: post nothing more
     int uncaught_ = 0;      // messages posted since the target last caught up
-    bool textTracked_ = false;    // the target's text shows when each character is in
-    std::int64_t textBefore_ = 0;  // its length before the character on its way
-    bool textKnown_ = false;       // textBefore_ is its length now: nothing was posted since
+
+    // What the target may not have taken yet. A key's character joins the target's queue behind
+    // everything posted before the target took the key, so a character message must not follow
+    // a key on its way; and a key must be taken before the keyboard state changes.
+    bool onItsWay_ = false;     // anything at all since the target last settled
+    bool keyOnItsWay_ = false;  // a key among it
+
+    // Into an edit control, its text shows what the target has taken.
+    bool textTracked_ = false;     // the target's text shows each character it takes
+    bool textShowsAll_ = true;     // everything on its way is characters the text will show
+    bool textKnown_ = false;       // textBase_ is the length before the characters on their way
+    bool waitForNext_ = false;     // wait for the next character alone (it may replace a selection)
+    std::int64_t textBase_ = 0;
+    int charactersOnTheirWay_ = 0;
 };
 
 }  // namespace velorin

@@ -58,6 +58,10 @@ public:
     // spinning typist takes the processor the target needs to catch up (and used 80 to 90 % of
     // a core while typing).
     void KeyPause() override { ::Sleep((kKeyPauseMicroseconds + 999) / 1000); }
+    // Under Wine a sleep of 1 ms lasts about that; on Windows it may last a timer tick. It is
+    // only taken while more than one character is still to come, each of which takes the
+    // target a while.
+    void Doze() override { ::Sleep(1); }
     std::int16_t ScanCharacter(std::uint8_t character) override {
         return static_cast<std::int16_t>(::VkKeyScanA(static_cast<CHAR>(character)));
     }

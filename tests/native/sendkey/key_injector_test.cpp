@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,14 @@ constexpr WindowHandle kTargetFocus = 0x510;
 constexpr WindowHandle kOwnFocus = 0x610;
 
 // Records every call as one line. A post also records the Shift and Control bytes of the
-// keyboard state at that moment, as a target reading the state with the message would see it.
+// keyboard state at that moment.
+//
+// Behind it, the target is a thread with a queue: it takes the messages posted to it only when
+// it gets the chance (a round trip, a look at its text, a doze: `takesPerChance` messages each; a
+// pause: all of them, which is what the pauses are for). It translates a key when it takes it,
+// with the Shift byte as it is at that moment, and the character joins the queue's end, as
+// TranslateMessage does. `typed` is every character it made, in order; an edit control's text
+// is those characters.
 class RecordingPort final : public KeyInputPort {
 public:
     std::vector<std::string> log;
@@ -30,12 +37,12 @@ public:
     int processCallsUntilCancel = -1;  // the program starts ending after this many, -1 never
     bool logRoundTrips = false;
     int roundTripsUntilHung = -1;  // the target stops answering after this many, -1 never
-    // An edit control as target: a character it was sent shows in its text at its third look.
-    bool holdsText = false;
-    bool textFrozen = false;  // ... or never
-    std::int64_t textLength = 0;
-    int charactersOnTheirWay = 0;
-    int looksUntilIn = 0;
+    bool holdsText = false;        // the target is an edit control
+    bool textFrozen = false;       // ... that stops taking characters in
+    size_t takesPerChance = 1;
+    std::deque<std::pair<std::uint32_t, std::uintptr_t>> queue;
+    std::string typed;
+    size_t longestQueue = 0;
     std::uint64_t clock = 0;
 
     std::uint32_t CurrentThreadId() override { return kOwnThread; }
@@ -50,23 +57,17 @@ public:
     void PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) override {
         Add(MessageName(message) + " " + Hex(wParam) + " " + Hex(lParam) + " to " + Hex(window) + " shift=" +
             Hex(state[kVkShift]) + " ctrl=" + Hex(state[kVkControl]));
-        const bool leadByte = wParam >= 0x81 && wParam <= 0x9F;  // waits for its second byte
-        if ((message == kWmChar && !leadByte) || (message == kWmKeyUp && wParam != kVkShift && wParam != kVkControl)) {
-            ++charactersOnTheirWay;
-            looksUntilIn = 3;
-        }
+        queue.emplace_back(message, wParam);
+        longestQueue = std::max(longestQueue, queue.size());
     }
     bool TextLength(WindowHandle, std::int64_t& length) override {
         if (!holdsText) return false;
         Add("text? shift=" + Hex(state[kVkShift]));
-        // The target takes its characters one at a time, each some looks after the one before.
-        if (charactersOnTheirWay && !textFrozen && --looksUntilIn == 0) {
-            ++textLength;
-            if (--charactersOnTheirWay) looksUntilIn = 3;
-        }
-        length = textLength;
+        Take(takesPerChance);
+        length = static_cast<std::int64_t>(typed.size());
         return true;
     }
+    void Doze() override { Take(takesPerChance); }
     std::uint64_t Microseconds() override { return clock += 1000; }
     void GetKeyboardState(KeyboardState& out) override { out = state; }
     void SetKeyboardState(const KeyboardState& in) override { state = in; }
@@ -75,14 +76,36 @@ public:
         if (processCallsUntilCancel > 0) --processCallsUntilCancel;
     }
     bool Cancelled() override { return processCallsUntilCancel == 0; }
-    void KeyPause() override { Add("pause"); }
+    void KeyPause() override {
+        Add("pause");
+        Take(queue.size() * 2);  // and the characters made meanwhile
+    }
     std::int16_t ScanCharacter(std::uint8_t c) override { return testing::UsLayoutScan(c); }
     void ShowUnclosedBraceError() override { Add("error box"); }
     bool RoundTrip(WindowHandle window) override {
         if (logRoundTrips) Add("round trip to " + Hex(window) + " shift=" + Hex(state[kVkShift]));
         if (roundTripsUntilHung == 0) return false;
         if (roundTripsUntilHung > 0) --roundTripsUntilHung;
+        Take(takesPerChance);
         return true;
+    }
+
+    void Take(size_t messages) {
+        for (; messages > 0 && !queue.empty(); --messages) {
+            const auto [message, wParam] = queue.front();
+            queue.pop_front();
+            if (message == kWmKeyDown) {
+                const int shifted = (state[kVkShift] & 0x80) ? 0x100 : 0;
+                for (int c = 1; c < 256; ++c) {
+                    if (testing::UsLayoutScan(static_cast<std::uint8_t>(c)) == (shifted | static_cast<int>(wParam))) {
+                        queue.emplace_back(kWmChar, c);
+                        break;
+                    }
+                }
+            } else if (message == kWmChar && !(holdsText && textFrozen)) {
+                typed += static_cast<char>(wParam);
+            }
+        }
     }
 
     // The lines that are posts, without the rest.
@@ -193,105 +216,98 @@ TEST_F(KeyInjectorTest, CountRepeatsTheWholeSequenceAndNothingBelowOne) {
     }
     injector.PostKey(kTargetFocus, 9, 3, false, false, false);
     const std::vector<std::string> once{
-        "attach 7->9 on", "process", "WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "process", "pause",
-        "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0", "pause",
+        "attach 7->9 on", "process", "WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "process",
+        "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0",
     };
     std::vector<std::string> thrice;
     for (int i = 0; i < 3; ++i) thrice.insert(thrice.end(), once.begin(), once.end());
     EXPECT_EQ(port.log, thrice);
 }
 
-TEST_F(KeyInjectorTest, PostCharPostsOneByteAndPausesTwice) {
+// A character message needs no clock, unless a key went out before it: the character the
+// target makes of that key joins its queue behind everything posted meanwhile.
+TEST_F(KeyInjectorTest, ACharacterMessageWaitsOnlyForAKeyBeforeIt) {
     FindTarget();
     injector.PostChar(kTargetFocus, 0x82);
     injector.PostChar(kTargetFocus, 0x00);
     EXPECT_EQ(port.log, (std::vector<std::string>{
-                            "WM_CHAR 82 1 to 510 shift=0 ctrl=0", "process", "pause", "pause",
-                            "WM_CHAR 0 1 to 510 shift=0 ctrl=0", "process", "pause", "pause",
+                            "WM_CHAR 82 1 to 510 shift=0 ctrl=0", "process",
+                            "WM_CHAR 0 1 to 510 shift=0 ctrl=0", "process",
                         }));
-}
-
-// After each key, while its keyboard state still holds, the target gets one round trip per
-// message posted since it last caught up, and two more; a target that stops answering gets no
-// more for that key.
-TEST_F(KeyInjectorTest, TheTargetCatchesUpWithEachKeyWhileItsShiftStillHolds) {
-    port.logRoundTrips = true;
-    FindTarget();
-    injector.PostKey(kTargetFocus, 0x41, 1, true, false, false);
-    injector.PostKey(kTargetFocus, 0x42, 1, false, false, false);
-    std::vector<std::string> expected = {
-        "process", "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0", "WM_KEYDOWN 41 1 to 510 shift=81 ctrl=0", "process",
-        "pause", "WM_KEYUP 41 C0000001 to 510 shift=81 ctrl=0", "pause"};
-    expected.insert(expected.end(), 5, "round trip to 510 shift=81");
-    for (const char* line : {"WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=0", "process",
-                             "WM_KEYDOWN 42 1 to 510 shift=0 ctrl=0", "process", "pause",
-                             "WM_KEYUP 42 C0000001 to 510 shift=0 ctrl=0", "pause"}) {
-        expected.push_back(line);
-    }
-    expected.insert(expected.end(), 5, "round trip to 510 shift=0");  // the Shift key-up counts too
-    std::vector<std::string> log;
-    for (const std::string& line : port.log) {
-        if (!line.starts_with("attach")) log.push_back(line);
-    }
-    EXPECT_EQ(log, expected);
 
     port.log.clear();
-    port.roundTripsUntilHung = 1;
-    injector.PostChar(kTargetFocus, 0x82);
-    EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "round trip to 510 shift=0"), 2);
+    port.logRoundTrips = true;
+    port.roundTripsUntilHung = 1;  // and a target that stops answering gets no more round trips
+    injector.PostKey(kTargetFocus, 0x41, 1, false, false, false);
+    injector.PostChar(kTargetFocus, 0x62);
+    std::vector<std::string> tail(port.log.end() - 6, port.log.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "pause", "pause", "round trip to 510 shift=0", "round trip to 510 shift=0",
+                        "WM_CHAR 62 1 to 510 shift=0 ctrl=0", "process",
+                    }));
 }
 
-// Into an edit control the pauses give way to its text: Shift is held until the capital is in,
-// and a Shift-JIS character goes out whole before the wait. A text that stops following the
-// characters (a character the control refuses) brings the pauses back after a bounded wait.
-TEST_F(KeyInjectorTest, AnEditControlsTextTakesThePlaceOfThePauses) {
+// Whatever the target: an edit control whose text shows each character, or a window that gives
+// no sign; slow (one message each time it gets the chance) or quicker. Each key is translated
+// with the Shift it was meant to have, and the characters come out in order.
+TEST_F(KeyInjectorTest, EveryCharacterComesOutRightHoweverSlowlyTheTargetTakesItsMessages) {
+    const std::string longPlain(150, 'q');
+    const struct {
+        std::string keys;
+        std::string typed;
+    } cases[] = {
+        {"AbC\x82\xA0" "dEf\x8A\xBF" "1G2h{ENTER}xY~", "AbC\x82\xA0" "dEf\x8A\xBF" "1G2h\rxY"},  // ~ is the Pause key
+        {"ab!@cd", "ab!@cd"},
+        {"\xCBKx\xB1" "a\xB1" "z", "\xCBKx\xB1" "a\xB1" "z"},  // half-width katakana, each with the byte after it
+        {longPlain + "ZZ" + longPlain, longPlain + "ZZ" + longPlain},
+    };
+    for (const bool edit : {true, false}) {
+        for (const size_t takes : {size_t{1}, size_t{3}}) {
+            for (const auto& c : cases) {
+                RecordingPort port;
+                port.holdsText = edit;
+                port.takesPerChance = takes;
+                KeyInjector injector(port);
+                ASSERT_EQ(injector.SendKeys(c.keys).End, TKeyParseEnd::kpeEndOfString);
+                const std::string where = std::string(edit ? "edit, " : "window, ") + std::to_string(takes) +
+                                          " per chance: " + c.keys.substr(0, 20);
+                EXPECT_EQ(port.typed, c.typed) << where;
+                EXPECT_TRUE(port.queue.empty()) << where << ": the string ends with everything taken";
+                EXPECT_LE(port.longestQueue, 200u) << where << ": the queue is kept short";
+            }
+        }
+    }
+}
+
+// Into an edit control the text is the sign that replaces the pauses. Plain keys go out one
+// after the other, the first after a fresh look at the text alone (it may replace a
+// selection); a capital is waited for while its Shift is held. A text that stops following the
+// characters brings the pauses back after a bounded wait.
+TEST_F(KeyInjectorTest, IntoAnEditControlItsTextTakesThePlaceOfThePauses) {
     port.holdsText = true;
     FindTarget();
-    ASSERT_EQ(injector.SendKeys("B\x82\xA0").End, TKeyParseEnd::kpeEndOfString);
-    std::vector<std::string> log;
-    for (const std::string& line : port.log) {
-        if (line != "process" && !line.starts_with("attach") && !line.starts_with("activate")) log.push_back(line);
-    }
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0",
-                       "text? shift=81",
-                       "WM_KEYDOWN 42 1 to 510 shift=81 ctrl=0",
-                       "WM_KEYUP 42 C0000001 to 510 shift=81 ctrl=0",
-                       "text? shift=81",
-                       "text? shift=81",
-                       "text? shift=81",
-                       "WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=0",
-                       "text? shift=0",
-                       "WM_CHAR 82 1 to 510 shift=0 ctrl=0",
-                       "WM_CHAR A0 1 to 510 shift=0 ctrl=0",
-                       "text? shift=0",
-                       "text? shift=0",
-                       "text? shift=0",
-                   }));
-    EXPECT_EQ(port.textLength, 2);
+    ASSERT_EQ(injector.SendKeys("abcD\x82\xA0").End, TKeyParseEnd::kpeEndOfString);
+    EXPECT_EQ(port.typed, "abcD\x82\xA0");
+    const auto count = [&](const std::string& line) { return std::count(port.log.begin(), port.log.end(), line); };
+    EXPECT_EQ(count("pause"), 0);
+    const auto at = [&](const std::string& prefix) {
+        return std::find_if(port.log.begin(), port.log.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+    };
+    const auto looksBetween = [&](const std::string& from, const std::string& to) {
+        return std::count_if(at(from), at(to), [](const std::string& l) { return l.starts_with("text?"); });
+    };
+    EXPECT_GT(looksBetween("WM_KEYDOWN 41", "WM_KEYDOWN 42"), 0) << "the first character alone";
+    EXPECT_EQ(looksBetween("WM_KEYDOWN 42", "WM_KEYDOWN 43"), 0) << "b and c one after the other";
+    EXPECT_GT(looksBetween("WM_KEYDOWN 43", "WM_KEYDOWN 10"), 0) << "c in before Shift goes down";
+    EXPECT_GT(looksBetween("WM_KEYDOWN 44", "WM_KEYUP 10"), 0) << "D in before Shift goes up";
+    EXPECT_EQ(port.state[kVkShift], 0);
 
     port.textFrozen = true;
     port.log.clear();
     injector.SendKeys("ab");
-    const auto count = [&](const std::string& line) { return std::count(port.log.begin(), port.log.end(), line); };
-    EXPECT_EQ(count("pause"), 4);            // both keys get their pauses
+    EXPECT_EQ(count("pause"), 4);            // once the wait for "a" gives up, and at the end
     EXPECT_LE(count("text? shift=0"), 600);  // the wait for "a" ends, "b" is not watched
     EXPECT_EQ(port.Posts().size(), 4u);
-}
-
-TEST_F(KeyInjectorTest, AHalfWidthKatakanaAndTheByteWithItAreBothWaitedFor) {
-    // "ﾋK" goes out as two character messages, two characters of text: the next key must wait
-    // for the second, or its own character (made by the target from the key) comes before it.
-    port.holdsText = true;
-    FindTarget();
-    ASSERT_EQ(injector.SendKeys("\xCBKx").End, TKeyParseEnd::kpeEndOfString);
-    const auto at = [&](const std::string& prefix) {
-        return std::find_if(port.log.begin(), port.log.end(), [&](const std::string& l) { return l.starts_with(prefix); });
-    };
-    const auto looks = std::count_if(at("WM_CHAR 4B"), at("WM_KEYDOWN 58"),
-                                     [](const std::string& l) { return l.starts_with("text?"); });
-    EXPECT_EQ(looks, 6) << "three looks for each of the two characters";
-    EXPECT_EQ(port.textLength, 3);
 }
 
 TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtTheEnd) {

@@ -35,6 +35,14 @@ std::string Notepad::Text() const {
 
 void Notepad::Clear() const { ::SendMessageW(edit_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"")); }
 
+void Notepad::PostCharacters(const std::string& ansiBytes) const {
+    for (const char byte : ansiBytes) {
+        ::PostMessageA(edit_, WM_CHAR, static_cast<unsigned char>(byte), 1);
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutA(edit_, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+    }
+}
+
 bool Notepad::WaitForText(const std::string& expected, std::chrono::milliseconds timeout) const {
     return WaitUntil([&] { return Text() == expected; }, timeout);
 }

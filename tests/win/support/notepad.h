@@ -15,6 +15,9 @@ public:
     bool BringToFront() const;
     std::string Text() const;  // the edit control's text, UTF-8
     void Clear() const;
+    // Notepad's own intake, the yardstick of typing rates: the bytes posted to the edit control as
+    // character messages, each followed by one round trip. Returns once the last is posted.
+    void PostCharacters(const std::string& ansiBytes) const;
     // Waits until the text is `expected` (true) or the time is up (false).
     bool WaitForText(const std::string& expected, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
