@@ -1,5 +1,7 @@
 #include "velorin/sendkey/key_injector.h"
 
+#include "platform/code_page_932.h"
+
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
 
@@ -58,6 +60,9 @@ namespace {
 // selection replaced by one as long) and fall back to the pauses for the rest of the string.
 constexpr std::uint64_t kTextTimeoutMicroseconds = 500000;
 
+// How long the text is watched for the effect of a key it does not count.
+constexpr std::uint64_t kKeyEffectMicroseconds = 100000;
+
 // Characters posted to an edit control before we wait for all of them to be in: enough to keep
 // the target busy, few enough that its queue stays short.
 constexpr int kMostCharactersOnTheirWay = 64;
@@ -73,6 +78,10 @@ bool TypesACharacter(std::uint16_t virtualKey) {
            virtualKey == 0xE2;
 }
 
+// A character byte a text takes as one byte more. Control characters do as the control likes:
+// a line end adds two bytes or none, a backspace takes some away.
+bool IsTextByte(std::uint8_t byte) { return byte >= 0x20 && byte != 0x7F; }
+
 }  // namespace
 
 // Waits until the target has taken everything posted so far: before the keyboard state changes
@@ -87,12 +96,44 @@ void KeyInjector::Settle(WindowHandle target) {
         port_.KeyPause();
         port_.KeyPause();
         CatchUp(target);
-        textKnown_ = false;
+        textKnown_ = AwaitKeyEffect(target);
     }
     onItsWay_ = false;
     keyOnItsWay_ = false;
     textShowsAll_ = true;
     charactersOnTheirWay_ = 0;
+}
+
+// After keys the text does not count (Enter, Tab, Ctrl+V) the pauses are no promise either, and
+// a length read while such a key is still on its way makes the next wait end too early: the
+// Enter that ends one scan would stand in for the first character of the next. So while the
+// text stays as long as it was before them, it is watched a while longer for their effect.
+// Keys that change nothing (arrows, Tab into a dialog) cost that while.
+bool KeyInjector::AwaitKeyEffect(WindowHandle target) {
+    if (!effectAwaited_) return false;
+    effectAwaited_ = false;
+    const std::uint64_t start = port_.Microseconds();
+    std::int64_t length = lengthBeforeKeys_;
+    while (port_.TextLength(target, length) && length == lengthBeforeKeys_) {
+        if (port_.Microseconds() - start >= kKeyEffectMicroseconds) return false;
+        port_.Doze();
+    }
+    if (length == lengthBeforeKeys_) return false;
+    // One key at a time goes out unwatched, and its effect comes at once: the text is whole.
+    textBase_ = length;
+    return true;
+}
+
+// Before a key whose effect the text does not count, with nothing else on its way: the length
+// it is to change.
+void KeyInjector::NoteLengthBeforeKey(WindowHandle target) {
+    if (!textTracked_) return;
+    if (!textKnown_) {
+        textTracked_ = port_.TextLength(target, textBase_);
+        if (!textTracked_) return;
+    }
+    effectAwaited_ = true;
+    lengthBeforeKeys_ = textBase_;
 }
 
 // Before a character the text will show: true when the text can be watched for it. The length
@@ -169,6 +210,7 @@ void KeyInjector::PostModifiedKey(WindowHandle target, std::uint16_t virtualKey,
     if (ctrl) Post(target, kWmKeyDown, kVkControl, kKeyDownLParam);
     SetModifierBytes(shift, ctrl, kKeyHeld);
     const bool watched = TypesACharacter(virtualKey) && !ctrl && WatchText(target);
+    if (!watched) NoteLengthBeforeKey(target);
     Post(target, kWmKeyDown, virtualKey, kKeyDownLParam);
     port_.ProcessMessages();  // even when the program ends here, the key goes up again
     if (watched) {
@@ -181,7 +223,8 @@ void KeyInjector::PostModifiedKey(WindowHandle target, std::uint16_t virtualKey,
         Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
         port_.KeyPause();
         CatchUp(target);
-        textKnown_ = false;  // Ctrl+V, Shift+Home: the text is anyone's guess
+        // Ctrl+V, Shift+Home: what the text holds now is known only when it changed.
+        textKnown_ = AwaitKeyEffect(target);
     }
     if (ctrl) Post(target, kWmKeyUp, kVkControl, kKeyUpLParam);
     if (shift) Post(target, kWmKeyUp, kVkShift, kKeyUpLParam);
@@ -207,7 +250,10 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
         }
         // A key the keyboard state does not change: it goes out behind the ones before it.
         const bool watched = TypesACharacter(virtualKey) && WatchText(target);
-        if (!watched && textTracked_) Settle(target);  // the text must not count its effect
+        if (!watched && textTracked_) {
+            Settle(target);  // the text must not count its effect
+            NoteLengthBeforeKey(target);
+        }
         Post(target, kWmKeyDown, virtualKey, kKeyDownLParam);
         port_.ProcessMessages();  // even when the program ends here, the key goes up again
         Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
@@ -243,9 +289,25 @@ void KeyInjector::PostCharacter(WindowHandle target, const TKeyAction& action) {
         if (pair) PostChar(target, action.SecondByte);
         return;
     }
-    if (!PostCharMessage(target, action.FirstByte)) return;
-    if (pair && !PostCharMessage(target, action.SecondByte)) return;
-    Posted(target, pair && action.SecondByte != 0 ? 2 : 1, false);
+    const bool lead = plat::IsLeadByte932(action.FirstByte);
+    const bool secondIsText = lead ? action.SecondByte >= 0x40 : IsTextByte(action.SecondByte);
+    if (!pair || secondIsText) {
+        if (!PostCharMessage(target, action.FirstByte)) return;
+        if (pair && !PostCharMessage(target, action.SecondByte)) return;
+        Posted(target, pair ? 2 : 1, false);
+        return;
+    }
+    // A half-width katakana takes whatever byte follows it, a line end too, which a text makes
+    // two bytes of, or none; a lead byte may come without its second. What the text makes of
+    // those is watched for on its own, as for a key.
+    if (!lead) {
+        if (!PostCharMessage(target, action.FirstByte)) return;
+        Posted(target, 1, false);
+    }
+    Settle(target);
+    NoteLengthBeforeKey(target);
+    if (lead && !PostCharMessage(target, action.FirstByte)) return;
+    if (PostCharMessage(target, action.SecondByte)) Posted(target, 0, false);
 }
 
 std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& flags) {
@@ -259,6 +321,7 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     textTracked_ = true;  // until the target shows otherwise
     textShowsAll_ = true;
     textKnown_ = false;
+    effectAwaited_ = false;
     charactersOnTheirWay_ = 0;
     const WindowHandle target = FindFocusWindow();
     port_.SetActiveWindow(target);

@@ -104,6 +104,8 @@ private:
     void PostCharacter(WindowHandle target, const TKeyAction& action);
     void PostModifiedKey(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);
     bool WaitForText(WindowHandle target, int mayStillCome);
+    void NoteLengthBeforeKey(WindowHandle target);
+    bool AwaitKeyEffect(WindowHandle target);
 
     KeyInputPort& port_;
     std::uint32_t ownThreadId_ = 0;
@@ -124,6 +126,8 @@ private:
     bool waitForNext_ = false;     // wait for the next character alone (it may replace a selection)
     std::int64_t textBase_ = 0;
     int charactersOnTheirWay_ = 0;
+    bool effectAwaited_ = false;        // keys the text does not count went out...
+    std::int64_t lengthBeforeKeys_ = 0;  // ... when it was this long
 };
 
 }  // namespace velorin

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@ constexpr WindowHandle kOwnFocus = 0x610;
 // it gets the chance (a round trip, a look at its text, a doze: `takesPerChance` messages each; a
 // pause: all of them, which is what the pauses are for). It translates a key when it takes it,
 // with the Shift byte as it is at that moment, and the character joins the queue's end, as
-// TranslateMessage does. `typed` is every character it made, in order; an edit control's text
-// is those characters.
+// TranslateMessage does. `typed` is every character it made, in order; for an edit control,
+// its text.
 class RecordingPort final : public KeyInputPort {
 public:
     std::vector<std::string> log;
@@ -40,6 +41,9 @@ public:
     bool holdsText = false;        // the target is an edit control
     bool textFrozen = false;       // ... that stops taking characters in
     size_t takesPerChance = 1;
+    bool pausesTakeAll = true;  // false: a pause is one more chance, no more
+    bool roundTripsTake = true;  // false: answered without taking a message, as Wine's notepad does
+    std::mt19937* uneven = nullptr;  // set: each chance takes 0, 1 or 2 messages, at random
     std::deque<std::pair<std::uint32_t, std::uintptr_t>> queue;
     std::string typed;
     size_t longestQueue = 0;
@@ -63,11 +67,11 @@ public:
     bool TextLength(WindowHandle, std::int64_t& length) override {
         if (!holdsText) return false;
         Add("text? shift=" + Hex(state[kVkShift]));
-        Take(takesPerChance);
+        Take(Chance());
         length = static_cast<std::int64_t>(typed.size());
         return true;
     }
-    void Doze() override { Take(takesPerChance); }
+    void Doze() override { Take(Chance()); }
     std::uint64_t Microseconds() override { return clock += 1000; }
     void GetKeyboardState(KeyboardState& out) override { out = state; }
     void SetKeyboardState(const KeyboardState& in) override { state = in; }
@@ -78,7 +82,7 @@ public:
     bool Cancelled() override { return processCallsUntilCancel == 0; }
     void KeyPause() override {
         Add("pause");
-        Take(queue.size() * 2);  // and the characters made meanwhile
+        Take(pausesTakeAll ? queue.size() * 2 : Chance());  // with all the characters made meanwhile
     }
     std::int16_t ScanCharacter(std::uint8_t c) override { return testing::UsLayoutScan(c); }
     void ShowUnclosedBraceError() override { Add("error box"); }
@@ -86,10 +90,13 @@ public:
         if (logRoundTrips) Add("round trip to " + Hex(window) + " shift=" + Hex(state[kVkShift]));
         if (roundTripsUntilHung == 0) return false;
         if (roundTripsUntilHung > 0) --roundTripsUntilHung;
-        Take(takesPerChance);
+        if (roundTripsTake) Take(Chance());
         return true;
     }
 
+    size_t Chance() {
+        return uneven ? static_cast<size_t>(std::uniform_int_distribution<int>(0, 2)(*uneven)) : takesPerChance;
+    }
     void Take(size_t messages) {
         for (; messages > 0 && !queue.empty(); --messages) {
             const auto [message, wParam] = queue.front();
@@ -102,8 +109,18 @@ public:
                         break;
                     }
                 }
-            } else if (message == kWmChar && !(holdsText && textFrozen)) {
+            } else if (message == kWmChar && !holdsText) {
                 typed += static_cast<char>(wParam);
+            } else if (message == kWmChar && !textFrozen) {
+                // As a multi-line edit control takes characters: a line end is two bytes, a
+                // backspace takes one away, other control characters do nothing.
+                if (wParam == '\r' || wParam == '\n') {
+                    typed += "\r\n";
+                } else if (wParam == '\b') {
+                    if (!typed.empty()) typed.pop_back();
+                } else if (wParam >= 0x20 || wParam == '\t') {
+                    typed += static_cast<char>(wParam);
+                }
             }
         }
     }
@@ -134,6 +151,13 @@ private:
         }
     }
 };
+
+// What an edit control holds after these characters: each line end is CR LF.
+std::string InEditControl(const std::string& characters) {
+    std::string text;
+    for (const char c : characters) text += c == '\r' ? std::string("\r\n") : std::string(1, c);
+    return text;
+}
 
 class KeyInjectorTest : public ::testing::Test {
 protected:
@@ -271,12 +295,65 @@ TEST_F(KeyInjectorTest, EveryCharacterComesOutRightHoweverSlowlyTheTargetTakesIt
                 ASSERT_EQ(injector.SendKeys(c.keys).End, TKeyParseEnd::kpeEndOfString);
                 const std::string where = std::string(edit ? "edit, " : "window, ") + std::to_string(takes) +
                                           " per chance: " + c.keys.substr(0, 20);
-                EXPECT_EQ(port.typed, c.typed) << where;
+                EXPECT_EQ(port.typed, edit ? InEditControl(c.typed) : c.typed) << where;
                 EXPECT_TRUE(port.queue.empty()) << where << ": the string ends with everything taken";
                 EXPECT_LE(port.longestQueue, 200u) << where << ": the queue is kept short";
             }
         }
     }
+}
+
+// A long run of random codes, each ended by Enter, into an edit control that takes its messages
+// at an uneven pace and only ever when the text is looked at: every character right.
+TEST_F(KeyInjectorTest, RandomCodesIntoAnUnevenEditControlComeOutRight) {
+    port.holdsText = true;
+    port.pausesTakeAll = false;
+    port.roundTripsTake = false;
+    std::mt19937 random(20261216);
+    port.uneven = &random;
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const std::string plain = "abcxyz0189 ", shifted = "ABCXYZ!@#";
+    const auto code = [&] {
+        std::string keys;
+        for (int i = 1 + pick(10); i > 0; --i) {
+            switch (pick(5)) {
+            case 0: keys += plain[static_cast<size_t>(pick(static_cast<int>(plain.size())))]; break;
+            case 1: keys += shifted[static_cast<size_t>(pick(static_cast<int>(shifted.size())))]; break;
+            case 2: keys += "\x82\xA0"; break;  // a double-byte character
+            case 3: keys += "\xB1"; break;      // a half-width katakana: it takes the byte after it, a line end too
+            default: keys += plain[static_cast<size_t>(pick(3))]; break;
+            }
+        }
+        // Ended by a line end as it came from the scanner, or by the Enter key (not after a
+        // half-width katakana, which would take the brace as its second byte).
+        return keys + (pick(2) && keys.back() != '\xB1' ? "{ENTER}" : "\r");
+    };
+    std::string expected;
+    for (int burst = 0; burst < 200; ++burst) {
+        std::string keys;  // one to three codes in one string, as they come in one block
+        for (int i = 1 + pick(3); i > 0; --i) keys += code();
+        ASSERT_EQ(injector.SendKeys(keys).End, TKeyParseEnd::kpeEndOfString);
+        for (size_t at; (at = keys.find("{ENTER}")) != std::string::npos;) keys.replace(at, 7, "\r");
+        expected += InEditControl(keys);
+        port.Take(static_cast<size_t>(pick(4)));  // between two blocks
+        ASSERT_EQ(port.typed, expected.substr(0, port.typed.size())) << "block " << burst << ": " << keys;
+    }
+    port.Take(port.queue.size() * 2);
+    EXPECT_EQ(port.typed, expected);
+}
+
+// Into an edit control neither the pauses nor the round trips are a promise: a busy target may
+// take the Enter that ends one scan after the next scan has begun. Its effect on the text is
+// waited for, so that it does not stand in for the next character.
+TEST_F(KeyInjectorTest, IntoAnEditControlAKeyTheTextDoesNotCountIsWaitedForByItsEffect) {
+    port.holdsText = true;
+    port.pausesTakeAll = false;
+    port.roundTripsTake = false;
+    for (const char* keys : {"Ab{ENTER}", "cD{ENTER}", "{ENTER}eF", "{TAB}", "gH{LEFT}iJ", "^v", "kL"}) {
+        ASSERT_EQ(injector.SendKeys(keys).End, TKeyParseEnd::kpeEndOfString) << keys;
+    }
+    port.Take(port.queue.size() * 2);
+    EXPECT_EQ(port.typed, InEditControl("Ab\rcD\r\reF\tgHiJvkL"));
 }
 
 // Into an edit control the text is the sign that replaces the pauses. Plain keys go out one
