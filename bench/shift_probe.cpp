@@ -18,6 +18,7 @@
 #include "child_process.h"
 #include "cpu_load.h"
 #include "notepad.h"
+#include "platform/executable_path.h"
 #include "wait.h"
 
 #include <windows.h>
@@ -291,9 +292,7 @@ void RunAll(HWND target) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--target") == 0) return RunTarget();
 
-    wchar_t self[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    testkit::ChildProcess probe(L"\"" + std::wstring(self) + L"\" --target");
+    testkit::ChildProcess probe(L"\"" + plat::ExecutablePath() + L"\" --target");
     HWND target = probe.WaitForTopWindow(L"VelorinShiftProbe");
     if (!target) {
         std::printf("shift_probe: the probe window did not come up\n");

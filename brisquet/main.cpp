@@ -4,6 +4,7 @@
 #include "brisquet/shortcut_rules.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/executable_path.h"
 
 #include <windows.h>
 
@@ -34,13 +35,9 @@ plat::TFormArgs MainFormArgs() {
 }
 
 std::wstring ExecutablePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) throw plat::Exception("実行ファイルの場所が分かりません");
-        if (length < path.size()) return path.substr(0, length);
-        path.resize(path.size() * 2);
-    }
+    std::wstring path = plat::ExecutablePath();
+    if (path.empty()) throw plat::Exception("実行ファイルの場所が分かりません");
+    return path;
 }
 
 // An empty path would put the shortcut into the root of the current drive.

@@ -1,16 +1,9 @@
 #include "brisquet/shortcut_rules.h"
 
-#include <algorithm>
+#include "platform/ascii_case.h"
 
 namespace brisquet {
 namespace {
-
-wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
-bool AsciiEqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](wchar_t x, wchar_t y) { return AsciiUpper(x) == AsciiUpper(y); });
-}
 
 size_t AfterLastDelimiter(std::wstring_view path) {
     const size_t last = path.find_last_of(L"\\:");
@@ -44,9 +37,9 @@ std::wstring ShortcutFileName(std::wstring_view target, std::wstring_view folder
 bool IsShortcutFileName(std::wstring_view fileName) {
     constexpr std::wstring_view kExtension = L".LNK";
     return fileName.size() >= kExtension.size() &&
-           AsciiEqualIgnoringCase(fileName.substr(fileName.size() - kExtension.size()), kExtension);
+           plat::EqualIgnoringAsciiCase(fileName.substr(fileName.size() - kExtension.size()), kExtension);
 }
 
-bool SameTargetPath(std::wstring_view a, std::wstring_view b) { return AsciiEqualIgnoringCase(a, b); }
+bool SameTargetPath(std::wstring_view a, std::wstring_view b) { return plat::EqualIgnoringAsciiCase(a, b); }
 
 }  // namespace brisquet

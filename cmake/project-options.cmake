@@ -39,6 +39,24 @@ function(velorin_shipped_program target)
   endif()
 endfunction()
 
+# A program's version, given once as "a.b.c.d": <header> in the build tree holds it as macros
+# <PREFIX>_VERSION_MAJOR, _MINOR, _PATCH, _BUILD and _TEXT for the target's version record and
+# its windows.
+function(velorin_program_version target header prefix version)
+  if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+    message(FATAL_ERROR "${target}: the version must be a.b.c.d, not '${version}'")
+  endif()
+  set(PROGRAM ${target})
+  set(PREFIX ${prefix})
+  set(MAJOR ${CMAKE_MATCH_1})
+  set(MINOR ${CMAKE_MATCH_2})
+  set(PATCH ${CMAKE_MATCH_3})
+  set(BUILD ${CMAKE_MATCH_4})
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in ${generated}/${header} @ONLY)
+  target_include_directories(${target} PRIVATE ${generated})
+endfunction()
+
 # GoogleTest: the system's for the native build, built from Debian's sources for MinGW.
 macro(velorin_find_gtest)
   if(WIN32)

@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include "platform/executable_path.h"
 #include "platform/text.h"
 
 #include <cwctype>
@@ -17,9 +18,8 @@ std::string TitleFromExecutableName(std::wstring_view fileName) {
 
 const std::string& TApplication::Title() {
     if (title_.empty()) {
-        wchar_t path[MAX_PATH] = {};
-        const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring_view full(path, length);
+        const std::wstring path = ExecutablePath();
+        const std::wstring_view full(path);
         const size_t slash = full.find_last_of(L"\\/");
         title_ = TitleFromExecutableName(slash == std::wstring_view::npos ? full : full.substr(slash + 1));
     }

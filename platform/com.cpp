@@ -5,16 +5,24 @@
 #include <cstdio>
 
 namespace plat {
+namespace {
+
+struct LocalMemoryTraits {  // blocks the system allocates for us, such as FormatMessage's text
+    using Handle = wchar_t*;
+    static Handle Empty() noexcept { return nullptr; }
+    static void Close(Handle h) noexcept { ::LocalFree(h); }
+};
+
+}  // namespace
 
 EIntfCastError::EIntfCastError() : Exception("インターフェイスはサポートされていません") {}
 
 std::string SysErrorMessage(HRESULT code) {
-    wchar_t* buffer = nullptr;
+    UniqueHandle<LocalMemoryTraits> buffer;
     const DWORD length =
         ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                         nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text(buffer ? buffer : L"", buffer ? length : 0);
-    ::LocalFree(buffer);
+                         nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+    std::wstring text(buffer ? buffer.get() : L"", buffer ? length : 0);
     while (!text.empty() && (text.back() <= L' ' || text.back() == L'.')) text.pop_back();
     return WideToUtf8(text);
 }

@@ -14,9 +14,10 @@ LRESULT CALLBACK ImageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             ICONINFO info{};
             BITMAP bitmap{};
             if (::GetIconInfo(picture, &info)) {
-                ::GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
-                if (info.hbmColor) ::DeleteObject(info.hbmColor);
-                if (info.hbmMask) ::DeleteObject(info.hbmMask);
+                // The icon's bitmaps are copies made for us.
+                const UniqueBitmap color(info.hbmColor);
+                const UniqueBitmap mask(info.hbmMask);
+                ::GetObjectW(color ? color.get() : mask.get(), sizeof bitmap, &bitmap);
             }
             RECT box;
             ::GetClientRect(window, &box);

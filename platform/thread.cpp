@@ -5,7 +5,8 @@
 namespace plat {
 
 TThread::TThread() {
-    handle_ = ::CreateThread(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &threadId_);
+    // In the body: every member, threadId_ included, is initialised by now.
+    handle_.reset(::CreateThread(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &threadId_));
     if (!handle_) throw Exception("スレッドを作成できませんでした");
 }
 
@@ -13,24 +14,23 @@ TThread::~TThread() {
     if (!started_ && handle_) {
         // Never started: let the suspended thread run to its end without calling Execute.
         cancelled_.store(true, std::memory_order_release);
-        ::ResumeThread(handle_);
-        ::WaitForSingleObject(handle_, INFINITE);
+        ::ResumeThread(handle_.get());
+        ::WaitForSingleObject(handle_.get(), INFINITE);
     }
-    if (handle_) ::CloseHandle(handle_);
 }
 
 void TThread::Resume() {
     if (started_) return;
     started_ = true;
-    ::ResumeThread(handle_);
+    ::ResumeThread(handle_.get());
 }
 
 bool TThread::Finished() const {
-    return !started_ || ::WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0;
+    return !started_ || ::WaitForSingleObject(handle_.get(), 0) == WAIT_OBJECT_0;
 }
 
 bool TThread::WaitFor(DWORD timeoutMs) const {
-    return !started_ || ::WaitForSingleObject(handle_, timeoutMs) == WAIT_OBJECT_0;
+    return !started_ || ::WaitForSingleObject(handle_.get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 void TThread::FreeOnTerminate() {

@@ -8,6 +8,8 @@
 // (at once, if it has already returned). An object whose thread never started may be destroyed
 // at any time: the thread is then let go without running Execute.
 
+#include "platform/unique_handle.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -19,6 +21,7 @@ public:
     // Throws plat::Exception when the system cannot create the thread.
     TThread();
     virtual ~TThread();
+    // Neither copied nor moved: the thread holds the object's address.
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
 
@@ -27,7 +30,7 @@ public:
     bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
     const std::atomic<bool>& TerminatedFlag() const { return terminated_; }
     DWORD ThreadID() const { return threadId_; }
-    HANDLE Handle() const { return handle_; }
+    HANDLE Handle() const { return handle_.get(); }
 
     // Whether Execute has returned (or will never run).
     bool Finished() const;
@@ -43,7 +46,7 @@ private:
     static DWORD WINAPI ThreadProc(void* self);
 
     enum State : int { kOwned, kEnded, kSelfFreeing };
-    HANDLE handle_ = nullptr;
+    UniqueKernelHandle handle_;
     DWORD threadId_ = 0;
     bool started_ = false;
     std::atomic<bool> cancelled_{false};

@@ -23,17 +23,16 @@ bool RegisterUtilClass(WNDPROC proc) {
 
 TUtilWindow::TUtilWindow(Handler handler) : handler_(std::move(handler)) {
     if (!RegisterUtilClass(&TUtilWindow::WindowProc)) throw Exception("ウィンドウクラスを登録できませんでした");
-    window_ = ::CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                ModuleInstance(), nullptr);
+    window_.reset(::CreateWindowExA(WS_EX_TOOLWINDOW, kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                    ModuleInstance(), nullptr));
     if (!window_) throw Exception("ウィンドウを作成できませんでした");
     // Attached after creation: the creation messages need no handler of ours.
-    ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ::SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 TUtilWindow::~TUtilWindow() {
-    if (!window_) return;
-    ::SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
-    ::DestroyWindow(window_);
+    // Detached first: the destruction messages must not reach a handler whose owner is going.
+    if (window_) ::SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
 }
 
 LRESULT CALLBACK TUtilWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

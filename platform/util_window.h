@@ -4,6 +4,8 @@
 // that other threads can hand it messages. Messages the handler does not take go to
 // DefWindowProcA.
 
+#include "platform/unique_handle.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -18,16 +20,17 @@ public:
     // Throws plat::Exception when the window cannot be created.
     explicit TUtilWindow(Handler handler);
     ~TUtilWindow();  // on the creating thread
+    // Neither copied nor moved: the window holds the object's address.
     TUtilWindow(const TUtilWindow&) = delete;
     TUtilWindow& operator=(const TUtilWindow&) = delete;
 
-    HWND Handle() const { return window_; }
+    HWND Handle() const { return window_.get(); }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     Handler handler_;
-    HWND window_ = nullptr;
+    UniqueWindow window_;  // after handler_: the window goes first
 };
 
 }  // namespace plat

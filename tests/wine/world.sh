@@ -12,10 +12,10 @@ start_wine_world() {
     trap stop_wine_world EXIT
     trap 'exit 130' INT TERM
     tests/wine/wine-session.sh start "$state/wine" >/dev/null
-    if [[ $ports == ports ]]; then tests/win/commx/pty-pairs.sh start "$state/pty" >/dev/null; fi
+    if [[ $ports == ports ]]; then tests/wine/pty-pairs.sh start "$state/pty" >/dev/null; fi
 }
 
 stop_wine_world() {
-    tests/win/commx/pty-pairs.sh stop "$_wine_world_state/pty" || true
+    tests/wine/pty-pairs.sh stop "$_wine_world_state/pty" || true
     tests/wine/wine-session.sh stop "$_wine_world_state/wine" || true
 }

@@ -13,6 +13,7 @@
 #include "velorin/resources/resource_ids.h"
 #include "velorin/sendkey/key_delivery.h"
 #include "velorin/sendkey/sendkey.h"
+#include "velorin_version.h"
 
 #include <dbt.h>
 
@@ -127,8 +128,8 @@ private:
 TfrmMain::TfrmMain()
     : plat::TForm(MainFormArgs()),
       IniGT1(Win32IniSystem()),
-      Label9(*this, {.left = 18, .top = 2, .width = 165, .height = 12, .caption = "2017/09/09 Ver1.1.0.0 -->more",
-                     .font = kGreyFont, .cursor = plat::TCursor::crHandPoint}),
+      Label9(*this, {.left = 18, .top = 2, .width = 165, .height = 12,
+                     .caption = "2017/09/09 Ver" VELORIN_VERSION_TEXT " -->more", .font = kGreyFont, .cursor = plat::TCursor::crHandPoint}),
       Panel1(*this, {.left = 17, .top = 17, .width = 361, .height = 327, .tabOrder = 0}),
       Label1(*this, {.left = 76, .top = 25, .width = 43, .height = 12, .caption = "ポート名", .parent = &Panel1}),
       Label2(*this, {.left = 74, .top = 49, .width = 45, .height = 12, .caption = "ビット/秒", .parent = &Panel1}),

@@ -1,13 +1,9 @@
 #include "velorin/app/port_discovery.h"
 
+#include "platform/ascii_case.h"
 #include "platform/str_to_int.h"
 
 namespace velorin {
-namespace {
-
-char FoldAsciiLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 bool TryParseInt(std::string_view text, std::int32_t& value) {
     const std::optional<std::int32_t> parsed = plat::StrToInt(text);
@@ -16,10 +12,7 @@ bool TryParseInt(std::string_view text, std::int32_t& value) {
 }
 
 std::optional<std::int32_t> ComPortNumber(std::string_view portName) {
-    if (portName.size() < 3) return std::nullopt;
-    for (size_t i = 0; i < 3; ++i) {
-        if (FoldAsciiLetter(portName[i]) != "COM"[i]) return std::nullopt;
-    }
+    if (portName.size() < 3 || !plat::EqualIgnoringAsciiCase(portName.substr(0, 3), "COM")) return std::nullopt;
     std::int32_t number = 0;
     if (!TryParseInt(portName.substr(3), number)) return std::nullopt;
     return number;

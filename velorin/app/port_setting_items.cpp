@@ -1,5 +1,7 @@
 #include "velorin/app/port_setting_items.h"
 
+#include "platform/ascii_case.h"
+
 namespace velorin {
 namespace {
 
@@ -23,16 +25,6 @@ std::optional<std::uint8_t> OrdinalOf(const std::array<std::string_view, N>& byO
     return std::nullopt;
 }
 
-char FoldAsciiLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string PortNoItemText(std::int32_t portNo) { return "COM" + std::to_string(portNo); }
@@ -48,7 +40,7 @@ std::optional<std::uint8_t> FlowCtrlFromItemText(std::string_view text) { return
 
 int FindItemIgnoringCase(std::span<const std::string> items, std::string_view text) {
     for (size_t i = 0; i < items.size(); ++i) {
-        if (EqualIgnoringAsciiCase(items[i], text)) return static_cast<int>(i);
+        if (plat::EqualIgnoringAsciiCase(items[i], text)) return static_cast<int>(i);
     }
     return -1;
 }

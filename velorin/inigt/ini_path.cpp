@@ -1,5 +1,6 @@
 #include "velorin/inigt/ini_path.h"
 
+#include "platform/ascii_case.h"
 #include "platform/code_page_932.h"
 
 namespace velorin {
@@ -41,10 +42,8 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension) {
 std::string DefaultIniName(std::string_view executablePath) {
     std::string name = ChangeFileExt(ExtractFileName(executablePath), ".INI");
     // Byte by byte, as names formed this way always were: existing files must keep their name.
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    for (char& c : name) c = plat::AsciiLower(c);
+    if (!name.empty()) name[0] = plat::AsciiUpper(name[0]);
     return name;
 }
 

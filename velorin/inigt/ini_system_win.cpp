@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/executable_path.h"
 #include "platform/text.h"
 
 #include <windows.h>
@@ -17,17 +18,9 @@ constexpr UINT kWindowsDirectoryBufferSize = 150;
 class Win32IniSystemImpl final : public IniSystem {
 public:
     std::string ExecutablePath() override {
-        std::string path(MAX_PATH, '\0');
-        for (;;) {
-            const DWORD size = static_cast<DWORD>(path.size());
-            const DWORD length = ::GetModuleFileNameA(nullptr, path.data(), size);
-            if (length == 0) throw plat::Exception("GetModuleFileNameA failed: " + std::to_string(::GetLastError()));
-            if (length < size) {
-                path.resize(length);
-                return path;
-            }
-            path.resize(path.size() * 2);  // cut short: try a bigger buffer
-        }
+        std::string path = plat::ExecutablePathAnsi();
+        if (path.empty()) throw plat::Exception("GetModuleFileNameA failed: " + std::to_string(::GetLastError()));
+        return path;
     }
 
     std::string WindowsDirectory() override {

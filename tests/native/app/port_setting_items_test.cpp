@@ -1,5 +1,7 @@
 #include "velorin/app/port_setting_items.h"
 
+#include "velorin/commx/comm_types.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,14 +39,35 @@ TEST(PortSettingItems, EnumerationsRoundTripThroughTheirLists) {
     }
 }
 
-TEST(PortSettingItems, TheTextsOfEachSetting) {
-    EXPECT_EQ(ParityItemText(0), "なし");
-    EXPECT_EQ(ParityItemText(1), "奇数");
-    EXPECT_EQ(ParityItemText(2), "偶数");
-    EXPECT_EQ(StopBitItemText(1), "1.5");
-    EXPECT_EQ(FlowCtrlItemText(1), "TR/DSR");
-    EXPECT_EQ(FlowCtrlItemText(3), "半二重ON");
-    EXPECT_EQ(FlowCtrlItemText(5), "なし");
+// Every setting of the serial component, by its name, shows as its text in the settings window,
+// and that text stands for the same setting again: were the lists and the component's
+// enumerations to disagree, a pick in the window would set another parity or flow control.
+TEST(PortSettingItems, EachNamedSettingShowsAsItsTextAndThatTextStandsForIt) {
+    struct Case {
+        const char* list;
+        std::uint8_t setting;
+        std::string_view text;
+        std::optional<std::string_view> (*toText)(std::uint8_t);
+        std::optional<std::uint8_t> (*fromText)(std::string_view);
+    };
+    const Case cases[] = {
+        {"parity", cpbNone, "なし", ParityItemText, ParityFromItemText},
+        {"parity", cpbOdd, "奇数", ParityItemText, ParityFromItemText},
+        {"parity", cpbEven, "偶数", ParityItemText, ParityFromItemText},
+        {"stop bits", csb1, "1", StopBitItemText, StopBitFromItemText},
+        {"stop bits", csb1p5, "1.5", StopBitItemText, StopBitFromItemText},
+        {"stop bits", csb2, "2", StopBitItemText, StopBitFromItemText},
+        {"flow control", cfcRtsCts, "RTS/CTS", FlowCtrlItemText, FlowCtrlFromItemText},
+        {"flow control", cfcDtrDsr, "TR/DSR", FlowCtrlItemText, FlowCtrlFromItemText},
+        {"flow control", cfcXonXoff, "XON/XOFF", FlowCtrlItemText, FlowCtrlFromItemText},
+        {"flow control", cfcHalfHigh, "半二重ON", FlowCtrlItemText, FlowCtrlFromItemText},
+        {"flow control", cfcHalfLow, "半二重OFF", FlowCtrlItemText, FlowCtrlFromItemText},
+        {"flow control", cfcNone, "なし", FlowCtrlItemText, FlowCtrlFromItemText},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.toText(c.setting), c.text) << c.list << " " << int{c.setting};
+        EXPECT_EQ(c.fromText(c.text), c.setting) << c.list << " " << c.text;
+    }
     EXPECT_EQ(PortNoItemText(3), "COM3");
     EXPECT_EQ(NumberItemText(19200), "19200");
 }

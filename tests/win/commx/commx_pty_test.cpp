@@ -1,5 +1,5 @@
 // The component on real ports: socat pty pairs linked as COM5<->COM6 and COM7<->COM8 in the
-// Wine prefix by pty-pairs.sh. COM6 and COM8 are the far ends, driven here with plain Win32
+// Wine prefix by tests/wine/pty-pairs.sh. COM6 and COM8 are the far ends, driven here with plain Win32
 // calls. Argument: the pty state folder (Unix path), where the request to make COM8 vanish goes.
 
 #include "velorin/commx/commx.h"

@@ -5,6 +5,7 @@
 
 #include "child_process.h"
 #include "message_box_closer.h"
+#include "platform/executable_path.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
@@ -290,10 +291,10 @@ TEST_F(IniGTWin, ExecutableFolderWithASecondByteBackslashHoldsTheFile) {
         GTEST_SKIP() << "this system cannot create the folder " << plat::AnsiToUtf8(kHyoji) << " (error "
                      << ::GetLastError() << "); under Wine the Unix side lacks the ja_JP.UTF-8 locale";
     }
-    wchar_t self[MAX_PATH] = {};
-    ASSERT_NE(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const std::wstring self = plat::ExecutablePath();
+    ASSERT_FALSE(self.empty());
     const std::string copy = sub + "PROBE.EXE";
-    ASSERT_TRUE(::CopyFileW(self, plat::AnsiToWide(copy).c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(self.c_str(), plat::AnsiToWide(copy).c_str(), FALSE));
 
     testkit::ChildProcess probe(L"\"" + plat::AnsiToWide(copy) + L"\" --inigt-probe");
     EXPECT_EQ(probe.WaitForExit(std::chrono::seconds(60)), 0u);

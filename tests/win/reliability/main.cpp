@@ -1,5 +1,5 @@
 // The reliability suite. Argument: the pty state folder (a Unix path) of the pairs linked as
-// COM5 <-> COM6 and COM7 <-> COM8 (tests/win/commx/pty-pairs.sh).
+// COM5 <-> COM6 and COM7 <-> COM8 (tests/wine/pty-pairs.sh).
 
 #include "pty_requests.h"
 

@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include "platform/executable_path.h"
 #include "wait.h"
 #include "window_search.h"
 
@@ -54,10 +55,8 @@ HWND ChildProcess::WaitForTopWindow(const wchar_t* className, std::chrono::milli
 }
 
 std::wstring ExecutableFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1);
+    const std::wstring path = plat::ExecutablePath();
+    return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
 bool BringToFront(HWND window) {

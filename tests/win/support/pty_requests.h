@@ -1,5 +1,5 @@
 #pragma once
-// Requests to the pty pairs' watcher (tests/win/commx/pty-pairs.sh): the far end of COM7 <-> COM8
+// Requests to the pty pairs' watcher (tests/wine/pty-pairs.sh): the far end of COM7 <-> COM8
 // vanishes, as a USB reader pulled out, and returns, as the reader plugged in again.
 
 #include <string>

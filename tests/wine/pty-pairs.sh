@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Two socat pty pairs linked as COM ports in the Wine session's prefix, for the CommX pty tests:
+# Two socat pty pairs linked as COM ports in the Wine session's prefix, for the serial
+# component's pty tests, Velorin's end-to-end and reliability tests, the main job and the
+# benchmarks:
 #   COM5 <-> COM6   the port under test and its far end
 #   COM7 <-> COM8   a pair whose socat is stopped on request, so the far end vanishes, and
 #                   started again on request, as a USB reader unplugged and plugged in again
@@ -17,7 +19,7 @@ prefix=$(sed -n 's/^WINEPREFIX=//p' "$session/env")
 [[ -n $prefix ]] || { echo "no Wine session in $session" >&2; exit 1; }
 devices=$prefix/dosdevices
 
-source "$(dirname "${BASH_SOURCE[0]}")/../../wine/pids.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/pids.sh"
 
 stop() {
     stop_pid "$state/watcher.pid"
