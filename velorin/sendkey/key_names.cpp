@@ -1,5 +1,7 @@
 #include "velorin/sendkey/key_names.h"
 
+#include "platform/ascii_case.h"
+
 #include <array>
 
 namespace velorin {
@@ -20,19 +22,9 @@ constexpr std::array<KeyName, 25> kKeyNames{{
 
 constexpr std::uint8_t kVkF1 = 0x70;
 
-char FoldAsciiLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool NamesEqual(std::string_view given, std::string_view upperName) {
-    if (given.size() != upperName.size()) return false;
-    for (size_t i = 0; i < given.size(); ++i) {
-        if (FoldAsciiLetter(given[i]) != upperName[i]) return false;
-    }
-    return true;
-}
-
 // "F1" to "F24": the letter F and a number without leading zero.
 std::uint8_t FunctionKey(std::string_view name) {
-    if (name.size() < 2 || name.size() > 3 || FoldAsciiLetter(name[0]) != 'F' || name[1] == '0') return 0;
+    if (name.size() < 2 || name.size() > 3 || plat::AsciiUpper(name[0]) != 'F' || name[1] == '0') return 0;
     int number = 0;
     for (char c : name.substr(1)) {
         if (c < '0' || c > '9') return 0;
@@ -45,7 +37,7 @@ std::uint8_t FunctionKey(std::string_view name) {
 
 std::uint8_t KeyNameToVirtualKey(std::string_view name) {
     for (const KeyName& row : kKeyNames) {
-        if (NamesEqual(name, row.Name)) return row.Code;
+        if (plat::EqualIgnoringAsciiCase(name, row.Name)) return row.Code;
     }
     return FunctionKey(name);
 }
