@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -242,10 +243,20 @@ void TypingACode(testkit::Notepad& notepad) {
     for (int run = 0; run < 10; ++run) {
         notepad.Clear();
         notepad.BringToFront();
-        double start = bench::Now();
+        // Timed to the text's arrival, watched from another thread: SendKeys returns only after
+        // its own wait at the end of the string.
+        double start = bench::Now(), arrived = 0;
+        std::thread watcher([&] {
+            const LRESULT whole = static_cast<LRESULT>(code.size() + 2);
+            while (::SendMessageW(notepad.Edit(), WM_GETTEXTLENGTH, 0, 0) < whole && bench::Now() - start < 10) {
+                ::Sleep(1);
+            }
+            arrived = bench::Now();
+        });
         velorin::SendKeys(code + "{ENTER}");
+        watcher.join();
         notepad.WaitForText(code + "\r\n", std::chrono::seconds(10));
-        velorin.push_back((bench::Now() - start) * 1000);
+        velorin.push_back((arrived - start) * 1000);
         notepad.Clear();
         start = bench::Now();
         notepad.PostCharacters(code + "\r");
