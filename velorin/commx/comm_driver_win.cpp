@@ -135,8 +135,10 @@ public:
 }  // namespace
 
 CommDriver& Win32CommDriver() {
-    static Win32Driver driver;
-    return driver;
+    // Never destroyed: a worker thread that Close had to leave running may still use it while
+    // the program ends.
+    static Win32Driver* const driver = new Win32Driver;
+    return *driver;
 }
 
 }  // namespace velorin
