@@ -5,6 +5,7 @@
 #include "velorin/commx/comm_notifiers_win.h"
 #include "velorin/commx/comm_threads.h"
 #include "velorin/commx/comm_transfer.h"
+#include "velorin/commx/message_wait_win.h"
 
 #include <algorithm>
 
@@ -187,7 +188,10 @@ bool TCustomCommX::Write(const void* buffer, std::int32_t count) {
         if (BufLenTrans() <= 0) return false;
         if (PendingBlocks() >= kMaxPendingBlocks) {
             plat::Application.ProcessMessages();
-            Driver().Pause(1);
+            // Until the thread is done with a block, or a message comes for a handler.
+            if (IsOpen() && PendingBlocks() >= kMaxPendingBlocks) {
+                WaitForEventOrMessage(transmitQueue_->DoneEvent(), INFINITE);
+            }
             continue;
         }
         const std::int32_t length = std::min(count, BufLenTrans());
@@ -231,11 +235,12 @@ std::int32_t TCustomCommX::Read(void* buffer, std::int32_t count) {
         result = Driver().GetOverlappedResult(port, *readIo_, bytes);
         if (result != IoResult::Pending) break;
         plat::Application.ProcessMessages();
-        Driver().Pause(1);
         if (!IsOpen() || !threads_.Receive) {
             bytes = 0;
             return -1;
         }
+        // Until the read ends, or a message comes for a handler.
+        Driver().WaitIoOrMessage(*readIo_, -1);
     }
     if (result == IoResult::Done) {
         lastReadArrivals_ = side->Arrivals.Take(first, bytes, Driver().NowMs());

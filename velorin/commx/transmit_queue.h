@@ -24,7 +24,8 @@ using UniqueBlock = plat::UniqueHandle<GlobalBlockTraits>;
 
 class TTransmitQueue {
 public:
-    TTransmitQueue() = default;
+    // Throws plat::Exception when its event cannot be created.
+    TTransmitQueue();
     TTransmitQueue(const TTransmitQueue&) = delete;
     TTransmitQueue& operator=(const TTransmitQueue&) = delete;
 
@@ -37,11 +38,14 @@ public:
 
     std::int32_t PendingBytes();
     std::int32_t PendingBlocks();
+    // Signalled (auto-reset) each time a block is done with.
+    HANDLE DoneEvent() const { return done_.get(); }
 
     // Owner thread, while the transmit thread drops its blocks (Purging): purges the output side
-    // until every handed-over byte is done with, each pass a purge and a pause of 1 ms. A write
-    // that outlives the purges gets `roundMs`, then the port's transfers are cancelled and it
-    // gets `roundMs` more. False when bytes are still outstanding then.
+    // until every handed-over byte is done with. Each pass is a purge and a pause of 1 ms; while
+    // bytes remain, the next pass waits until a block is done. A write that outlives the purges
+    // gets `roundMs`, then the port's transfers are cancelled and it gets `roundMs` more. False
+    // when bytes are still outstanding then.
     bool Drain(CommDriver& driver, PortHandle port, DWORD roundMs);
 
     // Held around every port write and every purge of the output side, never across a wait.
@@ -51,6 +55,7 @@ private:
     std::mutex countLock_;  // guards the two counters
     std::int32_t pendingBytes_ = 0;
     std::int32_t pendingBlocks_ = 0;
+    plat::UniqueKernelHandle done_;
 };
 
 }  // namespace velorin

@@ -1,10 +1,15 @@
 #include "velorin/commx/transmit_queue.h"
 
+#include "platform/errors.h"
 #include "velorin/commx/comm_types.h"
 
 #include <cstring>
 
 namespace velorin {
+
+TTransmitQueue::TTransmitQueue() : done_(::CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+    if (!done_) throw plat::Exception("イベントを作成できませんでした");
+}
 
 void TTransmitQueue::Queue(DWORD threadId, const std::uint8_t* data, std::int32_t length) {
     UniqueBlock block(::GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(length)));
@@ -24,9 +29,12 @@ void TTransmitQueue::Queue(DWORD threadId, const std::uint8_t* data, std::int32_
 }
 
 void TTransmitQueue::Done(std::int32_t length) {
-    std::lock_guard<std::mutex> lock(countLock_);
-    pendingBytes_ = pendingBytes_ - length > 0 ? pendingBytes_ - length : 0;
-    if (pendingBlocks_ > 0) --pendingBlocks_;
+    {
+        std::lock_guard<std::mutex> lock(countLock_);
+        pendingBytes_ = pendingBytes_ - length > 0 ? pendingBytes_ - length : 0;
+        if (pendingBlocks_ > 0) --pendingBlocks_;
+    }
+    ::SetEvent(done_.get());
 }
 
 std::int32_t TTransmitQueue::PendingBytes() {
@@ -50,7 +58,9 @@ bool TTransmitQueue::Drain(CommDriver& driver, PortHandle port, DWORD roundMs) {
             }
             driver.Pause(1);
             if (PendingBytes() == 0) return true;
-            if (::GetTickCount64() - start >= roundMs) break;
+            const ULONGLONG waited = ::GetTickCount64() - start;
+            if (waited >= roundMs) break;
+            ::WaitForSingleObject(done_.get(), static_cast<DWORD>(roundMs - waited));
         }
     }
     return false;

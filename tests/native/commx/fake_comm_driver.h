@@ -275,6 +275,11 @@ public:
         return fio.result;
     }
     bool WaitIo(CommIo& io, int timeoutMs) override { return static_cast<FakeIo&>(io).Wait(timeoutMs); }
+    // The fake cannot see the thread's messages: it returns within a millisecond, so that the
+    // caller looks at its messages that often.
+    bool WaitIoOrMessage(CommIo& io, int timeoutMs) override {
+        return static_cast<FakeIo&>(io).Wait(timeoutMs < 0 ? 1 : std::min(timeoutMs, 1));
+    }
     void SignalIo(CommIo& io) override { static_cast<FakeIo&>(io).Set(); }
     void ResetIo(CommIo& io) override { static_cast<FakeIo&>(io).Reset(); }
     void CancelIo(PortHandle) override {
