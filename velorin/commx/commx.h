@@ -13,6 +13,7 @@
 #include "velorin/commx/comm_settings.h"
 #include "velorin/commx/comm_threads.h"
 #include "velorin/commx/comm_types.h"
+#include "velorin/commx/pumped_read.h"
 #include "velorin/commx/shared_port.h"
 #include "velorin/commx/transmit_queue.h"
 
@@ -52,7 +53,7 @@ public:
     virtual std::int32_t Read(void* buffer, std::int32_t count);
     // When the bytes that the last successful Read returned arrived, oldest first, in
     // milliseconds of the driver's clock (the receive thread notes them as it finds them).
-    const std::vector<TArrivalRun>& LastReadArrivals() const { return lastReadArrivals_; }
+    const std::vector<TArrivalRun>& LastReadArrivals() const { return read_.LastArrivals(); }
     // The clock of those times.
     std::uint64_t NowMs() { return Driver().NowMs(); }
 
@@ -101,12 +102,9 @@ private:
     SharedPort port_;                               // open to close (and as long as a thread runs)
     std::shared_ptr<TTransmitQueue> transmitQueue_;  // of the last open (and its transmit thread)
     TWorkerThreads threads_;
-    std::unique_ptr<CommIo> readIo_;  // ReadEvent with ReadOverlapped; open to close
     std::shared_ptr<TReceiveSide> receiveSide_;  // open to close (and as long as its thread runs)
     std::uintptr_t generation_ = 0;              // counts the opens
-    std::vector<TArrivalRun> lastReadArrivals_;
-    bool reading_ = false;   // a Read is running (maybe further up the stack)
-    bool receiveDeferred_ = false;  // a data notification came during a Read: handled after it
+    TPumpedRead read_{Driver()};  // its record lives from open to close
     bool gone_ = false;
     bool stopping_ = false;  // Close is stopping the threads: notifications raise nothing
 };

@@ -49,8 +49,8 @@ void TCustomCommX::HandleReceiveNotification(WPARAM generation) {
     // One of an earlier open, still queued: that open's hand-over is gone.
     if (!receiveSide_ || generation != receiveSide_->Generation) return;
     // Read handles messages while it waits; the handler runs once that Read is over.
-    if (reading_) {
-        receiveDeferred_ = true;
+    if (read_.Running()) {
+        read_.HoldNotification();
         return;
     }
     const std::shared_ptr<TReceiveSide> side = receiveSide_;
@@ -107,7 +107,7 @@ void TCustomCommX::Open() {
     SetHandle(port);
     try {
         ConfigurePort();
-        readIo_ = Driver().CreateIo(true);  // without it Read refuses
+        read_.CreateRecord();
         StartThreads();
     } catch (...) {
         Close();
@@ -136,7 +136,7 @@ void TCustomCommX::StartThreads() {
     gone_ = false;
     receiveSide_ = std::make_shared<TReceiveSide>();
     receiveSide_->Generation = ++generation_;
-    receiveDeferred_ = false;
+    read_.DropHeldNotification();
     try {
         threads_.Receive = std::make_unique<TCommReceiveThread>(port_, NotifyWindow(), Driver(), receiveSide_);
     } catch (...) {
@@ -155,12 +155,7 @@ void TCustomCommX::Close() {
     PurgeReceive();
     Driver().Pause(100);
     StopThreads(drained);
-    if (reading_ && readIo_) {
-        // Closed from a handler nested in a waiting Read: its record must outlive the read.
-        Driver().CancelIo(Handle());
-        Driver().WaitIo(*readIo_, static_cast<int>(kThreadWaitRoundMs));
-    }
-    readIo_.reset();
+    read_.FreeRecord(Handle(), static_cast<int>(kThreadWaitRoundMs));
     // Closes the handle unless a thread still running holds it: no later Open must receive the
     // same value while that thread may use it.
     port_.reset();
@@ -203,52 +198,15 @@ bool TCustomCommX::Write(const void* buffer, std::int32_t count) {
 }
 
 std::int32_t TCustomCommX::Read(void* buffer, std::int32_t count) {
-    if (!IsOpen() || !threads_.Receive || !buffer || !readIo_ || count < 0) return -1;
-    // One read at a time on the one record: a handler nested in a waiting Read gets none.
-    if (reading_) return -1;
-    reading_ = true;
-    // The tally tells the receive thread that bytes leave the queue; what arrived when is asked
-    // of the open's log, which the Read keeps even if a handler closes the port meanwhile.
+    if (!IsOpen() || !threads_.Receive) return -1;
+    // The open's receive side stays with the read even if a handler closes the port meanwhile.
     const std::shared_ptr<TReceiveSide> side = receiveSide_;
-    const std::uint64_t first = side->Reads.Consumed();
-    side->Reads.BeginRead();
-    std::uint32_t bytes = 0;
-    struct End {
-        TCustomCommX& comm;
-        TReceiveSide& side;
-        std::uint32_t& bytes;
-        ~End() {
-            side.Reads.EndRead(bytes);
-            comm.reading_ = false;
-            if (comm.receiveDeferred_) {
-                comm.receiveDeferred_ = false;
-                if (comm.receiveSide_) comm.NotifyReceiveAgain();
-            }
-        }
-    } end{*this, *side, bytes};
-
-    // Read's line-error report runs on the owner thread, so OnError runs before Read returns.
-    SentNotifier notifier(NotifyWindow());
-    const PortHandle port = Handle();
-    IoResult result = Driver().ReadFile(port, buffer, static_cast<std::uint32_t>(count), *readIo_, bytes);
-    while (result == IoResult::Pending) {
-        result = Driver().GetOverlappedResult(port, *readIo_, bytes);
-        if (result != IoResult::Pending) break;
-        plat::Application.ProcessMessages();
-        if (!IsOpen() || !threads_.Receive) {
-            bytes = 0;
-            return -1;
-        }
-        // Until the read ends, or a message comes for a handler.
-        Driver().WaitIoOrMessage(*readIo_, -1);
-    }
-    if (result == IoResult::Done) {
-        lastReadArrivals_ = side->Arrivals.Take(first, bytes, Driver().NowMs());
-        return static_cast<std::int32_t>(bytes);
-    }
-    bytes = 0;
-    ReportLineErrors(Driver(), port, notifier);
-    return -1;
+    return read_.Read(
+        Handle(), buffer, count, NotifyWindow(), *side,
+        [this, &side] { return IsOpen() && threads_.Receive && receiveSide_ == side; },
+        [this] {
+            if (receiveSide_) NotifyReceiveAgain();
+        });
 }
 
 void TCustomCommX::PurgeTransmit() { DrainTransmit(); }
