@@ -17,8 +17,12 @@ std::unique_ptr<CommIo> CreateIoOrThrow(CommDriver& driver, bool manualReset) {
 
 TCommTransThread::TCommTransThread(SharedPort port, std::shared_ptr<TTransmitQueue> queue, HWND window,
                                    CommDriver& driver)
-    : port_(std::move(port)), queue_(std::move(queue)), window_(window), driver_(driver),
-      writeIo_(CreateIoOrThrow(driver, true)), ready_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    : port_(std::move(port)),
+      queue_(std::move(queue)),
+      window_(window),
+      driver_(driver),
+      writeIo_(CreateIoOrThrow(driver, true)),
+      ready_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     if (!ready_) throw plat::Exception("イベントを作成できませんでした");
 }
 
@@ -59,7 +63,10 @@ void TCommTransThread::Execute() {
 
 TCommReceiveThread::TCommReceiveThread(SharedPort port, HWND window, CommDriver& driver,
                                        std::shared_ptr<TReceiveSide> side)
-    : port_(std::move(port)), window_(window), driver_(driver), side_(std::move(side)),
+    : port_(std::move(port)),
+      window_(window),
+      driver_(driver),
+      side_(std::move(side)),
       wake_(CreateIoOrThrow(driver, false)) {}
 
 void TCommReceiveThread::Wake() { driver_.SignalIo(*wake_); }

@@ -99,12 +99,12 @@ private:
     bool DrainTransmit();  // PurgeTransmit; false when bytes are still outstanding
 
     std::unique_ptr<plat::TUtilWindow> notifyWindow_;
-    SharedPort port_;                               // open to close (and as long as a thread runs)
+    SharedPort port_;                                // open to close (and as long as a thread runs)
     std::shared_ptr<TTransmitQueue> transmitQueue_;  // of the last open (and its transmit thread)
     TWorkerThreads threads_;
     std::shared_ptr<TReceiveSide> receiveSide_;  // open to close (and as long as its thread runs)
     std::uintptr_t generation_ = 0;              // counts the opens
-    TPumpedRead read_{Driver()};  // its record lives from open to close
+    TPumpedRead read_{Driver()};                 // its record lives from open to close
     bool gone_ = false;
     bool stopping_ = false;  // Close is stopping the threads: notifications raise nothing
 };

@@ -20,8 +20,7 @@ void TTransmitQueue::Queue(DWORD threadId, const std::uint8_t* data, std::int32_
         pendingBytes_ += length;
         ++pendingBlocks_;
     }
-    if (::PostThreadMessageA(threadId, CXM_SEND, static_cast<WPARAM>(length),
-                             reinterpret_cast<LPARAM>(block.get()))) {
+    if (::PostThreadMessageA(threadId, CXM_SEND, static_cast<WPARAM>(length), reinterpret_cast<LPARAM>(block.get()))) {
         block.release();  // the thread's now
     } else {
         Done(length);

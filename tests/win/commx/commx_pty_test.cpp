@@ -32,8 +32,7 @@ class FarEnd {
 public:
     explicit FarEnd(int port) {
         const std::string name = "\\\\.\\COM" + std::to_string(port);
-        handle_.reset(
-            ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        handle_.reset(::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         if (!handle_) return;
         COMMTIMEOUTS t = {};
         t.ReadTotalTimeoutConstant = 100;
