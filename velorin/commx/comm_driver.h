@@ -60,6 +60,9 @@ public:
     virtual IoResult GetOverlappedResult(PortHandle port, CommIo& io, std::uint32_t& bytes) = 0;
     // Waits for the record's event; a negative time-out waits without limit. True when signalled.
     virtual bool WaitIo(CommIo& io, int timeoutMs) = 0;
+    // The same, but also ends (false) when a message is waiting for the calling thread, so that
+    // the owner thread can handle its messages while a transfer runs.
+    virtual bool WaitIoOrMessage(CommIo& io, int timeoutMs) = 0;
     virtual void SignalIo(CommIo& io) = 0;
     virtual void ResetIo(CommIo& io) = 0;
     // Cancels every transfer and wait still running on the port, from any thread.

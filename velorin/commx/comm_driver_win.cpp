@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/unique_handle.h"
+#include "velorin/commx/message_wait_win.h"
 
 #include <windows.h>
 
@@ -37,6 +38,8 @@ private:
 };
 
 OVERLAPPED* Overlapped(CommIo& io) { return &static_cast<Win32Io&>(io).overlapped; }
+
+DWORD Timeout(int milliseconds) { return milliseconds < 0 ? INFINITE : static_cast<DWORD>(milliseconds); }
 
 IoResult StartResult(BOOL ok) {
     if (ok) return IoResult::Done;
@@ -121,8 +124,10 @@ public:
         return error == ERROR_IO_INCOMPLETE ? IoResult::Pending : IoResult::Failed;
     }
     bool WaitIo(CommIo& io, int timeoutMs) override {
-        const DWORD timeout = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
-        return ::WaitForSingleObject(Overlapped(io)->hEvent, timeout) == WAIT_OBJECT_0;
+        return ::WaitForSingleObject(Overlapped(io)->hEvent, Timeout(timeoutMs)) == WAIT_OBJECT_0;
+    }
+    bool WaitIoOrMessage(CommIo& io, int timeoutMs) override {
+        return WaitForEventOrMessage(Overlapped(io)->hEvent, Timeout(timeoutMs));
     }
     void SignalIo(CommIo& io) override { ::SetEvent(Overlapped(io)->hEvent); }
     void ResetIo(CommIo& io) override { ::ResetEvent(Overlapped(io)->hEvent); }
@@ -135,8 +140,10 @@ public:
 }  // namespace
 
 CommDriver& Win32CommDriver() {
-    static Win32Driver driver;
-    return driver;
+    // Never destroyed: a worker thread that Close had to leave running may still use it while
+    // the program ends.
+    static Win32Driver* const driver = new Win32Driver;
+    return *driver;
 }
 
 }  // namespace velorin

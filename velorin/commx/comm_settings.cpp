@@ -100,6 +100,7 @@ void TCommSettings::SetStopBit(TCommStopBits value) {
 
 void TCommSettings::SetFlowCtrl(TCommFlowCtrls value) {
     flowCtrl_.store(value, std::memory_order_relaxed);
+    FlowCtrlStored();
     if (IsOpen()) ApplyFlowCtrl();
 }
 

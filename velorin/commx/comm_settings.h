@@ -61,6 +61,8 @@ protected:
     void ApplyBufferSizes();
     // Called after the driver has accepted a new bit rate on the open port.
     virtual void BitRateApplied() {}
+    // Called when FlowCtrl has been stored, before it goes to the driver.
+    virtual void FlowCtrlStored() {}
 
     CommDriver& Driver() { return driver_; }
     void StorePortNo(std::int32_t value) { portNo_ = value; }

@@ -60,7 +60,7 @@ void RunReceiveLoop(CommDriver& driver, PortHandle port, CommIo& wake, std::uint
 // Writes one transmit block with `io` (manual-reset), the driver call itself under `writeLock`.
 // A write that fails at once is reported and given up; one that fails in the background is
 // reported and its rest tried again; one that ends short without error is done. Stops trying
-// when `stop` returns true.
+// when `stop` returns true; it is also asked under `writeLock` just before each write starts.
 template <typename StopCondition>
 void WriteBlock(CommDriver& driver, PortHandle port, CommIo& io, std::mutex& writeLock, const std::uint8_t* data,
                 std::uint32_t count, StopCondition stop, CommNotifier& notifier);
@@ -76,7 +76,10 @@ void WriteBlock(CommDriver& driver, PortHandle port, CommIo& io, std::mutex& wri
         std::uint32_t written = 0;
         IoResult result;
         {
+            // Looked at again under the lock: a purge that has taken the lock since the look above
+            // has no write left to abort, so no write may start after it.
             std::lock_guard<std::mutex> lock(writeLock);
+            if (stop()) return;
             result = driver.WriteFile(port, data, count, io, written);
         }
         if (result == IoResult::Done) return;

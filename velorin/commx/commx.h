@@ -11,20 +11,19 @@
 #include "platform/util_window.h"
 #include "velorin/commx/arrival_log.h"
 #include "velorin/commx/comm_settings.h"
+#include "velorin/commx/comm_threads.h"
 #include "velorin/commx/comm_types.h"
+#include "velorin/commx/pumped_read.h"
+#include "velorin/commx/shared_port.h"
+#include "velorin/commx/transmit_queue.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace velorin {
-
-class TCommTransThread;
-class TCommReceiveThread;
-struct TReceiveSide;
 
 class TCustomCommX : public TCommSettings {
 public:
@@ -38,7 +37,8 @@ public:
     // Opens COM<PortNo>, configures it from every setting and starts both threads. On failure the
     // port is left closed (a port already open is left untouched) and ECommError is raised.
     void Open();
-    // Stops both threads, waiting (bounded) until they have ended, and closes the port.
+    // Stops both threads, waiting (bounded) until they have ended, and closes the port. A thread
+    // still running then is left to free itself and keeps the port's handle until it ends.
     // Never raises; nothing happens on a closed port.
     void Close();
 
@@ -53,12 +53,13 @@ public:
     virtual std::int32_t Read(void* buffer, std::int32_t count);
     // When the bytes that the last successful Read returned arrived, oldest first, in
     // milliseconds of the driver's clock (the receive thread notes them as it finds them).
-    const std::vector<TArrivalRun>& LastReadArrivals() const { return lastReadArrivals_; }
+    const std::vector<TArrivalRun>& LastReadArrivals() const { return read_.LastArrivals(); }
     // The clock of those times.
     std::uint64_t NowMs() { return Driver().NowMs(); }
 
     // Discards all output, blocks still queued for the transmit thread included; returns when
-    // none is left. Handles no messages meanwhile.
+    // none is left, or when a write has outlived the purges and a cancel (two rounds of
+    // kThreadWaitRoundMs). Handles no messages meanwhile.
     void PurgeTransmit();
     void PurgeReceive();
     std::int32_t InputQueueCount();
@@ -77,40 +78,33 @@ public:
     std::int32_t PendingBytes();
     std::int32_t PendingBlocks();
     // The running threads, or null.
-    TCommTransThread* TransmitThread() const { return transmitThread_.get(); }
-    TCommReceiveThread* ReceiveThread() const { return receiveThread_.get(); }
+    TCommTransThread* TransmitThread() const { return threads_.Transmit.get(); }
+    TCommReceiveThread* ReceiveThread() const { return threads_.Receive.get(); }
 
 protected:
     void BitRateApplied() override;
+    void FlowCtrlStored() override;
     void DoReceive();
     void DoBreak();
     void DoError(std::int32_t errorState);
     void DoGone();
 
 private:
-    friend class TCommTransThread;
-
     bool NotifyWndProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void HandleReceiveNotification(WPARAM generation);
     void NotifyReceiveAgain();
     bool RaisesEvents() const { return IsOpen() && !stopping_; }
     void StartThreads();
-    bool StopThreads();  // false when a thread outlived the wait
-    void BlockDone(std::int32_t length);
+    void StopThreads(bool waitForTransmit);
+    bool DrainTransmit();  // PurgeTransmit; false when bytes are still outstanding
 
     std::unique_ptr<plat::TUtilWindow> notifyWindow_;
-    std::unique_ptr<TCommTransThread> transmitThread_;
-    std::unique_ptr<TCommReceiveThread> receiveThread_;
-    std::mutex writeLock_;  // around every port write and every purge of the output side
-    std::mutex countLock_;  // guards the two counters
-    std::unique_ptr<CommIo> readIo_;  // ReadEvent with ReadOverlapped; open to close
-    std::int32_t pendingBytes_ = 0;
-    std::int32_t pendingBlocks_ = 0;
+    SharedPort port_;                                // open to close (and as long as a thread runs)
+    std::shared_ptr<TTransmitQueue> transmitQueue_;  // of the last open (and its transmit thread)
+    TWorkerThreads threads_;
     std::shared_ptr<TReceiveSide> receiveSide_;  // open to close (and as long as its thread runs)
     std::uintptr_t generation_ = 0;              // counts the opens
-    std::vector<TArrivalRun> lastReadArrivals_;
-    bool reading_ = false;   // a Read is running (maybe further up the stack)
-    bool receiveDeferred_ = false;  // a data notification came during a Read: handled after it
+    TPumpedRead read_{Driver()};                 // its record lives from open to close
     bool gone_ = false;
     bool stopping_ = false;  // Close is stopping the threads: notifications raise nothing
 };

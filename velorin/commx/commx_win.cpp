@@ -5,20 +5,11 @@
 #include "velorin/commx/comm_notifiers_win.h"
 #include "velorin/commx/comm_threads.h"
 #include "velorin/commx/comm_transfer.h"
+#include "velorin/commx/message_wait_win.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace velorin {
-namespace {
-
-// The bound of each wait for a thread: for the transmit thread's queue at the start, and for
-// each round of the threads' end in Close, before and after cancelling the port's transfers.
-// Longer than any wait of theirs that Close does not cut short itself.
-constexpr DWORD kThreadWaitRoundMs = 5000;
-
-
-}  // namespace
 
 TCustomCommX::TCustomCommX() : TCustomCommX(Win32CommDriver()) {}
 
@@ -58,8 +49,8 @@ void TCustomCommX::HandleReceiveNotification(WPARAM generation) {
     // One of an earlier open, still queued: that open's hand-over is gone.
     if (!receiveSide_ || generation != receiveSide_->Generation) return;
     // Read handles messages while it waits; the handler runs once that Read is over.
-    if (reading_) {
-        receiveDeferred_ = true;
+    if (read_.Running()) {
+        read_.HoldNotification();
         return;
     }
     const std::shared_ptr<TReceiveSide> side = receiveSide_;
@@ -111,15 +102,12 @@ void TCustomCommX::Open() {
     if (!name) throw ECommError(commmsg::kCannotOpen);
     const PortHandle port = Driver().OpenPort(*name);
     if (port == kInvalidPort) throw ECommError(commmsg::kCannotOpen);
+    UniquePort owner(DriverPort{&Driver(), port});
+    port_ = std::make_shared<const UniquePort>(std::move(owner));
     SetHandle(port);
     try {
-        {
-            std::lock_guard<std::mutex> lock(countLock_);
-            pendingBytes_ = 0;
-            pendingBlocks_ = 0;
-        }
         ConfigurePort();
-        readIo_ = Driver().CreateIo(true);  // without it Read refuses
+        read_.CreateRecord();
         StartThreads();
     } catch (...) {
         Close();
@@ -128,30 +116,33 @@ void TCustomCommX::Open() {
 }
 
 void TCustomCommX::StartThreads() {
-    transmitThread_.reset();
-    receiveThread_.reset();
+    threads_.Transmit.reset();
+    threads_.Receive.reset();
     try {
-        transmitThread_ = std::make_unique<TCommTransThread>(*this, Handle(), NotifyWindow(), Driver());
+        // A new queue: nothing pending, and nothing shared with a thread of an earlier open.
+        transmitQueue_ = std::make_shared<TTransmitQueue>();
+        threads_.Transmit = std::make_unique<TCommTransThread>(port_, transmitQueue_, NotifyWindow(), Driver());
     } catch (...) {
         throw ECommError(commmsg::kTransmitThread);
     }
     // A rate below 10 bit/s has no character time; Close disposes of the thread never started.
     const std::optional<int> charTime = CharTime(BitRate());
     if (!charTime) throw ECommError(commmsg::kTransmitThread);
-    transmitThread_->CharTime = *charTime;
-    transmitThread_->Resume();
+    threads_.Transmit->CharTime = *charTime;
+    threads_.Transmit->FlowCtrl = FlowCtrl();
+    threads_.Transmit->Resume();
     // Write posts to the thread's queue, which the thread makes when it starts.
-    transmitThread_->WaitUntilReady(kThreadWaitRoundMs);
+    threads_.Transmit->WaitUntilReady(kThreadWaitRoundMs);
     gone_ = false;
     receiveSide_ = std::make_shared<TReceiveSide>();
     receiveSide_->Generation = ++generation_;
-    receiveDeferred_ = false;
+    read_.DropHeldNotification();
     try {
-        receiveThread_ = std::make_unique<TCommReceiveThread>(Handle(), NotifyWindow(), Driver(), receiveSide_);
+        threads_.Receive = std::make_unique<TCommReceiveThread>(port_, NotifyWindow(), Driver(), receiveSide_);
     } catch (...) {
         throw ECommError(commmsg::kReceiveThread);
     }
-    receiveThread_->Resume();
+    threads_.Receive->Resume();
     // Both threads are running and have set up their waits before Open returns.
     Driver().Pause(100);
 }
@@ -160,71 +151,26 @@ void TCustomCommX::Close() {
     if (!IsOpen()) return;
     SetDTR(false);
     SetRTS(false);
-    PurgeTransmit();
+    const bool drained = DrainTransmit();
     PurgeReceive();
     Driver().Pause(100);
-    const bool threadsEnded = StopThreads();
-    if (reading_ && readIo_) {
-        // Closed from a handler nested in a waiting Read: its record must outlive the read.
-        Driver().CancelIo(Handle());
-        Driver().WaitIo(*readIo_, static_cast<int>(kThreadWaitRoundMs));
-    }
-    readIo_.reset();
-    // A thread still running keeps the handle: no later Open must receive the same value.
-    if (threadsEnded) Driver().ClosePort(Handle());
+    StopThreads(drained);
+    read_.FreeRecord(Handle(), static_cast<int>(kThreadWaitRoundMs));
+    // Closes the handle unless a thread still running holds it: no later Open must receive the
+    // same value while that thread may use it.
+    port_.reset();
     SetHandle(kInvalidPort);
     Driver().Pause(200);
 }
 
-// Signals both threads and waits until they have ended, so that none of them touches the port
-// handle (whose value a new Open may receive), its events or this component afterwards. While
-// waiting, notifications sent by the receive thread are handled (raising nothing), since the
-// thread may be waiting in one of them.
-bool TCustomCommX::StopThreads() {
+// Waits until both threads have ended, so that none of them touches the port handle, its events
+// or this component afterwards; notifications handled meanwhile raise nothing. A transmit thread
+// whose write outlived the purges is not waited for again.
+void TCustomCommX::StopThreads(bool waitForTransmit) {
     stopping_ = true;
-    if (transmitThread_) {
-        transmitThread_->Terminate();
-        ::PostThreadMessageA(transmitThread_->ThreadID(), CXM_WAKE, 0, 0);
-    }
-    if (receiveThread_) {
-        receiveThread_->Terminate();
-        receiveThread_->Wake();
-    }
-    const auto running = [this] {
-        return (transmitThread_ && !transmitThread_->Finished()) || (receiveThread_ && !receiveThread_->Finished());
-    };
-    for (int round = 0; round < 2 && running(); ++round) {
-        if (round == 1) Driver().CancelIo(Handle());  // a transfer that outlived its time-out
-        const DWORD start = ::GetTickCount();
-        while (running() && ::GetTickCount() - start < kThreadWaitRoundMs) {
-            HANDLE handles[2];
-            DWORD count = 0;
-            if (transmitThread_ && !transmitThread_->Finished()) handles[count++] = transmitThread_->Handle();
-            if (receiveThread_ && !receiveThread_->Finished()) handles[count++] = receiveThread_->Handle();
-            ::MsgWaitForMultipleObjects(count, handles, FALSE, 20, QS_SENDMESSAGE);
-            MSG msg;
-            ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // handles sent messages
-            // A thread that had not made its queue yet missed the first wake-up.
-            if (transmitThread_ && !transmitThread_->Finished()) {
-                ::PostThreadMessageA(transmitThread_->ThreadID(), CXM_WAKE, 0, 0);
-            }
-        }
-    }
-    // A thread that is still running frees itself when it ends.
-    bool abandoned = false;
-    if (transmitThread_ && !transmitThread_->Finished()) {
-        transmitThread_.release()->FreeOnTerminate();
-        abandoned = true;
-    }
-    if (receiveThread_ && !receiveThread_->Finished()) {
-        receiveThread_.release()->FreeOnTerminate();
-        abandoned = true;
-    }
-    transmitThread_.reset();
-    receiveThread_.reset();
+    threads_.Stop(Driver(), Handle(), waitForTransmit);
     receiveSide_.reset();
     stopping_ = false;
-    return !abandoned;
 }
 
 bool TCustomCommX::Write(const void* buffer, std::int32_t count) {
@@ -232,30 +178,19 @@ bool TCustomCommX::Write(const void* buffer, std::int32_t count) {
     if (count < 0) return false;
     const auto* data = static_cast<const std::uint8_t*>(buffer);
     while (count > 0) {
-        if (!IsOpen() || !transmitThread_) return false;
+        if (!IsOpen() || !threads_.Transmit) return false;
         // A block length of 0 or less could never advance.
         if (BufLenTrans() <= 0) return false;
         if (PendingBlocks() >= kMaxPendingBlocks) {
             plat::Application.ProcessMessages();
-            Driver().Pause(1);
+            // Until the thread is done with a block, or a message comes for a handler.
+            if (IsOpen() && PendingBlocks() >= kMaxPendingBlocks) {
+                WaitForEventOrMessage(transmitQueue_->DoneEvent(), INFINITE);
+            }
             continue;
         }
         const std::int32_t length = std::min(count, BufLenTrans());
-        HGLOBAL block = ::GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(length));
-        if (block) {
-            std::memcpy(block, data, static_cast<size_t>(length));
-            {
-                std::lock_guard<std::mutex> lock(countLock_);
-                pendingBytes_ += length;
-                ++pendingBlocks_;
-            }
-            if (!::PostThreadMessageA(transmitThread_->ThreadID(), CXM_SEND, static_cast<WPARAM>(length),
-                                      reinterpret_cast<LPARAM>(block))) {
-                // Refused: the block is neither kept nor counted.
-                ::GlobalFree(block);
-                BlockDone(length);
-            }
-        }
+        transmitQueue_->Queue(threads_.Transmit->ThreadID(), data, length);
         count -= length;
         data += length;
     }
@@ -263,70 +198,29 @@ bool TCustomCommX::Write(const void* buffer, std::int32_t count) {
 }
 
 std::int32_t TCustomCommX::Read(void* buffer, std::int32_t count) {
-    if (!IsOpen() || !receiveThread_ || !buffer || !readIo_ || count < 0) return -1;
-    // One read at a time on the one record: a handler nested in a waiting Read gets none.
-    if (reading_) return -1;
-    reading_ = true;
-    // The tally tells the receive thread that bytes leave the queue; what arrived when is asked
-    // of the open's log, which the Read keeps even if a handler closes the port meanwhile.
+    if (!IsOpen() || !threads_.Receive) return -1;
+    // The open's receive side stays with the read even if a handler closes the port meanwhile.
     const std::shared_ptr<TReceiveSide> side = receiveSide_;
-    const std::uint64_t first = side->Reads.Consumed();
-    side->Reads.BeginRead();
-    std::uint32_t bytes = 0;
-    struct End {
-        TCustomCommX& comm;
-        TReceiveSide& side;
-        std::uint32_t& bytes;
-        ~End() {
-            side.Reads.EndRead(bytes);
-            comm.reading_ = false;
-            if (comm.receiveDeferred_) {
-                comm.receiveDeferred_ = false;
-                if (comm.receiveSide_) comm.NotifyReceiveAgain();
-            }
-        }
-    } end{*this, *side, bytes};
-
-    // Read's line-error report runs on the owner thread, so OnError runs before Read returns.
-    SentNotifier notifier(NotifyWindow());
-    const PortHandle port = Handle();
-    IoResult result = Driver().ReadFile(port, buffer, static_cast<std::uint32_t>(count), *readIo_, bytes);
-    while (result == IoResult::Pending) {
-        result = Driver().GetOverlappedResult(port, *readIo_, bytes);
-        if (result != IoResult::Pending) break;
-        plat::Application.ProcessMessages();
-        Driver().Pause(1);
-        if (!IsOpen() || !receiveThread_) {
-            bytes = 0;
-            return -1;
-        }
-    }
-    if (result == IoResult::Done) {
-        lastReadArrivals_ = side->Arrivals.Take(first, bytes, Driver().NowMs());
-        return static_cast<std::int32_t>(bytes);
-    }
-    bytes = 0;
-    ReportLineErrors(Driver(), port, notifier);
-    return -1;
+    return read_.Read(
+        Handle(), buffer, count, NotifyWindow(), *side,
+        [this, &side] { return IsOpen() && threads_.Receive && receiveSide_ == side; },
+        [this] {
+            if (receiveSide_) NotifyReceiveAgain();
+        });
 }
 
-void TCustomCommX::PurgeTransmit() {
-    if (!IsOpen()) return;
-    if (!transmitThread_) {
+void TCustomCommX::PurgeTransmit() { DrainTransmit(); }
+
+bool TCustomCommX::DrainTransmit() {
+    if (!IsOpen()) return true;
+    if (!threads_.Transmit) {
         Driver().PurgeComm(Handle(), kPurgeTransmit);
-        return;
+        return true;
     }
-    transmitThread_->Purging = true;
-    std::int32_t remaining = 0;
-    do {
-        {
-            std::lock_guard<std::mutex> lock(writeLock_);
-            Driver().PurgeComm(Handle(), kPurgeTransmit);
-        }
-        Driver().Pause(1);
-        remaining = PendingBytes();
-    } while (remaining != 0);
-    transmitThread_->Purging = false;
+    threads_.Transmit->Purging = true;
+    const bool drained = transmitQueue_->Drain(Driver(), Handle(), kThreadWaitRoundMs);
+    threads_.Transmit->Purging = false;
+    return drained;
 }
 
 void TCustomCommX::PurgeReceive() {
@@ -348,26 +242,18 @@ void TCustomCommX::SetDTR(bool raise) {
     if (IsOpen()) Driver().EscapeCommFunction(Handle(), raise ? kSetDtr : kClrDtr);
 }
 
-std::int32_t TCustomCommX::PendingBytes() {
-    std::lock_guard<std::mutex> lock(countLock_);
-    return pendingBytes_;
-}
+std::int32_t TCustomCommX::PendingBytes() { return transmitQueue_ ? transmitQueue_->PendingBytes() : 0; }
 
-std::int32_t TCustomCommX::PendingBlocks() {
-    std::lock_guard<std::mutex> lock(countLock_);
-    return pendingBlocks_;
-}
-
-void TCustomCommX::BlockDone(std::int32_t length) {
-    std::lock_guard<std::mutex> lock(countLock_);
-    pendingBytes_ = pendingBytes_ - length > 0 ? pendingBytes_ - length : 0;
-    if (pendingBlocks_ > 0) --pendingBlocks_;
-}
+std::int32_t TCustomCommX::PendingBlocks() { return transmitQueue_ ? transmitQueue_->PendingBlocks() : 0; }
 
 void TCustomCommX::BitRateApplied() {
-    if (!transmitThread_) return;
+    if (!threads_.Transmit) return;
     // Below 10 bit/s there is no character time: the thread keeps the one it has.
-    if (const std::optional<int> charTime = CharTime(BitRate())) transmitThread_->CharTime = *charTime;
+    if (const std::optional<int> charTime = CharTime(BitRate())) threads_.Transmit->CharTime = *charTime;
+}
+
+void TCustomCommX::FlowCtrlStored() {
+    if (threads_.Transmit) threads_.Transmit->FlowCtrl = FlowCtrl();
 }
 
 }  // namespace velorin

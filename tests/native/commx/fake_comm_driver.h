@@ -90,6 +90,7 @@ public:
     // WriteFile: when set, writes stay in the background until ReleaseWrites; each ends having
     // written at most writeLimit bytes (0: all).
     bool holdWrites = false;
+    bool writesOutliveAborts = false;  // held writes survive PurgeComm and CancelIo (a hung driver)
     std::uint32_t writeLimit = 0;
     bool failShortWrites = false;  // a short background write ends with an error
     bool failWrites = false;       // every write fails at once
@@ -169,10 +170,7 @@ public:
     bool PurgeComm(PortHandle, std::uint32_t flags) override {
         Add("PurgeComm " + Hex(flags));
         std::lock_guard<std::mutex> lock(m_);
-        if (flags & kPurgeTxAbort) {
-            for (auto& [io, count] : heldWrites_) Finish(*io, IoResult::Failed, 0);
-            heldWrites_.clear();
-        }
+        if (flags & kPurgeTxAbort) AbortWrites();
         return true;
     }
     bool GetCommState(PortHandle, TCommConfig& config) override {
@@ -277,9 +275,20 @@ public:
         return fio.result;
     }
     bool WaitIo(CommIo& io, int timeoutMs) override { return static_cast<FakeIo&>(io).Wait(timeoutMs); }
+    // The fake cannot see the thread's messages: it returns within a millisecond, so that the
+    // caller looks at its messages that often.
+    bool WaitIoOrMessage(CommIo& io, int timeoutMs) override {
+        return static_cast<FakeIo&>(io).Wait(timeoutMs < 0 ? 1 : std::min(timeoutMs, 1));
+    }
     void SignalIo(CommIo& io) override { static_cast<FakeIo&>(io).Set(); }
     void ResetIo(CommIo& io) override { static_cast<FakeIo&>(io).Reset(); }
-    void CancelIo(PortHandle) override { Add("CancelIo"); }
+    void CancelIo(PortHandle) override {
+        std::lock_guard<std::mutex> lock(m_);
+        log_.push_back("CancelIo");
+        AbortWrites();
+        if (heldRead_) Finish(*std::exchange(heldRead_, nullptr), IoResult::Failed, 0);
+        if (waitIo_) Finish(*waitIo_, IoResult::Failed, 0);
+    }
     void Pause(int ms) override {
         if (logPauses) Add("Pause " + std::to_string(ms));
         // The 1 ms pauses of polling loops are kept, so that those loops do not spin.
@@ -308,6 +317,12 @@ private:
         return n;
     }
     std::uint32_t Limit(std::uint32_t count) const { return writeLimit && writeLimit < count ? writeLimit : count; }
+    // Under m_.
+    void AbortWrites() {
+        if (writesOutliveAborts) return;
+        for (auto& [io, count] : heldWrites_) Finish(*io, IoResult::Failed, 0);
+        heldWrites_.clear();
+    }
     // Under m_.
     void Finish(FakeIo& io, IoResult result, std::uint32_t bytes) {
         io.result = result;

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -423,6 +426,37 @@ TEST_F(CommXFakeTest, DestroyingAnOpenComponentClosesIt) {
     EXPECT_EQ(Only(log, {"Escape"}), (Lines{"Escape CLRDTR", "Escape CLRRTS"}));
     EXPECT_GE(IndexOf(log, "ClosePort 0x40"), 0);
     EXPECT_EQ(testkit::ThreadCount(), threadsBefore);
+}
+
+// A driver whose write never ends, neither for a purge nor for a cancel: Close gives up on the
+// transmit thread after its bounded rounds, and the component goes while the thread still waits.
+// When the write at last ends, the thread finishes with what it owns and shares (it must not
+// touch the component's memory, here kept and filled with a pattern), closes the port as its
+// last holder and frees itself.
+TEST(CommXAbandonedWrite, AThreadLeftRunningNeverTouchesTheDestroyedComponent) {
+    const int threadsBefore = testkit::ThreadCount();
+    FakeCommDriver driver;
+    driver.holdWrites = true;
+    driver.writesOutliveAborts = true;
+    alignas(TCommX) unsigned char memory[sizeof(TCommX)];
+    auto* comm = new (memory) TCommX(driver);
+    comm->SetFlowCtrl(cfcHalfHigh);  // the batch's end reads the flow control too
+    comm->Open();
+    ASSERT_TRUE(comm->Write("hung", 4));
+    ASSERT_TRUE(driver.WaitForLog("WriteFile"));
+    comm->~TCommX();
+    const Lines log = driver.Log();
+    EXPECT_GE(IndexOf(log, "CancelIo"), 0);
+    EXPECT_EQ(IndexOf(log, "ClosePort 0x40"), -1);  // the thread still holds the handle
+    EXPECT_EQ(testkit::ThreadCount(), threadsBefore + 1);
+
+    constexpr unsigned char kPattern = 0xA5;
+    std::memset(memory, kPattern, sizeof memory);
+    driver.ReleaseWrites();
+    ASSERT_TRUE(testkit::WaitUntil([&] { return testkit::ThreadCount() == threadsBefore; }, std::chrono::seconds(5)));
+    EXPECT_EQ(driver.Count("ClosePort 0x40"), 1);
+    EXPECT_EQ(driver.Count("Escape CLRRTS"), 2);  // Close's, then the thread's at the batch's end
+    EXPECT_TRUE(std::all_of(std::begin(memory), std::end(memory), [](unsigned char b) { return b == kPattern; }));
 }
 
 TEST(CommXLines, ClosedPortCallsNothing) {

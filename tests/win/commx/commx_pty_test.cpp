@@ -4,6 +4,7 @@
 
 #include "velorin/commx/commx.h"
 
+#include "platform/unique_handle.h"
 #include "process_census.h"
 #include "pty_requests.h"
 #include "wait.h"
@@ -31,23 +32,19 @@ class FarEnd {
 public:
     explicit FarEnd(int port) {
         const std::string name = "\\\\.\\COM" + std::to_string(port);
-        handle_ = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) return;
+        handle_.reset(::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!handle_) return;
         COMMTIMEOUTS t = {};
         t.ReadTotalTimeoutConstant = 100;
         t.WriteTotalTimeoutConstant = 2000;
-        ::SetCommTimeouts(handle_, &t);
-        ::PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR);
+        ::SetCommTimeouts(handle_.get(), &t);
+        ::PurgeComm(handle_.get(), PURGE_RXCLEAR | PURGE_TXCLEAR);
     }
-    ~FarEnd() { Close(); }
-    void Close() {
-        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void Close() { handle_.reset(); }
+    bool IsOpen() const { return static_cast<bool>(handle_); }
     bool Write(const std::string& data) {
         DWORD written = 0;
-        return ::WriteFile(handle_, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
+        return ::WriteFile(handle_.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
                written == data.size();
     }
     // Reads until `count` bytes have come or the time is up.
@@ -58,14 +55,14 @@ public:
             char buffer[4096];
             DWORD n = 0;
             const DWORD want = static_cast<DWORD>(std::min(count - data.size(), sizeof buffer));
-            if (!::ReadFile(handle_, buffer, want, &n, nullptr)) break;
+            if (!::ReadFile(handle_.get(), buffer, want, &n, nullptr)) break;
             data.append(buffer, n);
         }
         return data;
     }
 
 private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    plat::UniqueFileHandle handle_;
 };
 
 std::string Pattern(std::size_t size) {
@@ -224,9 +221,11 @@ TEST_F(CommXPtyTest, TheFarEndVanishingWhileOpen) {
 
     const std::string request = WindowsPath(g_ptyState + "/vanish");
     const std::string answer = WindowsPath(g_ptyState + "/vanished");
-    HANDLE file = ::CreateFileA(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << request;
-    ::CloseHandle(file);
+    {
+        const plat::UniqueFileHandle file(
+            ::CreateFileA(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file) << request;
+    }
     ASSERT_TRUE(testkit::WaitUntil([&] { return FileExists(answer); }, 10s));
     peer.Close();
 
@@ -245,9 +244,10 @@ TEST_F(CommXPtyTest, TheFarEndVanishingWhileOpen) {
 // What Wine's serial driver does on a pty, as the component meets it. Printed, not asserted,
 // except for the calls the component cannot do without.
 TEST(WineSerialOnAPty, DriverFacts) {
-    HANDLE port = ::CreateFileA("\\\\.\\COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OVERLAPPED, nullptr);
-    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    const plat::UniqueFileHandle owner(::CreateFileA("\\\\.\\COM5", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    ASSERT_TRUE(owner);
+    const HANDLE port = owner.get();
     DCB dcb = {};
     dcb.DCBlength = sizeof dcb;
     EXPECT_TRUE(::GetCommState(port, &dcb));
@@ -259,8 +259,9 @@ TEST(WineSerialOnAPty, DriverFacts) {
     const BOOL escape = ::EscapeCommFunction(port, SETRTS);
     const DWORD escapeError = escape ? 0 : ::GetLastError();
     ::SetCommMask(port, EV_RXCHAR | EV_BREAK | EV_ERR);
+    const plat::UniqueKernelHandle event(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
     OVERLAPPED ov = {};
-    ov.hEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ov.hEvent = event.get();
     DWORD mask = 0;
     const BOOL waited = ::WaitCommEvent(port, &mask, &ov);
     const DWORD waitError = waited ? 0 : ::GetLastError();
@@ -273,8 +274,6 @@ TEST(WineSerialOnAPty, DriverFacts) {
                 waitError, signalled == WAIT_OBJECT_0 ? "signalled" : "not signalled", result, resultError, mask);
     ::SetCommMask(port, 0);
     ::WaitForSingleObject(ov.hEvent, 200);
-    ::CloseHandle(ov.hEvent);
-    ::CloseHandle(port);
 }
 
 }  // namespace
