@@ -5,6 +5,7 @@
 
 #include "bench_support.h"
 
+#include "platform/unique_handle.h"
 #include "velorin/commx/commx.h"
 
 #include <windows.h>
@@ -115,13 +116,15 @@ void OpenCloseTimes(velorin::TCommX& comm) {
 }  // namespace
 
 int main() {
-    HANDLE peer = ::CreateFileA("\\\\.\\COM6", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const plat::UniqueFileHandle peerOwner(
+        ::CreateFileA("\\\\.\\COM6", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    const HANDLE peer = peerOwner.get();
     velorin::TCommX comm;
     comm.SetPortNo(5);
     comm.SetBitRate(115200);
     comm.SetFlowCtrl(velorin::cfcNone);
     try {
-        if (peer == INVALID_HANDLE_VALUE) throw velorin::ECommError("COM6");
+        if (!peerOwner) throw velorin::ECommError("COM6");
         comm.Open();
     } catch (const std::exception&) {
         std::printf("commx_bench: COM5 <-> COM6 not available; run scripts/bench.sh\n");
@@ -140,6 +143,5 @@ int main() {
     } catch (const std::exception& error) {
         std::printf("Open/Close: %s\n", error.what());
     }
-    ::CloseHandle(peer);
     return 0;
 }
