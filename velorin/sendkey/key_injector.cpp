@@ -137,15 +137,15 @@ void KeyInjector::NoteLengthBeforeKey(WindowHandle target) {
 }
 
 // Before a character the text will show: true when the text can be watched for it. The length
-// is read while nothing else is on its way, and the first character after that is waited for
-// alone: it may replace a selection, and then the text does not grow by one.
+// is read while nothing else is on its way; when some text may be selected, the first character
+// after that is waited for alone: it replaces the selection, and the text does not grow by one.
 bool KeyInjector::WatchText(WindowHandle target) {
     if (!textTracked_) return false;
     if (!textShowsAll_) Settle(target);
     if (!textKnown_) {
         textTracked_ = port_.TextLength(target, textBase_);
         textKnown_ = textTracked_;
-        waitForNext_ = true;
+        waitForNext_ = textTracked_ && !port_.NothingSelected(target, textBase_);
     }
     return textTracked_;
 }

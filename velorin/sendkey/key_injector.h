@@ -67,6 +67,9 @@ public:
     // double-byte character counts two), asked of it and answered when it next looks at its queue. False for any other target, and when it does
     // not answer in time.
     virtual bool TextLength(WindowHandle, std::int64_t& /*length*/) { return false; }
+    // True when the target (an edit control `textLength` long) says nothing in it is selected,
+    // so that a character adds to its text instead of replacing some. False when unsure.
+    virtual bool NothingSelected(WindowHandle, std::int64_t /*textLength*/) { return false; }
     // About a millisecond in which the target is left alone.
     virtual void Doze() {}
     // A steady clock in microseconds.

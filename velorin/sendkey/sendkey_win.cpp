@@ -81,6 +81,16 @@ public:
         length = static_cast<std::int64_t>(result);
         return true;
     }
+    bool NothingSelected(WindowHandle target, std::int64_t textLength) override {
+        // The answer packs both ends in 16 bits each: past that length it cannot tell.
+        if (textLength > 0xFFFF || !HoldsText(ToHwnd(target))) return false;
+        DWORD_PTR selection = 0;
+        if (!::SendMessageTimeoutA(ToHwnd(target), EM_GETSEL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kRoundTripTimeoutMs,
+                                   &selection)) {
+            return false;
+        }
+        return LOWORD(selection) == HIWORD(selection);
+    }
     std::uint64_t Microseconds() override {
         LARGE_INTEGER frequency, now;
         ::QueryPerformanceFrequency(&frequency);

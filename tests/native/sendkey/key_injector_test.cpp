@@ -71,6 +71,11 @@ public:
         length = static_cast<std::int64_t>(typed.size());
         return true;
     }
+    bool nothingSelected = false;  // what the edit control says of its selection
+    bool NothingSelected(WindowHandle, std::int64_t) override {
+        if (holdsText) Add("selection?");
+        return holdsText && nothingSelected;
+    }
     void Doze() override { Take(Chance()); }
     std::uint64_t Microseconds() override { return clock += 1000; }
     void GetKeyboardState(KeyboardState& out) override { out = state; }
@@ -332,6 +337,7 @@ TEST_F(KeyInjectorTest, RandomCodesIntoAnUnevenEditControlComeOutRight) {
     for (int burst = 0; burst < 200; ++burst) {
         std::string keys;  // one to three codes in one string, as they come in one block
         for (int i = 1 + pick(3); i > 0; --i) keys += code();
+        port.nothingSelected = pick(2);  // the control says so, or we cannot tell
         ASSERT_EQ(injector.SendKeys(keys).End, TKeyParseEnd::kpeEndOfString);
         for (size_t at; (at = keys.find("{ENTER}")) != std::string::npos;) keys.replace(at, 7, "\r");
         expected += InEditControl(keys);
@@ -379,6 +385,14 @@ TEST_F(KeyInjectorTest, IntoAnEditControlItsTextTakesThePlaceOfThePauses) {
     EXPECT_GT(looksBetween("WM_KEYDOWN 44", "WM_KEYUP 10"), 0) << "D in before Shift goes up";
     EXPECT_EQ(port.state[kVkShift], 0);
 
+    // When the control says nothing is selected, the first character needs no wait of its own.
+    port.nothingSelected = true;
+    port.log.clear();
+    injector.SendKeys("ab");
+    EXPECT_EQ(looksBetween("WM_KEYDOWN 41", "WM_KEYDOWN 42"), 0);
+    EXPECT_EQ(port.typed, "abcD\x82\xA0" "ab");
+
+    port.nothingSelected = false;
     port.textFrozen = true;
     port.log.clear();
     injector.SendKeys("ab");
