@@ -60,6 +60,9 @@ namespace {
 // selection replaced by one as long) and fall back to the pauses for the rest of the string.
 constexpr std::uint64_t kTextTimeoutMicroseconds = 500000;
 
+// The longest wait for a text however it changes meanwhile.
+constexpr std::uint64_t kLongestTextWaitMicroseconds = 5000000;
+
 // How long the text is watched for the effect of a key it does not count.
 constexpr std::uint64_t kKeyEffectMicroseconds = 100000;
 
@@ -173,7 +176,8 @@ void KeyInjector::Posted(WindowHandle target, int characters, bool key) {
 
 // Waits until at most `mayStillCome` of the bytes on their way are not yet in the text.
 bool KeyInjector::WaitForText(WindowHandle target, int mayStillCome) {
-    std::uint64_t lastProgress = port_.Microseconds();
+    const std::uint64_t start = port_.Microseconds();
+    std::uint64_t lastProgress = start;
     std::int64_t length = textBase_;
     std::int64_t seen = length;
     const auto left = [&] { return textBase_ + charactersOnTheirWay_ - length; };
@@ -187,6 +191,9 @@ bool KeyInjector::WaitForText(WindowHandle target, int mayStillCome) {
         } else if (now - lastProgress >= kTextTimeoutMicroseconds) {
             break;
         }
+        // A text that keeps changing without ever holding our characters (another hand at
+        // work in it) is not followed for ever either.
+        if (now - start >= kLongestTextWaitMicroseconds) break;
         // Every look is a message the target handles between its keys: with more than one
         // character still to come, it is left to work a while.
         if (left() > 1) port_.Doze();

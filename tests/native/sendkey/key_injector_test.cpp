@@ -69,9 +69,12 @@ public:
         Add("text? shift=" + Hex(state[kVkShift]));
         Take(Chance());
         length = static_cast<std::int64_t>(typed.size());
+        if (textWanders) length += looks++ % 2;  // someone else keeps typing and deleting a character
         return true;
     }
     bool nothingSelected = false;  // what the edit control says of its selection
+    bool textWanders = false;
+    int looks = 0;
     bool NothingSelected(WindowHandle, std::int64_t) override {
         if (holdsText) Add("selection?");
         return holdsText && nothingSelected;
@@ -399,6 +402,14 @@ TEST_F(KeyInjectorTest, IntoAnEditControlItsTextTakesThePlaceOfThePauses) {
     EXPECT_EQ(count("pause"), 4);            // once the wait for "a" gives up, and at the end
     EXPECT_LE(count("text? shift=0"), 600);  // the wait for "a" ends, "b" is not watched
     EXPECT_EQ(port.Posts().size(), 4u);
+
+    // A text that keeps changing without ever holding the characters is not followed for ever.
+    port.textWanders = true;
+    port.nothingSelected = true;
+    port.log.clear();
+    injector.SendKeys("ab");
+    EXPECT_EQ(count("pause"), 2);
+    EXPECT_LE(count("text? shift=0"), 6000);
 }
 
 TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtTheEnd) {
