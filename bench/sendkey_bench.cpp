@@ -1,7 +1,8 @@
 // Prints how fast key strings are parsed and typed, and whether every character arrives right:
 // - the parse rate in MB/s;
 // - the typing rate into the key recorder, in key events per second;
-// - for plain, shifted and Shift-JIS text into Wine's notepad: Velorin's rate beside notepad's
+// - for plain, shifted and Shift-JIS text (and the shifted text again with Shift held from key to
+//   key, [OUTPUT] HoldModifiers=1) into Wine's notepad: Velorin's rate beside notepad's
 //   own intake ceiling (the same bytes posted as WM_CHAR, each followed by one WM_NULL round
 //   trip), their ratio, and the CPU of the typing thread while it types; and beside notepad's
 //   intake of the very key messages Velorin posts, all posted at once (what notepad's key
@@ -79,6 +80,14 @@ const Sample kSamples[] = {
     {"Shift-JIS", Repeat("\x82\xA0\x8A\xBF", 25), 100, Repeat("あ漢", 25)},
 };
 
+// The samples as typed by default, and the shifted one again with [OUTPUT] HoldModifiers=1.
+struct Typing {
+    const Sample& sample;
+    bool holdModifiers;
+    std::string Name() const { return std::string(sample.name) + (holdModifiers ? ", held" : ""); }
+};
+const Typing kTypings[] = {{kSamples[0], false}, {kSamples[1], false}, {kSamples[2], false}, {kSamples[1], true}};
+
 // The characters of UTF-8 text: every byte but the continuation bytes.
 size_t Characters(const std::string& utf8) {
     size_t count = 0;
@@ -121,7 +130,9 @@ void TypingIntoRecorder() {
     HWND window = recorder.WaitForTopWindow(L"VelorinKeyRecorder");
     testkit::BringToFront(window);
     velorin::SendKeys("warm");
-    for (const Sample& sample : kSamples) {
+    for (const Typing& typing : kTypings) {
+        const Sample& sample = typing.sample;
+        velorin::SetHoldModifiers(typing.holdModifiers);
         std::vector<double> rates, cpu;
         for (int run = 0; run < kRuns; ++run) {
             testkit::BringToFront(window);
@@ -133,9 +144,10 @@ void TypingIntoRecorder() {
             rates.push_back(static_cast<double>(sample.keyEvents) / typed.seconds);
             cpu.push_back(typed.cpuPercent);
         }
-        std::printf("recorder, %-9s: %6.1f key events/s, CPU %3.0f %% (%zu key events)\n", sample.name, Median(rates),
-                    Median(cpu), sample.keyEvents);
+        std::printf("recorder, %-15s: %6.1f key events/s, CPU %3.0f %% (%zu key events)\n", typing.Name().c_str(),
+                    Median(rates), Median(cpu), sample.keyEvents);
     }
+    velorin::SetHoldModifiers(false);
     recorder.Terminate();
     ::DeleteFileW(log.c_str());
 }
@@ -206,7 +218,9 @@ std::wstring Wide(const std::string& utf8) {
 }
 
 void TypingIntoNotepad(testkit::Notepad& notepad) {
-    for (const Sample& sample : kSamples) {
+    for (const Typing& typing : kTypings) {
+        const Sample& sample = typing.sample;
+        velorin::SetHoldModifiers(typing.holdModifiers);
         std::vector<double> velorin, ceiling, keyCeiling, cpu;
         std::string wrongText;
         for (int run = 0; run < kRuns; ++run) {
@@ -225,13 +239,14 @@ void TypingIntoNotepad(testkit::Notepad& notepad) {
         const double rate = characters / Median(velorin);
         const double ceilingRate = characters / Median(ceiling);
         const double keyCeilingRate = characters / Median(keyCeiling);
-        std::printf("notepad,  %-9s: %6.1f chars/s, notepad's own intake %6.1f chars/s, ratio %.2f, CPU %3.0f %%%s\n",
-                    sample.name, rate, ceilingRate, rate / ceilingRate, Median(cpu),
+        std::printf("notepad,  %-15s: %6.1f chars/s, notepad's own intake %6.1f chars/s, ratio %.2f, CPU %3.0f %%%s\n",
+                    typing.Name().c_str(), rate, ceilingRate, rate / ceilingRate, Median(cpu),
                     wrongText.empty() ? "" : " TEXT DIFFERS:");
-        std::printf("           %-9s  the same key messages posted at once: %6.1f chars/s, ratio %.2f\n", "",
+        std::printf("           %-15s  the same key messages posted at once: %6.1f chars/s, ratio %.2f\n", "",
                     keyCeilingRate, rate / keyCeilingRate);
         if (!wrongText.empty()) std::printf("  %s\n", wrongText.c_str());
     }
+    velorin::SetHoldModifiers(false);
 }
 
 // The typing part of a scan: a 13-digit code and Enter into notepad, from the call to notepad

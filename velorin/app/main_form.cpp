@@ -37,6 +37,7 @@ constexpr const char* kNotationKey = "Notation";
 // How typed keys reach the target: 0 posted messages, 1 the system's keyboard input.
 constexpr const char* kOutputSection = "OUTPUT";
 constexpr const char* kMethodKey = "Method";
+constexpr const char* kHoldModifiersKey = "HoldModifiers";
 
 constexpr const char* kCredits =
     "このソフトウェアは下記のコンポーネントを使用しています。\r\n"
@@ -229,6 +230,7 @@ void TfrmMain::FormCreate() {
     assembler_ = TScanAssembler(TScanLimits{
         .GapMs = ScanGapFromSetting(IniGT1.ReadInteger(kReceiveSection, kScanGapKey, kDefaultScanGapMs))});
     SetKeyDelivery(KeyDeliveryFromSetting(IniGT1.ReadInteger(kOutputSection, kMethodKey, 0)));
+    SetHoldModifiers(HoldModifiersFromSetting(IniGT1.ReadInteger(kOutputSection, kHoldModifiersKey, 0)));
     RefreshPortList();
     Pause10ms();
     try {
@@ -350,6 +352,7 @@ void TfrmMain::SaveSettings() {
     IniGT1.WriteInteger(kReceiveSection, kScanGapKey, assembler_.Limits().GapMs);
     IniGT1.WriteBool(kReceiveSection, kNotationKey, notation_);
     IniGT1.WriteInteger(kOutputSection, kMethodKey, static_cast<int>(KeyDelivery()));
+    IniGT1.WriteInteger(kOutputSection, kHoldModifiersKey, HoldModifiers() ? 1 : 0);
 }
 
 void TfrmMain::CommX1Receive(TCustomCommX*, int receiveSize) {

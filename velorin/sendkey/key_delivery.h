@@ -1,5 +1,5 @@
 #pragma once
-// How typed keys reach the target: the setting [OUTPUT] Method of Velorin.ini.
+// How typed keys reach the target: the settings [OUTPUT] Method and HoldModifiers of Velorin.ini.
 
 #include <cstdint>
 
@@ -19,5 +19,12 @@ constexpr TKeyDelivery KeyDeliveryFromSetting(int value) {
 // The way SendKeys types from now on. Main thread only, like SendKeys itself.
 void SetKeyDelivery(TKeyDelivery delivery);
 TKeyDelivery KeyDelivery();
+
+// Posted messages only: 1 keeps Shift and Control held in the keyboard state across a run of keys
+// that want the same ones, instead of letting them go after each key (0, the default, and what
+// any other value reads as). Main thread only.
+constexpr bool HoldModifiersFromSetting(int value) { return value == 1; }
+void SetHoldModifiers(bool hold);
+bool HoldModifiers();
 
 }  // namespace velorin

@@ -238,21 +238,62 @@ void KeyInjector::PostModifiedKey(WindowHandle target, std::uint16_t virtualKey,
     SetModifierBytes(shift, ctrl, kKeyReleased);
 }
 
+// Changes the held Shift and Control bytes, once everything posted under the old ones is in.
+void KeyInjector::HoldModifiers(WindowHandle target, bool shift, bool ctrl) {
+    if (shiftHeld_ == shift && ctrlHeld_ == ctrl) return;
+    Settle(target);
+    KeyboardState state{};
+    port_.GetKeyboardState(state);
+    state[kVkShift] = shift ? kKeyHeld : kKeyReleased;
+    state[kVkControl] = ctrl ? kKeyHeld : kKeyReleased;
+    port_.SetKeyboardState(state);
+    shiftHeld_ = shift;
+    ctrlHeld_ = ctrl;
+}
+
+// A key pressed with Shift or Control while they stay held: the same messages, and no wait
+// before the next key that wants the same ones.
+void KeyInjector::PostHeldKey(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl) {
+    const bool change = shiftHeld_ != shift || ctrlHeld_ != ctrl;
+    if (change) Settle(target);
+    if (shift) Post(target, kWmKeyDown, kVkShift, kKeyDownLParam);
+    if (ctrl) Post(target, kWmKeyDown, kVkControl, kKeyDownLParam);
+    if (change) HoldModifiers(target, shift, ctrl);
+    const bool watched = TypesACharacter(virtualKey) && !ctrl && WatchText(target);
+    if (!watched && textTracked_) {
+        Settle(target);  // the text must not count its effect
+        NoteLengthBeforeKey(target);
+    }
+    Post(target, kWmKeyDown, virtualKey, kKeyDownLParam);
+    port_.ProcessMessages();  // even when the program ends here, the key goes up again
+    Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
+    if (ctrl) Post(target, kWmKeyUp, kVkControl, kKeyUpLParam);
+    if (shift) Post(target, kWmKeyUp, kVkShift, kKeyUpLParam);
+    Posted(target, watched ? 1 : 0, true);
+}
+
 void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::int32_t repeatCount, bool shift,
                           bool ctrl, bool alt) {
     for (std::int32_t i = 0; i < repeatCount && !stopped_; ++i) {
         // Stays attached until the end of the string, so the target's thread keeps seeing our
-        // keyboard state.
-        port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, true);
+        // keyboard state. Held modifiers attach once a string: under Wine attaching again takes
+        // the keyboard state back to the keyboard's own, and Shift would let go in mid-run.
+        if (!holdModifiers_ || !attached_) port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, true);
+        attached_ = true;
         port_.ProcessMessages();
         if (Stopped()) return;
+        if (holdModifiers_ && (alt || !(shift || ctrl))) HoldModifiers(target, false, false);
         if (alt) {
             Post(target, kWmSysKeyDown, virtualKey, kSysKeyDownLParam);
             Posted(target, 0, true);
             continue;
         }
         if (shift || ctrl) {
-            PostModifiedKey(target, virtualKey, shift, ctrl);
+            if (holdModifiers_) {
+                PostHeldKey(target, virtualKey, shift, ctrl);
+            } else {
+                PostModifiedKey(target, virtualKey, shift, ctrl);
+            }
             continue;
         }
         // A key the keyboard state does not change: it goes out behind the ones before it.
@@ -270,6 +311,7 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
 
 void KeyInjector::PostChar(WindowHandle target, std::uint8_t character) {
     if (keyOnItsWay_) Settle(target);
+    HoldModifiers(target, false, false);
     if (PostCharMessage(target, character)) Posted(target, 0, false);
 }
 
@@ -291,6 +333,7 @@ void KeyInjector::PostCharacter(WindowHandle target, const TKeyAction& action) {
     const bool pair = action.Kind == TKeyActionKind::kaCharPair;
     if (stopped_) return;
     if (keyOnItsWay_) Settle(target);
+    HoldModifiers(target, false, false);
     if (!WatchText(target)) {
         PostChar(target, action.FirstByte);
         if (pair) PostChar(target, action.SecondByte);
@@ -330,6 +373,8 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     textKnown_ = false;
     effectAwaited_ = false;
     charactersOnTheirWay_ = 0;
+    shiftHeld_ = ctrlHeld_ = false;
+    attached_ = false;
     const WindowHandle target = FindFocusWindow();
     port_.SetActiveWindow(target);
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
@@ -347,6 +392,11 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     // Everything typed is in before the string counts as typed (and before the next one may
     // change the keyboard state).
     if (!stopped_) Settle(target);
+    // Nothing stays held after the string, whether it ended or the program is ending.
+    if (shiftHeld_ || ctrlHeld_) {
+        onItsWay_ = false;  // an ending program waits for nothing
+        HoldModifiers(target, false, false);
+    }
     // A program that is ending reports nothing more about a string it stopped typing.
     if (!stopped_ && result.End == TKeyParseEnd::kpeUnclosedBrace) port_.ShowUnclosedBraceError();
     port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, false);

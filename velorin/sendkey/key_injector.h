@@ -78,7 +78,10 @@ public:
 
 class KeyInjector {
 public:
-    explicit KeyInjector(KeyInputPort& port) : port_(port) {}
+    // With `holdModifiers`, Shift and Control stay held in the keyboard state from one key to
+    // the next while the keys want the same ones, instead of going back to 0 after each key; the
+    // messages are the same. The target then takes a run of capitals without a wait between them.
+    explicit KeyInjector(KeyInputPort& port, bool holdModifiers = false) : port_(port), holdModifiers_(holdModifiers) {}
 
     // Types `keys` (ANSI bytes, ending at the first zero byte) into the focused control of the
     // foreground application. Returns how the parse ended: with kpeUnclosedBrace the error box
@@ -106,11 +109,17 @@ private:
     bool PostCharMessage(WindowHandle target, std::uint8_t character);
     void PostCharacter(WindowHandle target, const TKeyAction& action);
     void PostModifiedKey(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);
+    void PostHeldKey(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);
+    void HoldModifiers(WindowHandle target, bool shift, bool ctrl);
     bool WaitForText(WindowHandle target, int mayStillCome);
     void NoteLengthBeforeKey(WindowHandle target);
     bool AwaitKeyEffect(WindowHandle target);
 
     KeyInputPort& port_;
+    const bool holdModifiers_;
+    bool shiftHeld_ = false;  // with holdModifiers_: the bytes held beyond the key that set them
+    bool ctrlHeld_ = false;
+    bool attached_ = false;   // our input is shared with the target's thread for this string
     std::uint32_t ownThreadId_ = 0;
     std::uint32_t foregroundThreadId_ = 0;
     bool stopped_ = false;  // the program is ending: post nothing more

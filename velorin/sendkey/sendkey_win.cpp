@@ -113,7 +113,7 @@ void SendKeys(std::string_view keys) {
         Win32SystemInputPort input;
         result = SystemInputInjector(port, input).SendKeys(keys);
     } else {
-        result = KeyInjector(port).SendKeys(keys);
+        result = KeyInjector(port, HoldModifiers()).SendKeys(keys);
     }
     if (result.End == TKeyParseEnd::kpeBadCount) {
         throw plat::EConvertError(plat::NotAnIntegerMessage(plat::AnsiToUtf8(result.CountText)));

@@ -14,6 +14,7 @@ static_assert(kVkMenu == VK_MENU);
 
 // Read by SendKeys on the main thread, set once at start from the settings file.
 TKeyDelivery g_delivery = TKeyDelivery::kdPostedMessages;
+bool g_holdModifiers = false;
 
 // Keys of the extended block (arrows, the six keys above them, Num Lock, ...): without the flag
 // Windows takes them for the number pad's keys of the same scan code.
@@ -67,6 +68,8 @@ INPUT ToInput(const TInputEvent& event) {
 
 void SetKeyDelivery(TKeyDelivery delivery) { g_delivery = delivery; }
 TKeyDelivery KeyDelivery() { return g_delivery; }
+void SetHoldModifiers(bool hold) { g_holdModifiers = hold; }
+bool HoldModifiers() { return g_holdModifiers; }
 
 std::size_t Win32SystemInputPort::SendInput(const TInputEvents& events) {
     std::vector<INPUT> inputs;

@@ -293,27 +293,33 @@ TEST_F(KeyInjectorTest, EveryCharacterComesOutRightHoweverSlowlyTheTargetTakesIt
         {"\xCBKx\xB1" "a\xB1" "z", "\xCBKx\xB1" "a\xB1" "z"},  // half-width katakana, each with the byte after it
         {longPlain + "ZZ" + longPlain, longPlain + "ZZ" + longPlain},
     };
-    for (const bool edit : {true, false}) {
+    for (const bool hold : {false, true}) {
+      for (const bool edit : {true, false}) {
         for (const size_t takes : {size_t{1}, size_t{3}}) {
             for (const auto& c : cases) {
                 RecordingPort port;
                 port.holdsText = edit;
                 port.takesPerChance = takes;
-                KeyInjector injector(port);
+                KeyInjector injector(port, hold);
                 ASSERT_EQ(injector.SendKeys(c.keys).End, TKeyParseEnd::kpeEndOfString);
-                const std::string where = std::string(edit ? "edit, " : "window, ") + std::to_string(takes) +
-                                          " per chance: " + c.keys.substr(0, 20);
+                const std::string where = std::string(hold ? "held modifiers, " : "") + (edit ? "edit, " : "window, ") +
+                                          std::to_string(takes) + " per chance: " + c.keys.substr(0, 20);
                 EXPECT_EQ(port.typed, edit ? InEditControl(c.typed) : c.typed) << where;
                 EXPECT_TRUE(port.queue.empty()) << where << ": the string ends with everything taken";
                 EXPECT_LE(port.longestQueue, 200u) << where << ": the queue is kept short";
+                EXPECT_EQ(port.state[kVkShift], 0) << where;
             }
         }
+      }
     }
 }
 
 // A long run of random codes, each ended by Enter, into an edit control that takes its messages
 // at an uneven pace and only ever when the text is looked at: every character right.
 TEST_F(KeyInjectorTest, RandomCodesIntoAnUnevenEditControlComeOutRight) {
+  for (const bool hold : {false, true}) {
+    RecordingPort port;
+    KeyInjector injector(port, hold);
     port.holdsText = true;
     port.pausesTakeAll = false;
     port.roundTripsTake = false;
@@ -345,10 +351,40 @@ TEST_F(KeyInjectorTest, RandomCodesIntoAnUnevenEditControlComeOutRight) {
         for (size_t at; (at = keys.find("{ENTER}")) != std::string::npos;) keys.replace(at, 7, "\r");
         expected += InEditControl(keys);
         port.Take(static_cast<size_t>(pick(4)));  // between two blocks
-        ASSERT_EQ(port.typed, expected.substr(0, port.typed.size())) << "block " << burst << ": " << keys;
+        ASSERT_EQ(port.typed, expected.substr(0, port.typed.size())) << "block " << burst << ": " << keys << (hold ? ", held" : "");
     }
     port.Take(port.queue.size() * 2);
     EXPECT_EQ(port.typed, expected);
+  }
+}
+
+// Held modifiers: the same messages as ever, but Shift stays held from one capital to the next and
+// the text is not waited for between them; it is let go before a plain key and at the end.
+TEST_F(KeyInjectorTest, HeldModifiersPostTheSameMessagesAndWaitOnlyWhereTheyChange) {
+    std::vector<std::string> posts[2];
+    for (const bool hold : {false, true}) {
+        RecordingPort port;
+        port.holdsText = true;
+        port.nothingSelected = true;
+        KeyInjector injector(port, hold);
+        ASSERT_EQ(injector.SendKeys("ABCd^v").End, TKeyParseEnd::kpeEndOfString);
+        EXPECT_EQ(port.typed, "ABCdv");
+        EXPECT_EQ(port.state[kVkShift], 0);
+        EXPECT_EQ(port.state[kVkControl], 0);
+        for (const std::string& post : port.Posts()) posts[hold].push_back(post.substr(0, post.find(" shift=")));
+        if (!hold) continue;
+        const auto at = [&](const std::string& prefix) {
+            return std::find_if(port.log.begin(), port.log.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+        };
+        EXPECT_EQ(std::count_if(at("WM_KEYDOWN 41"), at("WM_KEYDOWN 43"), [](const std::string& l) { return l.starts_with("text?"); }), 0);
+        EXPECT_TRUE(std::all_of(at("WM_KEYDOWN 41"), at("WM_KEYUP 43"), [](const std::string& l) {
+            return !l.starts_with("WM_") || l.ends_with("shift=81 ctrl=0");
+        })) << "Shift held from A to C";
+        EXPECT_NE(at("WM_KEYDOWN 44")->find("shift=0"), std::string::npos) << "and let go before d";
+        // Attached once for the keys (under Wine each attachment takes the keyboard state back).
+        EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "attach 7->9 on"), 2);
+    }
+    EXPECT_EQ(posts[0], posts[1]);
 }
 
 // Into an edit control neither the pauses nor the round trips are a promise: a busy target may

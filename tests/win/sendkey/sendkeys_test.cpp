@@ -1,6 +1,7 @@
 // SendKeys against real windows in other processes: the key recorder, which logs every key and
 // character message with the keyboard state it saw, and Wine's notepad.
 
+#include "velorin/sendkey/key_delivery.h"
 #include "velorin/sendkey/sendkey.h"
 
 #include "child_process.h"
@@ -194,11 +195,21 @@ TEST_F(SendKeysToRecorder, PostsTheKeyMessagesInOrderWithModifiersHeld) {
         {"\x82\xA0", "", "\x82\xA0"},
         {"+\x8A\xBF" "a", "D41 U41", "\x8A\xBF" "a"},
     };
-    for (const Case& c : cases) {
-        const std::vector<RecordedMessage> received = recorder_->Type(c.keys);
-        EXPECT_EQ(KeyEvents(received), c.events) << "keys '" << c.keys << "'";
-        EXPECT_EQ(TypedText(received), c.text) << "keys '" << c.keys << "'";
+    // The same messages and the same text with Shift and Control held from key to key.
+    for (const bool hold : {false, true}) {
+        velorin::SetHoldModifiers(hold);
+        for (const Case& c : cases) {
+            const std::vector<RecordedMessage> received = recorder_->Type(c.keys);
+            EXPECT_EQ(KeyEvents(received), c.events) << "keys '" << c.keys << "'" << (hold ? ", held" : "");
+            EXPECT_EQ(TypedText(received), c.text) << "keys '" << c.keys << "'" << (hold ? ", held" : "");
+        }
+        for (const char* keys : {"ABC", "+^a+^b"}) {
+            recorder_->Type(keys);
+            EXPECT_EQ(recorder_->LastMark().shift, 0u) << keys << (hold ? ", held" : "");
+            EXPECT_EQ(recorder_->LastMark().ctrl, 0u) << keys << (hold ? ", held" : "");
+        }
     }
+    velorin::SetHoldModifiers(false);
 }
 
 TEST_F(SendKeysToRecorder, ModifiersAreReleasedAfterEveryKey) {
@@ -282,10 +293,16 @@ TEST(SendKeysToNotepad, MixedTextComesOutRightWithEveryProcessorBusy) {
     const testkit::CpuLoad load;
     const std::string keys = "AbC\x82\xA0" "dEf\x8A\xBF" "1G2h\x82\xA2{ENTER}xY\xB1\xB2Z";
     const std::string text = "AbCあdEf漢1G2hい\r\nxYｱｲZ";
-    ASSERT_TRUE(notepad.BringToFront());
-    velorin::SendKeys(keys);
-    EXPECT_TRUE(notepad.WaitForText(text, std::chrono::seconds(30)))
-        << "with " << load.Burners() << " processors busy notepad holds '" << notepad.Text() << "'";
+    for (const bool hold : {false, true}) {
+        velorin::SetHoldModifiers(hold);
+        notepad.Clear();
+        ASSERT_TRUE(notepad.BringToFront());
+        velorin::SendKeys(keys);
+        EXPECT_TRUE(notepad.WaitForText(text, std::chrono::seconds(30)))
+            << "with " << load.Burners() << " processors busy" << (hold ? " and Shift held from key to key" : "")
+            << " notepad holds '" << notepad.Text() << "'";
+    }
+    velorin::SetHoldModifiers(false);
 }
 
 }  // namespace

@@ -180,11 +180,13 @@ TEST(TypingMethodSetting, AValueThatIsNoMethodReadsAndIsWrittenAsPostedMessages)
         const char* written;
     };
     const Case cases[] = {
-        {"", "Method=0"},
+        {"", "Method=0\r\nHoldModifiers=0"},
         {"[OUTPUT]\r\nMethod=2\r\n", "Method=0"},
         {"[OUTPUT]\r\nMethod=-1\r\n", "Method=0"},
         {"[OUTPUT]\r\nMethod=system\r\n", "Method=0"},
         {"[OUTPUT]\r\nMethod=0x1\r\n", "Method=1"},  // the settings file's own number forms
+        {"[OUTPUT]\r\nHoldModifiers=1\r\n", "Method=0\r\nHoldModifiers=1"},
+        {"[OUTPUT]\r\nHoldModifiers=yes\r\n", "Method=0\r\nHoldModifiers=0"},
     };
     for (const Case& c : cases) {
         VelorinApp app;
