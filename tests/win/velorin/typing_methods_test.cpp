@@ -185,8 +185,9 @@ TEST(TypingMethodSetting, AValueThatIsNoMethodReadsAndIsWrittenAsPostedMessages)
         {"[OUTPUT]\r\nMethod=-1\r\n", "Method=0"},
         {"[OUTPUT]\r\nMethod=system\r\n", "Method=0"},
         {"[OUTPUT]\r\nMethod=0x1\r\n", "Method=1"},  // the settings file's own number forms
-        {"[OUTPUT]\r\nHoldModifiers=1\r\n", "Method=0\r\nHoldModifiers=1"},
-        {"[OUTPUT]\r\nHoldModifiers=yes\r\n", "Method=0\r\nHoldModifiers=0"},
+        // An existing key keeps its place in the section; a new one comes after it.
+        {"[OUTPUT]\r\nHoldModifiers=1\r\n", "HoldModifiers=1\r\nMethod=0"},
+        {"[OUTPUT]\r\nHoldModifiers=yes\r\n", "HoldModifiers=0\r\nMethod=0"},
     };
     for (const Case& c : cases) {
         VelorinApp app;
