@@ -259,6 +259,12 @@ void KeyInjector::PostHeldKey(WindowHandle target, std::uint16_t virtualKey, boo
     if (shift) Post(target, kWmKeyDown, kVkShift, kKeyDownLParam);
     if (ctrl) Post(target, kWmKeyDown, kVkControl, kKeyDownLParam);
     if (change) HoldModifiers(target, shift, ctrl);
+    PressInTurn(target, virtualKey, shift, ctrl);
+}
+
+// A key pressed and released behind whatever is on its way, the keyboard state left as it is;
+// then the key-ups of the modifiers pressed with it.
+void KeyInjector::PressInTurn(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl) {
     const bool watched = TypesACharacter(virtualKey) && !ctrl && WatchText(target);
     if (!watched && textTracked_) {
         Settle(target);  // the text must not count its effect
@@ -297,15 +303,7 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
             continue;
         }
         // A key the keyboard state does not change: it goes out behind the ones before it.
-        const bool watched = TypesACharacter(virtualKey) && WatchText(target);
-        if (!watched && textTracked_) {
-            Settle(target);  // the text must not count its effect
-            NoteLengthBeforeKey(target);
-        }
-        Post(target, kWmKeyDown, virtualKey, kKeyDownLParam);
-        port_.ProcessMessages();  // even when the program ends here, the key goes up again
-        Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
-        Posted(target, watched ? 1 : 0, true);
+        PressInTurn(target, virtualKey, false, false);
     }
 }
 

@@ -110,6 +110,7 @@ private:
     void PostCharacter(WindowHandle target, const TKeyAction& action);
     void PostModifiedKey(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);
     void PostHeldKey(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);
+    void PressInTurn(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);
     void HoldModifiers(WindowHandle target, bool shift, bool ctrl);
     bool WaitForText(WindowHandle target, int mayStillCome);
     void NoteLengthBeforeKey(WindowHandle target);
