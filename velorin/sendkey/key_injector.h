@@ -48,8 +48,9 @@ public:
     virtual void SetKeyboardState(const KeyboardState& state) = 0;
     // Handles the program's own pending messages (tray icon, menus) between keys.
     virtual void ProcessMessages() = 0;
-    // A short fixed wait that handles none of our messages, so the target can take each key
-    // event while the keyboard state still fits it. It leaves the processor to others.
+    // A short fixed wait that handles none of our messages, so that a target that gives no sign
+    // of taking its keys can take them while the keyboard state still fits them. It leaves the
+    // processor to others.
     virtual void KeyPause() = 0;
     // The keyboard layout's mapping: a VkKeyScanA result (low byte key, high byte shift state).
     virtual std::int16_t ScanCharacter(std::uint8_t character) = 0;
@@ -59,13 +60,13 @@ public:
     // stops at the next key, so nothing that is being torn down is used any longer.
     virtual bool Cancelled() { return false; }
     // Sends the target a message that does nothing and waits, bounded, until its thread has
-    // handled it; false when it did not in time. A thread handles sent messages each time it
-    // asks for its next posted one, so every round trip lets the target take one more of the
-    // messages posted to it.
+    // handled it; false when it did not in time. A thread handles sent messages whenever it looks
+    // at its queue, so round trips keep its queue short, but they are no promise that it has
+    // taken a given key: Wine's notepad answers many of them while it works on one character.
     virtual bool RoundTrip(WindowHandle) { return true; }
     // For a target that holds text (an edit control): its length as an ANSI program reads it (a
-    // double-byte character counts two), asked of it and answered when it next looks at its queue. False for any other target, and when it does
-    // not answer in time.
+    // double-byte character counts two), asked of it and answered when it next looks at its
+    // queue. False for any other target, and when it does not answer in time.
     virtual bool TextLength(WindowHandle, std::int64_t& /*length*/) { return false; }
     // True when the target (an edit control `textLength` long) says nothing in it is selected,
     // so that a character adds to its text instead of replacing some. False when unsure.
