@@ -63,8 +63,11 @@ constexpr std::uint64_t kTextTimeoutMicroseconds = 500000;
 // The longest wait for a text however it changes meanwhile.
 constexpr std::uint64_t kLongestTextWaitMicroseconds = 5000000;
 
-// How long the text is watched for the effect of a key it does not count.
+// How long the text is watched for the effect of a key it does not count, and for all such keys
+// of one string: most keys change nothing (arrows, Ctrl+A, keys no layout has), and a block of
+// random bytes holds hundreds of them.
 constexpr std::uint64_t kKeyEffectMicroseconds = 100000;
+constexpr std::uint64_t kKeyEffectsPerStringMicroseconds = 300000;
 
 // Characters posted to an edit control before we wait for all of them to be in: enough to keep
 // the target busy, few enough that its queue stays short.
@@ -111,17 +114,20 @@ void KeyInjector::Settle(WindowHandle target) {
 // a length read while such a key is still on its way makes the next wait end too early: the
 // Enter that ends one scan would stand in for the first character of the next. So while the
 // text stays as long as it was before them, it is watched a while longer for their effect.
-// Keys that change nothing (arrows, Tab into a dialog) cost that while.
+// Keys that change nothing (arrows, Tab into a dialog) cost that while, up to a limit a string.
 bool KeyInjector::AwaitKeyEffect(WindowHandle target) {
     if (!effectAwaited_) return false;
     effectAwaited_ = false;
     const std::uint64_t start = port_.Microseconds();
+    const std::uint64_t longest = std::min(kKeyEffectMicroseconds, effectWaitLeft_);
     std::int64_t length = lengthBeforeKeys_;
-    while (port_.TextLength(target, length) && length == lengthBeforeKeys_) {
-        if (port_.Microseconds() - start >= kKeyEffectMicroseconds) return false;
-        port_.Doze();
+    bool changed = false;
+    while (!changed && port_.Microseconds() - start < longest && port_.TextLength(target, length)) {
+        changed = length != lengthBeforeKeys_;
+        if (!changed) port_.Doze();
     }
-    if (length == lengthBeforeKeys_) return false;
+    effectWaitLeft_ -= std::min(effectWaitLeft_, port_.Microseconds() - start);
+    if (!changed) return false;
     // One key at a time goes out unwatched, and its effect comes at once: the text is whole.
     textBase_ = length;
     return true;
@@ -373,6 +379,7 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     charactersOnTheirWay_ = 0;
     shiftHeld_ = ctrlHeld_ = false;
     attached_ = false;
+    effectWaitLeft_ = kKeyEffectsPerStringMicroseconds;
     const WindowHandle target = FindFocusWindow();
     port_.SetActiveWindow(target);
     const std::string workingCopy(keys.substr(0, keys.find('\0')));

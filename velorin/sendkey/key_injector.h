@@ -142,6 +142,7 @@ private:
     int charactersOnTheirWay_ = 0;
     bool effectAwaited_ = false;        // keys the text does not count went out...
     std::int64_t lengthBeforeKeys_ = 0;  // ... when it was this long
+    std::uint64_t effectWaitLeft_ = 0;   // microseconds this string may still spend on their effects
 };
 
 }  // namespace velorin

@@ -399,6 +399,15 @@ TEST_F(KeyInjectorTest, IntoAnEditControlAKeyTheTextDoesNotCountIsWaitedForByIts
     }
     port.Take(port.queue.size() * 2);
     EXPECT_EQ(port.typed, InEditControl("Ab\rcD\r\reF\tgHiJvkL"));
+
+    // Keys that change nothing cost the wait for their effect only up to a limit a string: a
+    // block of random bytes holds hundreds of them.
+    port.log.clear();
+    ASSERT_EQ(injector.SendKeys("x{LEFT 200}y").End, TKeyParseEnd::kpeEndOfString);
+    EXPECT_LT(std::count_if(port.log.begin(), port.log.end(), [](const std::string& l) { return l.starts_with("text?"); }),
+              1000);
+    port.Take(port.queue.size() * 2);
+    EXPECT_EQ(port.typed, InEditControl("Ab\rcD\r\reF\tgHiJvkLxy"));
 }
 
 // Into an edit control the text is the sign that replaces the pauses. Plain keys go out one
