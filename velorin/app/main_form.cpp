@@ -227,8 +227,9 @@ void TfrmMain::FormCreate() {
     chkAddLF.SetChecked(IniGT1.ReadBool(kReceiveSection, "Add_LF", false));
     chkAddCR.SetChecked(IniGT1.ReadBool(kReceiveSection, "Add_CR", false));
     notation_ = IniGT1.ReadBool(kReceiveSection, kNotationKey, true);
-    assembler_ = TScanAssembler(TScanLimits{
-        .GapMs = ScanGapFromSetting(IniGT1.ReadInteger(kReceiveSection, kScanGapKey, kDefaultScanGapMs))});
+    assembler_ = TScanAssembler(
+        TScanLimits{.GapMs = ScanGapFromSetting(IniGT1.ReadInteger(kReceiveSection, kScanGapKey, kDefaultScanGapMs))},
+        notation_ ? TScanText::stKeyStrings : TScanText::stAsItStands);
     SetKeyDelivery(KeyDeliveryFromSetting(IniGT1.ReadInteger(kOutputSection, kMethodKey, 0)));
     SetHoldModifiers(HoldModifiersFromSetting(IniGT1.ReadInteger(kOutputSection, kHoldModifiersKey, 0)));
     RefreshPortList();

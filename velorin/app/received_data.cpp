@@ -26,6 +26,36 @@ bool EndsInsideCharacterPair(std::string_view text) {
     return result.End == TKeyParseEnd::kpeEndOfString && lastIsCutPair;
 }
 
+namespace {
+
+// How many bytes the character at `i` takes when typed as it stands: a byte of 0x80 or above
+// takes the byte after it, except that a single-byte character never takes a lead byte.
+std::size_t PlainCharacterLength(std::string_view text, std::size_t i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte < 0x80 || i + 1 >= text.size()) return 1;
+    const auto second = static_cast<std::uint8_t>(text[i + 1]);
+    return plat::IsLeadByte932(byte) || !plat::IsLeadByte932(second) ? 2 : 1;
+}
+
+// Where the last character typed as it stands begins.
+std::size_t LastPlainCharacter(std::string_view text) {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < text.size(); i += PlainCharacterLength(text, i)) last = i;
+    return last;
+}
+
+}  // namespace
+
+bool EndsInsideDoubleByteCharacter(std::string_view text) {
+    return !text.empty() && plat::IsLeadByte932(static_cast<std::uint8_t>(text.back())) &&
+           LastPlainCharacter(text) == text.size() - 1;
+}
+
+bool EndsCleanlyAsItStands(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return false;
+    return text.empty() || static_cast<std::uint8_t>(text.back()) < 0x80 || LastPlainCharacter(text) != text.size() - 1;
+}
+
 std::string TypedAsItStands(std::string_view text) {
     std::string keys;
     keys.reserve(text.size() * 3);
@@ -33,10 +63,9 @@ std::string TypedAsItStands(std::string_view text) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         if (byte >= 0x80) {
             // Paired as the parser pairs it, so the second byte is never taken for notation.
-            keys += text[i];
-            const bool hasSecond = i + 1 < text.size();
-            const auto second = hasSecond ? static_cast<std::uint8_t>(text[i + 1]) : std::uint8_t{0};
-            if (hasSecond && (plat::IsLeadByte932(byte) || !plat::IsLeadByte932(second))) keys += text[++i];
+            const std::size_t length = PlainCharacterLength(text, i);
+            keys.append(text.substr(i, length));
+            i += length - 1;
         } else if (std::string_view("+^%~(){}").find(text[i]) != std::string_view::npos) {
             keys.append("{").append(1, text[i]).append("}");
         } else {

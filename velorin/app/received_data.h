@@ -18,6 +18,16 @@ std::string ReceivedText(std::span<const char> block, bool addCR, bool addLF);
 // between the two bytes of a double-byte character, and its second byte is still on the way.
 bool EndsInsideCharacterPair(std::string_view text);
 
+// The same for a text typed as it stands (no notation): true when its last byte is the first
+// byte of a double-byte character whose second byte has not come. Bytes pair as TypedAsItStands
+// pairs them.
+bool EndsInsideDoubleByteCharacter(std::string_view text);
+
+// EndsCleanly for a text typed as it stands: no notation is ever open, so only a byte of 0x80 or
+// above standing alone at the end (a cut pair, or a half-width katakana, which takes the byte
+// after it) keeps the next text from meaning what it would have meant after the whole.
+bool EndsCleanlyAsItStands(std::string_view text);
+
 // The key string that types `text` as it stands: every character the key-string notation reads
 // as notation ("+ ^ % ~ ( ) { }") in its escape ("{+}" ... "{{}", "{}}"), double-byte
 // characters kept whole (their second byte may be "{" or "}"), everything else as it came.

@@ -14,11 +14,12 @@ int ScanGapFromSetting(std::int64_t stored) {
 
 void TScanAssembler::Add(std::string_view bytes, std::uint64_t arrivedAt) {
     if (bytes.empty()) return;
-    const bool startsScan = scans_.empty() || scans_.back().Closed || limits_.GapMs == 0 ||
-                            arrivedAt >= scans_.back().LastAt + static_cast<std::uint64_t>(limits_.GapMs);
+    const bool startsScan = scans_.empty() || scans_.back().Closed ||
+                            (arrivedAt >= scans_.back().LastAt + static_cast<std::uint64_t>(limits_.GapMs) &&
+                             !(scans_.back().AwaitsSecondByte && arrivedAt < EndDue(scans_.back())));
     if (startsScan) {
         if (!scans_.empty()) scans_.back().Closed = true;
-        scans_.push_back({{}, arrivedAt, arrivedAt, false, false});
+        scans_.push_back({{}, arrivedAt, arrivedAt, false, false, false});
     }
     Scan& scan = scans_.back();
     scan.LastAt = std::max(scan.LastAt, arrivedAt);
@@ -30,13 +31,34 @@ void TScanAssembler::Add(std::string_view bytes, std::uint64_t arrivedAt) {
     }
     scan.Bytes.append(bytes);
     pendingBytes_ += bytes.size();
+    // Only a lead byte at the end can be waiting for its second; the whole rule is asked then.
+    scan.AwaitsSecondByte = !scan.Dropping && !scan.Bytes.empty() &&
+                            plat::IsLeadByte932(static_cast<std::uint8_t>(scan.Bytes.back())) &&
+                            EndsInsideCharacter(scan.Bytes);
+}
+
+// The scan at the front has ended: a later one has begun, or the line has been quiet for the
+// gap (for the longest wait while a double-byte character's second byte is still to come).
+bool TScanAssembler::Ended(const Scan& scan, std::uint64_t now) const { return scan.Closed || now >= EndDue(scan); }
+
+std::uint64_t TScanAssembler::EndDue(const Scan& scan) const {
+    const int wait = scan.AwaitsSecondByte ? std::max(limits_.GapMs, limits_.LongestWaitMs) : limits_.GapMs;
+    return scan.LastAt + static_cast<std::uint64_t>(wait);
+}
+
+bool TScanAssembler::EndsInsideCharacter(std::string_view bytes) const {
+    return text_ == TScanText::stKeyStrings ? EndsInsideCharacterPair(bytes) : EndsInsideDoubleByteCharacter(bytes);
+}
+
+bool TScanAssembler::EndsCleanlyAsRead(std::string_view bytes) const {
+    return text_ == TScanText::stKeyStrings ? EndsCleanly(bytes) : EndsCleanlyAsItStands(bytes);
 }
 
 std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
     if (scans_.empty()) return std::nullopt;
     Scan& scan = scans_.front();
     const bool full = scan.Bytes.size() > limits_.MostBytes;
-    if (!full && (scan.Closed || now >= scan.LastAt + static_cast<std::uint64_t>(limits_.GapMs))) {
+    if (!full && Ended(scan, now)) {
         TScanBlock block = TakeWhole(scan);
         scans_.pop_front();
         return block;
@@ -62,7 +84,8 @@ TScanBlock TScanAssembler::TakeWhole(Scan& scan) {
     pendingBytes_ -= block.Bytes.size();
     // The second byte never came: typed alone, the first would pair with the suffix or the end.
     // (A half-width katakana at the end is a whole character and stays.)
-    if (EndsInsideCharacterPair(block.Bytes) && plat::IsLeadByte932(static_cast<std::uint8_t>(block.Bytes.back()))) {
+    if (!block.Bytes.empty() && plat::IsLeadByte932(static_cast<std::uint8_t>(block.Bytes.back())) &&
+        EndsInsideCharacter(block.Bytes)) {
         block.Bytes.pop_back();
     }
     return block;
@@ -73,7 +96,7 @@ std::size_t TScanAssembler::CutLength(const Scan& scan) const {
     const std::string_view bytes(scan.Bytes);
     const std::size_t lowest = wanted > limits_.MostHeldBack ? wanted - limits_.MostHeldBack : 0;
     for (std::size_t length = wanted; length > lowest; --length) {
-        if (EndsCleanly(bytes.substr(0, length))) return length;
+        if (EndsCleanlyAsRead(bytes.substr(0, length))) return length;
     }
     // Nothing clean near the end (no notation ever closes there): cut where the bound says,
     // unless the block would be a short tail still being written.
@@ -84,8 +107,7 @@ std::optional<std::uint64_t> TScanAssembler::NextDue() const {
     if (scans_.empty()) return std::nullopt;
     const Scan& scan = scans_.front();
     if (scan.Closed || scan.Bytes.size() > limits_.MostBytes) return scan.LastAt;
-    return std::min(scan.LastAt + static_cast<std::uint64_t>(limits_.GapMs),
-                    scan.FirstAt + static_cast<std::uint64_t>(limits_.LongestWaitMs));
+    return std::min(EndDue(scan), scan.FirstAt + static_cast<std::uint64_t>(limits_.LongestWaitMs));
 }
 
 }  // namespace velorin

@@ -5,6 +5,11 @@
 // bytes that arrived less than the gap after the one before belong to the same scan, whenever
 // they were read. Only then does the scan's suffix (CR/LF) belong after it.
 //
+// A reader, an adapter or a loaded machine may pause anywhere, between the two bytes of a
+// double-byte character too: while the bytes so far end in the first byte of one, the gap does
+// not end the scan, and its second byte is awaited up to the longest wait. Only then is the lone
+// first byte dropped.
+//
 // Two bounds keep a line that never goes quiet flowing: a block is handed on once it holds the
 // largest block or its oldest byte has waited the longest wait; such a block is not the end of
 // its scan. The cut is moved back (a little) so that it splits no double-byte character and no
@@ -43,6 +48,11 @@ struct TScanLimits {
     std::size_t MostHeldBack = 64;
 };
 
+// How the blocks' text will be read, which decides what pairs with what: as key strings (a "{"
+// opens a key name, "+" waits for its key), or as it stands, where only double-byte characters
+// pair.
+enum class TScanText : std::uint8_t { stKeyStrings, stAsItStands };
+
 struct TScanBlock {
     std::string Bytes;  // up to a zero byte (which ends the scan's text; the rest is dropped)
     bool EndsScan = true;  // false for a block cut by a bound: no suffix after it
@@ -50,7 +60,8 @@ struct TScanBlock {
 
 class TScanAssembler {
 public:
-    explicit TScanAssembler(TScanLimits limits) : limits_(limits) {}
+    explicit TScanAssembler(TScanLimits limits, TScanText text = TScanText::stKeyStrings)
+        : limits_(limits), text_(text) {}
 
     // Bytes that arrived together at `arrivedAt`, in the order received.
     void Add(std::string_view bytes, std::uint64_t arrivedAt);
@@ -65,6 +76,7 @@ public:
 
     std::size_t PendingBytes() const { return pendingBytes_; }
     const TScanLimits& Limits() const { return limits_; }
+    TScanText Text() const { return text_; }
 
 private:
     struct Scan {
@@ -73,12 +85,18 @@ private:
         std::uint64_t LastAt = 0;   // arrival of its newest byte
         bool Closed = false;        // a later scan has begun
         bool Dropping = false;      // a zero byte came: the rest of the scan is dropped
+        bool AwaitsSecondByte = false;  // it ends in the first byte of a double-byte character
     };
 
     TScanBlock TakeWhole(Scan& scan);
     std::size_t CutLength(const Scan& scan) const;
+    bool EndsInsideCharacter(std::string_view bytes) const;
+    bool EndsCleanlyAsRead(std::string_view bytes) const;
+    bool Ended(const Scan& scan, std::uint64_t now) const;
+    std::uint64_t EndDue(const Scan& scan) const;
 
     TScanLimits limits_;
+    TScanText text_;
     std::deque<Scan> scans_;
     std::size_t pendingBytes_ = 0;
 };

@@ -55,7 +55,7 @@ TEST(ScanAssembler, TellsScansApartByTheQuietGapsOnTheLine) {
         {"just under the gap is the same scan", {{0, "A"}, {49, "B"}}, 200, "AB|"},
         {"notation cut between chunks", {{0, "{TA"}, {16, "B}X"}}, 100, "{TAB}X|"},
         {"a double-byte character cut between chunks", {{0, "A\x82"}, {16, "\xA0" "B"}}, 100, "A\x82\xA0" "B|"},
-        {"a lone first byte at the end is dropped", {{0, "AB\x81"}}, 100, "AB|"},
+        {"a lone first byte at the end is dropped", {{0, "AB\x81"}}, 1100, "AB|"},
         {"a half-width katakana at the end stays", {{0, "AB\xB1"}}, 100, "AB\xB1|"},
         {"a zero byte ends the scan's text", {{0, std::string("AB\0CD", 5)}, {10, "EF"}}, 100, "AB|"},
         {"the next scan after a zero byte is whole", {{0, std::string("A\0B", 3)}, {100, "CD"}}, 300, "A|CD|"},
@@ -84,7 +84,7 @@ TEST(ScanAssembler, HandsNothingOnBeforeTheLineHasBeenQuietForTheGap) {
 
 TEST(ScanAssembler, GapZeroMakesEveryAddABlockOfItsOwn) {
     TScanAssembler assembler(TScanLimits{.GapMs = 0});
-    EXPECT_EQ(Deliver(assembler, {{0, "49012"}, {0, "34"}, {1, "\x82"}}, 1), "49012|34||");
+    EXPECT_EQ(Deliver(assembler, {{0, "49012"}, {0, "34"}, {1, "\x82"}}, 1001), "49012|34||");
 }
 
 TEST(ScanAssembler, AStreamThatNeverGoesQuietFlowsInBlocksWithTheSuffixOnlyAtItsEnd) {
@@ -137,6 +137,67 @@ TEST(ScanAssembler, ACutKeepsCharactersAndNotationWhole) {
     }
 }
 
+// The sender may stall between the two bytes of a double-byte character for longer than the gap
+// (a loaded machine, an adapter's chunk boundary): the character stays whole, and only a first
+// byte whose second never comes within the longest wait is dropped.
+TEST(ScanAssembler, NeverEndsAScanInsideADoubleByteCharacter) {
+    struct Case {
+        const char* name;
+        TScanText text;
+        std::vector<Piece> pieces;
+        std::uint64_t askAt;
+        std::string blocks;
+    };
+    const auto keys = TScanText::stKeyStrings;
+    const auto asItStands = TScanText::stAsItStands;
+    const Case cases[] = {
+        {"バ split by a 100 ms stall", keys, {{0, "12\x83"}, {100, "\x6F\x81\x5B" "3"}}, 2000, "12\x83\x6F\x81\x5B" "3|"},
+        {"京 split by a 600 ms stall", keys, {{0, "\x8B\x86\x8B"}, {600, "\x9E" "H"}}, 2000, "\x8B\x86\x8B\x9E" "H|"},
+        {"the same as it stands", asItStands, {{0, "12\x83"}, {100, "\x6F" "3"}}, 2000, "12\x83\x6F" "3|"},
+        {"a second byte that never comes", keys, {{0, "AB\x83"}, {1000, "CD"}}, 3000, "AB|CD|"},
+        {"a lone first byte held only the longest wait", keys, {{0, "AB\x83"}}, 1000, "AB|"},
+        {"a half-width katakana at the end waits no longer", keys, {{0, "AB\xB1"}}, 50, "AB\xB1|"},
+        {"a second byte of 0x80 or above belongs to its pair", keys, {{0, "\x82\xA0"}}, 50, "\x82\xA0|"},
+        {"as it stands, a \"{\" is a character", asItStands, {{0, "A{B\x82"}}, 1000, "A{B|"},
+        {"as key strings, a lead byte inside a key name is no character", keys, {{0, "A{B\x82"}}, 50, "A{B\x82|"},
+    };
+    for (const Case& c : cases) {
+        TScanAssembler assembler(TScanLimits{.GapMs = 50}, c.text);
+        EXPECT_EQ(Deliver(assembler, c.pieces, c.askAt), c.blocks) << c.name;
+        EXPECT_EQ(assembler.PendingBytes(), 0u) << c.name;
+    }
+
+    // Nothing is handed on while the second byte may still come, and the message loop is told
+    // when to look again.
+    TScanAssembler waiting(TScanLimits{.GapMs = 50});
+    waiting.Add("12\x83", 1000);
+    EXPECT_FALSE(waiting.Next(1500));
+    EXPECT_EQ(waiting.NextDue(), 2000u);
+    waiting.Add("\x6F", 1600);
+    EXPECT_EQ(waiting.NextDue(), 1650u);
+    const auto block = waiting.Next(1650);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Bytes, "12\x83\x6F");
+}
+
+// Typed as it stands, "{" opens nothing: a stream full of them flows in blocks like any other.
+TEST(ScanAssembler, AsItStandsAnUnclosedBraceHoldsNoBoundBack) {
+    std::string stream = "A{";
+    while (stream.size() < 2000) stream += "{B";
+    TScanAssembler assembler(TScanLimits{.GapMs = 50}, TScanText::stAsItStands);
+    std::string blocks;
+    for (const Piece& piece : ByteByByte(stream, 0, 1)) {
+        while (auto block = assembler.Next(piece.at)) blocks += block->Bytes + (block->EndsScan ? "|" : "~");
+        assembler.Add(piece.bytes, piece.at);
+    }
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), '~'), 1) << "the longest wait hands on a block within 1 s";
+    std::string full(9000, '{');
+    assembler.Add(full, 5000);
+    blocks.clear();
+    while (auto block = assembler.Next(5001)) blocks += block->Bytes + (block->EndsScan ? "|" : "~");
+    EXPECT_GE(std::count(blocks.begin(), blocks.end(), '~'), 2) << "the largest block cuts too";
+}
+
 TEST(ScanGapSetting, OutOfRangeReadsAsTheDefault) {
     struct Case {
         std::int64_t stored;
@@ -159,6 +220,23 @@ TEST(EndsCleanly, OnlyWhereTheNextTextMeansWhatItWouldAfterTheWhole) {
         {"\xB1", false},   // a half-width katakana pairs with an ASCII byte after it
     };
     for (const Case& c : cases) EXPECT_EQ(EndsCleanly(c.text), c.clean) << c.text;
+}
+
+TEST(EndsInsideDoubleByteCharacter, AsItStandsOnlyALeadByteLeftAlone) {
+    struct Case {
+        std::string text;
+        bool cut;
+        bool clean;  // EndsCleanlyAsItStands
+    };
+    const Case cases[] = {
+        {"", false, true},         {"A{B", false, true},          {"A{B\x82", true, false},
+        {"\x82\x82", false, true}, {"\x82\x82\x82", true, false}, {"\xB1", false, false},
+        {"\xB1\x82", true, false}, {"\x82{", false, true},         {std::string("A\0", 2), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EndsInsideDoubleByteCharacter(c.text), c.cut) << c.text;
+        EXPECT_EQ(EndsCleanlyAsItStands(c.text), c.clean) << c.text;
+    }
 }
 
 }  // namespace

@@ -79,7 +79,10 @@ TEST_F(ScanTest, EveryDeliveryOfAScanIsTypedWholeOnALineOfItsOwn) {
         {"a double-byte character cut between chunks", {{0, "A\x82"}, {16, "\xA0" "B"}}, "AあB\r\n"},
         {"two scans 200 ms apart", {{0, "111", 9600}, {200, "222", 9600}}, "111\r\n222\r\n"},
         {"ten scans 150 ms apart, faster than they are typed", TenScans(150), TenLines()},
-        {"a scan ending in a lone first byte", {{0, "AB\x81", 9600}, {300, "CD", 9600}}, "AB\r\nCD\r\n"},
+        {"a double-byte character stalled longer than the gap", {{0, "12\x83"}, {120, "\x6F\x81\x5B" "3"}},
+         "12バー3\r\n"},
+        // Its second byte is awaited a second (the longest wait); this one comes well after.
+        {"a scan ending in a lone first byte", {{0, "AB\x81", 9600}, {1500, "CD", 9600}}, "AB\r\nCD\r\n"},
         {"a scan with a zero byte", {{0, std::string("AB\0CD", 5)}, {300, "EF"}}, "AB\r\nEF\r\n"},
     };
     for (const Case& c : cases) {
@@ -136,6 +139,7 @@ TEST_F(ScanTest, NotationOffTypesEveryCharacterAsItStandsWithoutABox) {
         {"{TAB}{TAB x}", "{TAB}{TAB x}"},
         {"\x83\x7B\x83\x7D\x95\x5C", "ボマ表"},  // second bytes "{", "}" and "\"
         {"\xB1+\xB2{", "ｱ+ｲ{"},
+        {"A{B\x82", "A{B"},  // a first byte whose second never comes: dropped, the line still ends
     };
     for (const Case& c : cases) {
         notepad.Clear();
