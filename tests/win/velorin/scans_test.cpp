@@ -37,23 +37,36 @@ void Deliver(Scanner& scanner, const std::vector<Chunk>& chunks) {
     }
 }
 
+// The scan gap these tests give Velorin: every pause between the pieces of one scan is far
+// below it, every pause between two scans far above, so that a loaded machine, which stretches
+// the pauses and notes arrivals late, cannot move a piece across it.
+constexpr int kGapMs = 150;
+
+// Ten codes that each take longer to type than the pause after them on the line, so that they
+// queue up while typing.
+std::string TenScanCode(int i) { return std::string(58, '0') + std::to_string(10 + i); }
+
 std::vector<Chunk> TenScans(int apartMs) {
     std::vector<Chunk> chunks;
-    for (int i = 0; i < 10; ++i) chunks.push_back({i ? apartMs : 0, "49000000000" + std::to_string(10 + i), 9600});
+    for (int i = 0; i < 10; ++i) chunks.push_back({i ? apartMs : 0, TenScanCode(i), 9600});
     return chunks;
 }
 
 std::string TenLines() {
     std::string lines;
-    for (int i = 0; i < 10; ++i) lines += "49000000000" + std::to_string(10 + i) + "\r\n";
+    for (int i = 0; i < 10; ++i) lines += TenScanCode(i) + "\r\n";
     return lines;
 }
 
 class ScanTest : public ::testing::Test {
 protected:
-    // Velorin with the settings file's [RX_DATA] lines, typing into notepad.
+    // Velorin with the settings file's [RX_DATA] lines (the scan gap above unless they set one),
+    // typing into notepad.
     void StartVelorin(const std::string& receiveSettings) {
-        ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\n[RX_DATA]\r\nAdd_CR=1\r\n" + receiveSettings));
+        const std::string gap =
+            receiveSettings.find("ScanGap=") == std::string::npos ? "ScanGap=" + std::to_string(kGapMs) + "\r\n" : "";
+        ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\n[RX_DATA]\r\nAdd_CR=1\r\n" + gap +
+                                receiveSettings));
         ASSERT_TRUE(notepad.BringToFront());
         velorin.emplace(app.Start());
         ASSERT_TRUE(WaitUntil([&] { return HasTrayIcon(velorin->Id()); }));
@@ -77,13 +90,13 @@ TEST_F(ScanTest, EveryDeliveryOfAScanIsTypedWholeOnALineOfItsOwn) {
         {"an adapter's chunks 16 ms apart", {{0, "4901"}, {16, "2345"}, {16, "67894"}}, "4901234567894\r\n"},
         {"a key name cut between chunks", {{0, "A{TA"}, {16, "B}X"}}, "A\tX\r\n"},
         {"a double-byte character cut between chunks", {{0, "A\x82"}, {16, "\xA0" "B"}}, "AあB\r\n"},
-        {"two scans 200 ms apart", {{0, "111", 9600}, {200, "222", 9600}}, "111\r\n222\r\n"},
-        {"ten scans 150 ms apart, faster than they are typed", TenScans(150), TenLines()},
-        {"a double-byte character stalled longer than the gap", {{0, "12\x83"}, {120, "\x6F\x81\x5B" "3"}},
+        {"two scans apart", {{0, "111", 9600}, {3 * kGapMs, "222", 9600}}, "111\r\n222\r\n"},
+        {"ten scans apart, faster than they are typed", TenScans(2 * kGapMs), TenLines()},
+        {"a double-byte character stalled longer than the gap", {{0, "12\x83"}, {2 * kGapMs, "\x6F\x81\x5B" "3"}},
          "12バー3\r\n"},
         // Its second byte is awaited a second (the longest wait); this one comes well after.
         {"a scan ending in a lone first byte", {{0, "AB\x81", 9600}, {1500, "CD", 9600}}, "AB\r\nCD\r\n"},
-        {"a scan with a zero byte", {{0, std::string("AB\0CD", 5)}, {300, "EF"}}, "AB\r\nEF\r\n"},
+        {"a scan with a zero byte", {{0, std::string("AB\0CD", 5)}, {3 * kGapMs, "EF"}}, "AB\r\nEF\r\n"},
     };
     for (const Case& c : cases) {
         notepad.Clear();

@@ -124,7 +124,9 @@ protected:
 
 TEST_P(TypingMethodTest, TheScansReachNotepadAndAUnicodeWindowAlikeAndNoModifierStaysDown) {
     const int method = GetParam();
-    ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\n[RX_DATA]\r\nAdd_CR=1\r\n[OUTPUT]\r\nMethod=" +
+    // A scan gap far above any stall of the paced sender on a loaded machine: each scan is one
+    // block with one CR.
+    ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\n[RX_DATA]\r\nAdd_CR=1\r\nScanGap=300\r\n[OUTPUT]\r\nMethod=" +
                             std::to_string(method) + "\r\n"));
     Notepad notepad;
     ASSERT_TRUE(notepad.BringToFront());
