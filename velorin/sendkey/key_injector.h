@@ -33,8 +33,9 @@ inline constexpr std::uint8_t kVkControl = 0x11;
 inline constexpr std::uint8_t kKeyHeld = 0x81;  // down and toggled
 inline constexpr std::uint8_t kKeyReleased = 0x00;
 
-// The system calls typing needs. Results are not checked by the callers, as the Win32 calls
-// they stand for can fail harmlessly (attaching a thread to itself, a null target).
+// The system calls typing needs. Results other than PostMessage's are not checked by the
+// callers, as the Win32 calls they stand for can fail harmlessly (attaching a thread to itself,
+// a null target); a refused post means the keys do not arrive.
 class KeyInputPort {
 public:
     virtual ~KeyInputPort() = default;

@@ -49,7 +49,9 @@ public:
     // thread whose queue is full.
     bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) override {
         // lParam is a 32-bit pattern; zero-extended so both builds post the same bits.
-        return ::PostMessageA(ToHwnd(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != FALSE;
+        const BOOL posted =
+            ::PostMessageA(ToHwnd(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+        return posted != FALSE;
     }
     void GetKeyboardState(KeyboardState& state) override { ::GetKeyboardState(state.data()); }
     void SetKeyboardState(const KeyboardState& state) override {

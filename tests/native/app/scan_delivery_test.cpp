@@ -24,7 +24,7 @@ TEST(ScanDelivery, AFailedScanTypesNoMoreAndIsToldOnceWithItsText) {
     struct Case {
         const char* name;
         std::vector<Block> blocks;
-        std::vector<bool> typed;  // which blocks are typed
+        std::vector<bool> typed;                       // which blocks are typed
         std::vector<std::optional<std::string>> told;  // after each block: the text told, if any
     };
     const Case cases[] = {
@@ -73,7 +73,9 @@ TEST(ScanDelivery, TheReasonIsTheFirstFailureAndTheTargetLastsOneScan) {
 TEST(ScanDelivery, ALongScanIsKeptInPartWithoutSplittingACharacter) {
     TScanDelivery delivery;
     std::string first(TScanDelivery::kMostKeptBytes - 1, '1');
-    delivery.Begin({first + "\x82\xA0" "2", false});
+    delivery.Begin({first + "\x82\xA0"
+                            "2",
+                    false});
     delivery.Begin({"3", true});
     const std::optional<TUndeliveredScan> told = delivery.End({"3", true}, kRefused);
     ASSERT_TRUE(told);

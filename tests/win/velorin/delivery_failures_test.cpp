@@ -31,8 +31,9 @@ std::string Digits(size_t count) {
 class DeliveryFailureTest : public ::testing::Test {
 protected:
     void StartVelorin(int method) {
-        ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\n[RX_DATA]\r\nAdd_CR=1\r\n[OUTPUT]\r\nMethod=" +
-                                std::to_string(method) + "\r\n"));
+        ASSERT_TRUE(
+            app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\n[RX_DATA]\r\nAdd_CR=1\r\n[OUTPUT]\r\nMethod=" +
+                        std::to_string(method) + "\r\n"));
         velorin.emplace(app.StartResident());
         ASSERT_TRUE(scanner.Ready());
     }
