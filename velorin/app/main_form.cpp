@@ -419,6 +419,8 @@ void TfrmMain::HandleAssembledScans() {
 void TfrmMain::RouteBlock(const TScanBlock& block) {
     const bool suffix = block.EndsScan;
     const std::string text = ReceivedText(block.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
+    const bool typeIt = scanDelivery_.Begin(block);
+    TDeliveryFailure failure = TDeliveryFailure::dfNone;
     // Decided once per block, before any typing starts.
     if (frmMain->Visible()) {
         const std::string box = ReceiveBoxWithBlock(Memo1.Text(), plat::AnsiToUtf8(text), block.EndsScan);
@@ -426,8 +428,15 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(box).size()));
         Memo1.SetFocus();
         Memo1.Refresh();
-    } else {
-        SendKeys(notation_ ? text : TypedAsItStands(text));
+    } else if (typeIt) {
+        failure = SendKeys(notation_ ? text : TypedAsItStands(text), &scanDelivery_.Target());
+    }
+    // One box a scan, once all of it is in, while the scans behind it wait.
+    const std::optional<TUndeliveredScan> undelivered = scanDelivery_.End(block, failure);
+    if (undelivered && !plat::Application.Terminated()) {
+        plat::MessageDlg(UndeliveredScanMessage(undelivered->Reason,
+                                                plat::AnsiToUtf8(ShownScanText(undelivered->Text, undelivered->Cut))),
+                         plat::TMsgDlgType::mtError, plat::mbOK, 0);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/panel.h"
 #include "platform/tray_icon.h"
 #include "velorin/app/scan_assembler.h"
+#include "velorin/app/scan_delivery.h"
 #include "velorin/commx/commx.h"
 #include "velorin/inigt/inigt.h"
 
@@ -94,6 +95,7 @@ private:
     plat::TTrayIcon TrayIcon1;
     bool activated_ = false;
     TScanAssembler assembler_{TScanLimits{}};
+    TScanDelivery scanDelivery_;       // a scan whose typing failed types no more and is told once
     bool notation_ = true;             // received data read as key strings
     bool handlingScans_ = false;       // HandleAssembledScans is running (maybe up the stack)
     bool scanHandlingPosted_ = false;

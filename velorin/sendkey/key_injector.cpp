@@ -37,8 +37,20 @@ bool KeyInjector::Stopped() {
     return stopped_;
 }
 
+// A refused message ends the string: nothing more goes to that target but the key-ups of the keys
+// it has down (those of the key at hand, as its press goes on to its end), as far as it still
+// takes them; the Shift and Control bytes go back to 0 as at any end of a string.
 void KeyInjector::Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) {
-    port_.PostMessage(window, message, wParam, lParam);
+    const std::size_t key = wParam & 0xFF;
+    if (failure_ != TDeliveryFailure::dfNone && !(message == kWmKeyUp && keysDown_.test(key))) return;
+    if (!port_.PostMessage(window, message, wParam, lParam)) {
+        // A program that is ending reports nothing more about its string.
+        if (!stopped_) failure_ = TDeliveryFailure::dfPostRefused;
+        stopped_ = true;
+        return;
+    }
+    if (message == kWmKeyDown) keysDown_.set(key);
+    if (message == kWmKeyUp) keysDown_.reset(key);
     ++uncaught_;
 }
 
@@ -370,6 +382,8 @@ std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& f
 
 TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     stopped_ = false;
+    failure_ = TDeliveryFailure::dfNone;
+    keysDown_.reset();
     uncaught_ = 0;
     onItsWay_ = keyOnItsWay_ = false;
     textTracked_ = true;  // until the target shows otherwise
@@ -397,12 +411,14 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     // Everything typed is in before the string counts as typed (and before the next one may
     // change the keyboard state).
     if (!stopped_) Settle(target);
-    // Nothing stays held after the string, whether it ended or the program is ending.
+    // Nothing stays held after the string, whether it ended, the target refused it or the
+    // program is ending.
     if (shiftHeld_ || ctrlHeld_) {
-        onItsWay_ = false;  // an ending program waits for nothing
+        onItsWay_ = false;  // a string that stopped waits for nothing
         HoldModifiers(target, false, false);
     }
-    // A program that is ending reports nothing more about a string it stopped typing.
+    // A program that is ending reports nothing more about a string it stopped typing; a refused
+    // string is reported once, as a refusal, by the caller.
     if (!stopped_ && result.End == TKeyParseEnd::kpeUnclosedBrace) port_.ShowUnclosedBraceError();
     port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, false);
     return stopped_ ? TKeyParseResult{} : result;

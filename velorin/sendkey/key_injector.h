@@ -7,15 +7,16 @@
 // and talks to the system only through KeyInputPort; sendkey_win supplies the Win32 port.
 // Main thread only; one string at a time.
 
+#include "velorin/sendkey/delivery_failure.h"
 #include "velorin/sendkey/key_action.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string_view>
 
 namespace velorin {
 
-using WindowHandle = std::uintptr_t;  // an HWND as an integer
 using KeyboardState = std::array<std::uint8_t, 256>;
 
 // The messages and their lParams. Nothing carries a scan code.
@@ -32,8 +33,9 @@ inline constexpr std::uint8_t kVkControl = 0x11;
 inline constexpr std::uint8_t kKeyHeld = 0x81;  // down and toggled
 inline constexpr std::uint8_t kKeyReleased = 0x00;
 
-// The system calls typing needs. Results are not checked by the callers, as the Win32 calls
-// they stand for can fail harmlessly (attaching a thread to itself, a null target).
+// The system calls typing needs. Results other than PostMessage's are not checked by the
+// callers, as the Win32 calls they stand for can fail harmlessly (attaching a thread to itself,
+// a null target); a refused post means the keys do not arrive.
 class KeyInputPort {
 public:
     virtual ~KeyInputPort() = default;
@@ -43,7 +45,9 @@ public:
     virtual void AttachThreadInput(std::uint32_t attachFrom, std::uint32_t attachTo, bool attach) = 0;
     virtual WindowHandle Focus() = 0;
     virtual void SetActiveWindow(WindowHandle window) = 0;
-    virtual void PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) = 0;
+    // False when the window refused the message: it is gone, or its process runs with higher
+    // rights than ours (Windows lets no input be posted up the integrity levels).
+    virtual bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) = 0;
     virtual void GetKeyboardState(KeyboardState& state) = 0;
     virtual void SetKeyboardState(const KeyboardState& state) = 0;
     // Handles the program's own pending messages (tray icon, menus) between keys.
@@ -87,8 +91,11 @@ public:
     // Types `keys` (ANSI bytes, ending at the first zero byte) into the focused control of the
     // foreground application. Returns how the parse ended: with kpeUnclosedBrace the error box
     // has been shown; with kpeBadCount the caller raises the conversion error. In every case the
-    // input attachment has been undone.
+    // input attachment has been undone. When the target refuses a message, the rest of the
+    // string is not typed, no error of the parse is reported, and Failure() says so.
     TKeyParseResult SendKeys(std::string_view keys);
+    // How the last SendKeys failed to deliver its keys; dfNone when it did not.
+    TDeliveryFailure Failure() const { return failure_; }
 
     WindowHandle FindFocusWindow();
     void PostKey(WindowHandle target, std::uint16_t virtualKey, std::int32_t repeatCount, bool shift, bool ctrl,
@@ -124,7 +131,9 @@ private:
     bool attached_ = false;   // our input is shared with the target's thread for this string
     std::uint32_t ownThreadId_ = 0;
     std::uint32_t foregroundThreadId_ = 0;
-    bool stopped_ = false;  // the program is ending: post nothing more
+    bool stopped_ = false;  // the program is ending, or the target refused a message: post nothing more
+    TDeliveryFailure failure_ = TDeliveryFailure::dfNone;
+    std::bitset<256> keysDown_;  // keys whose key-down the target took and whose key-up it has not
     int uncaught_ = 0;      // messages posted since the target last caught up
 
     // What the target may not have taken yet. A key's character joins the target's queue behind

@@ -2,6 +2,9 @@
 // SendKeys: types a key string into the focused control of the foreground application.
 // Windows only; call on the main thread.
 
+#include "velorin/sendkey/delivery_failure.h"
+
+#include <optional>
 #include <string_view>
 
 namespace velorin {
@@ -9,8 +12,12 @@ namespace velorin {
 // `keys` is ANSI (code page 932) bytes in the key-string notation; it ends at its first zero
 // byte. An unclosed "{" shows the error box "不正な文字があります" and returns normally; a
 // repeat count that is not an integer raises plat::EConvertError "'<count>' は整数ではありません"
-// after everything before it has been typed.
-void SendKeys(std::string_view keys);
+// after everything before it has been typed. Returns why the keys could not all be delivered
+// (the target refused them or, with system input, is no longer in front; the rest of the string
+// is then not typed, and no box or error of the parse comes), dfNone when they were: telling
+// the person is the caller's. `scanTarget`, with system input: what was in front when the scan
+// began (found and stored here when empty), which the keys of the scan's later strings keep to.
+TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr);
 
 // How long each pause between key events lasts, in microseconds: two per key, two per character
 // message. The target takes each key while our keyboard state still holds its Shift and Control,

@@ -44,9 +44,14 @@ public:
     }
     WindowHandle Focus() override { return FromHwnd(::GetFocus()); }
     void SetActiveWindow(WindowHandle window) override { ::SetActiveWindow(ToHwnd(window)); }
-    void PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) override {
+    // Windows refuses a post to a window that is gone, to one of a process with higher rights
+    // (an application run as administrator; Wine knows no such levels and posts), and to a
+    // thread whose queue is full.
+    bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) override {
         // lParam is a 32-bit pattern; zero-extended so both builds post the same bits.
-        ::PostMessageA(ToHwnd(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+        const BOOL posted =
+            ::PostMessageA(ToHwnd(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+        return posted != FALSE;
     }
     void GetKeyboardState(KeyboardState& state) override { ::GetKeyboardState(state.data()); }
     void SetKeyboardState(const KeyboardState& state) override {
@@ -106,18 +111,24 @@ public:
 
 }  // namespace
 
-void SendKeys(std::string_view keys) {
+TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget) {
     Win32KeyInputPort port;
     TKeyParseResult result;
+    TDeliveryFailure failure = TDeliveryFailure::dfNone;
     if (KeyDelivery() == TKeyDelivery::kdSystemInput) {
         Win32SystemInputPort input;
-        result = SystemInputInjector(port, input).SendKeys(keys);
+        SystemInputInjector injector(port, input);
+        result = injector.SendKeys(keys, scanTarget);
+        failure = injector.Failure();
     } else {
-        result = KeyInjector(port, HoldModifiers()).SendKeys(keys);
+        KeyInjector injector(port, HoldModifiers());
+        result = injector.SendKeys(keys);
+        failure = injector.Failure();
     }
     if (result.End == TKeyParseEnd::kpeBadCount) {
         throw plat::EConvertError(plat::NotAnIntegerMessage(plat::AnsiToUtf8(result.CountText)));
     }
+    return failure;
 }
 
 }  // namespace velorin

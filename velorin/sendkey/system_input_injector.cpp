@@ -75,6 +75,17 @@ TInputEvents SystemInputInjector::EventsOf(const TKeyAction& action, std::uint8_
     return events;
 }
 
+bool SameTypingTarget(const TTypingTarget& scan, const TTypingTarget& now) {
+    if (now.Foreground != scan.Foreground) return false;
+    return now.Focus == scan.Focus || now.FocusTopLevel == scan.Foreground;
+}
+
+bool SystemInputInjector::StillInFront() {
+    if (SameTypingTarget(scanTarget_, input_.Target())) return true;
+    failure_ = TDeliveryFailure::dfTargetChanged;
+    return false;
+}
+
 bool SystemInputInjector::Stopped() {
     if (!stopped_ && keys_.Cancelled()) stopped_ = true;
     return stopped_;
@@ -98,14 +109,16 @@ bool SystemInputInjector::Deliver(const TInputEvents& events, std::int32_t repea
     for (std::int32_t i = 0; i < repeatCount; ++i) {
         keys_.ProcessMessages();
         if (Stopped()) return false;
+        // Each key goes in whole with its releases, so between two keys none is down: a key
+        // that would go elsewhere is simply not typed.
+        if (!StillInFront()) return false;
         const std::size_t inserted = input_.SendInput(events);
         if (inserted < events.size()) {
             // Whatever went in is let go again, as far as the system still takes anything.
             if (const TInputEvents releases = ReleasesOfHeldKeys(events, inserted); !releases.empty()) {
                 input_.SendInput(releases);
             }
-            refused_ = true;
-            input_.ShowInputRefused();
+            failure_ = TDeliveryFailure::dfInputRefused;
             return false;
         }
         CatchUp();
@@ -113,9 +126,15 @@ bool SystemInputInjector::Deliver(const TInputEvents& events, std::int32_t repea
     return true;
 }
 
-TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys) {
+TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget) {
     stopped_ = false;
-    refused_ = false;
+    failure_ = TDeliveryFailure::dfNone;
+    if (scanTarget && *scanTarget) {
+        scanTarget_ = **scanTarget;
+    } else {
+        scanTarget_ = input_.Target();
+        if (scanTarget) *scanTarget = scanTarget_;
+    }
     target_ = keys_.ForegroundWindow();
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
 
@@ -131,14 +150,16 @@ TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys) {
         [&](const TKeyAction& action) {
             const std::uint8_t from = character;
             character = 0;
-            if (stopped_ || refused_) return;
+            if (stopped_ || failure_ != TDeliveryFailure::dfNone) return;
             const std::int32_t repeatCount = action.Kind == TKeyActionKind::kaKey ? action.RepeatCount : 1;
             Deliver(EventsOf(action, from), repeatCount);
         });
 
-    // A program that is ending reports nothing more about a string it stopped typing.
-    if (!stopped_ && result.End == TKeyParseEnd::kpeUnclosedBrace) keys_.ShowUnclosedBraceError();
-    return stopped_ ? TKeyParseResult{} : result;
+    // A program that is ending reports nothing more about a string it stopped typing; a string
+    // that failed is reported once, as that failure, by the caller.
+    const bool stoppedEarly = stopped_ || failure_ != TDeliveryFailure::dfNone;
+    if (!stoppedEarly && result.End == TKeyParseEnd::kpeUnclosedBrace) keys_.ShowUnclosedBraceError();
+    return stoppedEarly ? TKeyParseResult{} : result;
 }
 
 }  // namespace velorin

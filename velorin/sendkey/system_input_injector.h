@@ -11,11 +11,13 @@
 // error box, the end of the program, the layout's mapping) comes through KeyInputPort.
 // Main thread only; one string at a time.
 
+#include "velorin/sendkey/delivery_failure.h"
 #include "velorin/sendkey/key_action.h"
 #include "velorin/sendkey/key_injector.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +56,9 @@ public:
     virtual std::size_t SendInput(const TInputEvents& events) = 0;
     // Code page 932 bytes as UTF-16.
     virtual std::u16string AnsiToUtf16(std::string_view bytes) = 0;
-    // The box saying that the system refused the input and why; returns when it is closed.
-    virtual void ShowInputRefused() = 0;
+    // What is in front now: the foreground window, the focus of its thread and that focus's
+    // top-level window.
+    virtual TTypingTarget Target() = 0;
 };
 
 class SystemInputInjector {
@@ -63,9 +66,14 @@ public:
     SystemInputInjector(KeyInputPort& keys, SystemInputPort& input) : keys_(keys), input_(input) {}
 
     // Types `keys` (ANSI bytes, ending at the first zero byte). Returns how the parse ended, as
-    // KeyInjector::SendKeys does. When the system refuses the input, the rest of the string is
-    // not typed and the refusal box is shown once.
-    TKeyParseResult SendKeys(std::string_view keys);
+    // KeyInjector::SendKeys does. The keys go to whatever is in front, so before each key what is
+    // in front is compared with `scanTarget`, what was in front when the scan began (found here
+    // when empty, and kept there for the scan's next strings). When the system refuses the input
+    // or the target is no longer in front, the keys left down are let go, the rest of the string
+    // is not typed, no error of the parse is reported, and Failure() says why.
+    TKeyParseResult SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr);
+    // How the last SendKeys failed to deliver its keys; dfNone when it did not.
+    TDeliveryFailure Failure() const { return failure_; }
 
     // The events one action makes: exposed for tests. `character` is the printable ASCII
     // character a kaKey action came from when no "+ ^ %" was pending for it, else 0.
@@ -74,13 +82,20 @@ public:
 private:
     bool Deliver(const TInputEvents& events, std::int32_t repeatCount);
     bool Stopped();
+    bool StillInFront();
     void CatchUp();
 
     KeyInputPort& keys_;
     SystemInputPort& input_;
     WindowHandle target_ = 0;  // the foreground window, whose thread takes the events
     bool stopped_ = false;     // the program is ending
-    bool refused_ = false;     // the system refused an event of this string
+    TDeliveryFailure failure_ = TDeliveryFailure::dfNone;
+    TTypingTarget scanTarget_;  // what was in front when the scan began
 };
+
+// Whether keys meant for `scan` may go to what is in front `now`: the same foreground window, with
+// the focus where it was or on another control of that window (the scan's own Tab or Enter, or a
+// field that moves on by itself when it is full, moves it there).
+bool SameTypingTarget(const TTypingTarget& scan, const TTypingTarget& now);
 
 }  // namespace velorin

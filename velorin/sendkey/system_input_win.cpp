@@ -1,6 +1,5 @@
 #include "velorin/sendkey/system_input_win.h"
 
-#include "platform/dialogs.h"
 #include "velorin/sendkey/key_delivery.h"
 
 #include <windows.h>
@@ -88,15 +87,23 @@ std::u16string Win32SystemInputPort::AnsiToUtf16(std::string_view bytes) {
     return {wide.begin(), wide.end()};
 }
 
-void Win32SystemInputPort::ShowInputRefused() {
-    // Windows says no more than that it inserted fewer events; the usual cause is a window
-    // running with higher rights than Velorin (as administrator) in front.
-    plat::MessageDlg(
-        "キー入力がWindowsに拒否されました。\r\n"
-        "管理者として実行されているアプリケーションなど、Velorinより高い権限で動いている"
-        "ウィンドウが前面にあると入力できません。\r\n"
-        "このデータの残りは入力されていません。",
-        plat::TMsgDlgType::mtError, plat::mbOK, 0);
+// The focus of the foreground thread is read with GetGUIThreadInfo, not by attaching our input
+// to that thread and asking GetFocus as posted typing does: it changes nothing of either thread's
+// input (attaching shares the keyboard state that our events go with, and would be done before
+// every key), and it also answers for a thread of higher rights, to which Windows refuses the
+// attachment.
+TTypingTarget Win32SystemInputPort::Target() {
+    TTypingTarget target;
+    const HWND foreground = ::GetForegroundWindow();
+    target.Foreground = reinterpret_cast<WindowHandle>(foreground);
+    if (!foreground) return target;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (::GetGUIThreadInfo(::GetWindowThreadProcessId(foreground, nullptr), &info) && info.hwndFocus) {
+        target.Focus = reinterpret_cast<WindowHandle>(info.hwndFocus);
+        target.FocusTopLevel = reinterpret_cast<WindowHandle>(::GetAncestor(info.hwndFocus, GA_ROOT));
+    }
+    return target;
 }
 
 }  // namespace velorin

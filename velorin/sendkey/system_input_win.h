@@ -9,7 +9,7 @@ class Win32SystemInputPort final : public SystemInputPort {
 public:
     std::size_t SendInput(const TInputEvents& events) override;
     std::u16string AnsiToUtf16(std::string_view bytes) override;
-    void ShowInputRefused() override;
+    TTypingTarget Target() override;
 };
 
 }  // namespace velorin

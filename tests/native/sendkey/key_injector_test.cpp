@@ -58,11 +58,19 @@ public:
     }
     WindowHandle Focus() override { return attachedTo == kTargetThread ? kTargetFocus : kOwnFocus; }
     void SetActiveWindow(WindowHandle window) override { Add("activate " + Hex(window)); }
-    void PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) override {
-        Add(MessageName(message) + " " + Hex(wParam) + " " + Hex(lParam) + " to " + Hex(window) + " shift=" +
-            Hex(state[kVkShift]) + " ctrl=" + Hex(state[kVkControl]));
+    int postsUntilRefused = -1;  // the target refuses every post after this many, -1 never
+    bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) override {
+        const std::string line = MessageName(message) + " " + Hex(wParam) + " " + Hex(lParam) + " to " + Hex(window) +
+                                 " shift=" + Hex(state[kVkShift]) + " ctrl=" + Hex(state[kVkControl]);
+        if (postsUntilRefused == 0) {
+            Add("refused " + line);
+            return false;
+        }
+        if (postsUntilRefused > 0) --postsUntilRefused;
+        Add(line);
         queue.emplace_back(message, wParam);
         longestQueue = std::max(longestQueue, queue.size());
+        return true;
     }
     bool TextLength(WindowHandle, std::int64_t& length) override {
         if (!holdsText) return false;
@@ -138,6 +146,14 @@ public:
         std::vector<std::string> posts;
         for (const std::string& line : log) {
             if (line.starts_with("WM_")) posts.push_back(line);
+        }
+        return posts;
+    }
+    // The posts, refused ones included.
+    std::vector<std::string> PostsTried() const {
+        std::vector<std::string> posts;
+        for (const std::string& line : log) {
+            if (line.starts_with("WM_") || line.starts_with("refused ")) posts.push_back(line);
         }
         return posts;
     }
@@ -494,6 +510,59 @@ TEST_F(KeyInjectorTest, EveryEndOfTheParseUndoesTheAttachment) {
         EXPECT_EQ(std::vector<std::string>(port.log.end() - static_cast<std::ptrdiff_t>(c.tail.size()), port.log.end()),
                   c.tail)
             << c.keys;
+    }
+}
+
+// A target that closes, or runs with higher rights, refuses posted messages: the string stops
+// there, the keys it has down get their key-ups (as far as it takes them), Shift and Control go
+// back to 0 in the keyboard state, and the failure is reported once, instead of any error of the
+// parse. The next string is typed as usual.
+TEST(KeyInjectorRefusal, ARefusedPostStopsTheStringLetsGoOfItsKeysAndIsReported) {
+    const std::vector<std::string> all{
+        "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0",           "WM_KEYDOWN 41 1 to 510 shift=81 ctrl=0",
+        "WM_KEYUP 41 C0000001 to 510 shift=81 ctrl=0",     "WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=0",
+        "WM_KEYDOWN 42 1 to 510 shift=0 ctrl=0",           "WM_KEYUP 42 C0000001 to 510 shift=0 ctrl=0",
+        "WM_CHAR 82 1 to 510 shift=0 ctrl=0",              "WM_CHAR A0 1 to 510 shift=0 ctrl=0",
+    };
+    const auto refused = [&](size_t i) { return "refused " + all[i]; };
+    const auto upTo = [&](size_t end) { return std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(end)); };
+    const auto with = [](std::vector<std::string> lines, const std::vector<std::string>& more) {
+        lines.insert(lines.end(), more.begin(), more.end());
+        return lines;
+    };
+    struct Case {
+        const char* where;
+        int postsBefore;  // taken before the target refuses everything
+        std::vector<std::string> posts;
+    };
+    const Case cases[] = {
+        {"the first key's Shift", 0, {refused(0)}},
+        // A refused: its key-up is not tried, Shift's is.
+        {"a middle key", 1, with(upTo(1), {refused(1), "refused WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=0"})},
+        {"a middle key's key-up", 5, with(upTo(5), {refused(5)})},
+        {"the last character", 7, with(upTo(7), {refused(7)})},
+    };
+    for (const bool hold : {false, true}) {
+        for (const Case& c : cases) {
+            RecordingPort port;
+            KeyInjector injector(port, hold);
+            port.postsUntilRefused = c.postsBefore;
+            const std::string where = std::string(c.where) + (hold ? ", held modifiers" : "");
+            // The unclosed brace at the end would show its box, had the string not stopped.
+            EXPECT_EQ(injector.SendKeys("+ab\x82\xA0{").End, TKeyParseEnd::kpeEndOfString) << where;
+            EXPECT_EQ(port.PostsTried(), c.posts) << where;
+            EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfPostRefused) << where;
+            EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "error box"), 0) << where;
+            EXPECT_EQ(port.state[kVkShift], 0) << where;
+            EXPECT_EQ(port.state[kVkControl], 0) << where;
+            EXPECT_EQ(port.log.back(), "attach 7->9 off") << where;
+
+            port.log.clear();
+            port.postsUntilRefused = -1;
+            EXPECT_EQ(injector.SendKeys("+ab\x82\xA0").End, TKeyParseEnd::kpeEndOfString) << where;
+            EXPECT_EQ(port.Posts(), all) << where;
+            EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfNone) << where;
+        }
     }
 }
 

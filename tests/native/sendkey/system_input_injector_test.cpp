@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,15 @@ public:
         }
         return units;
     }
-    void ShowInputRefused() override { log.push_back("refused box"); }
+    // What is in front: after `keysUntilTargetChanges` looks, `changedTarget`.
+    TTypingTarget target{500, 0x510, 500};
+    TTypingTarget changedTarget;
+    int looksUntilTargetChanges = -1;
+    TTypingTarget Target() override {
+        if (looksUntilTargetChanges == 0) return changedTarget;
+        if (looksUntilTargetChanges > 0) --looksUntilTargetChanges;
+        return target;
+    }
 
     // KeyInputPort: only what system input uses does anything.
     std::uint32_t CurrentThreadId() override { return 7; }
@@ -64,7 +74,10 @@ public:
     void AttachThreadInput(std::uint32_t, std::uint32_t, bool) override { log.push_back("attach"); }
     WindowHandle Focus() override { return 0x510; }
     void SetActiveWindow(WindowHandle) override { log.push_back("activate"); }
-    void PostMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::uint32_t) override { log.push_back("post"); }
+    bool PostMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::uint32_t) override {
+        log.push_back("post");
+        return true;
+    }
     void GetKeyboardState(KeyboardState&) override { log.push_back("get state"); }
     void SetKeyboardState(const KeyboardState&) override { log.push_back("set state"); }
     void ProcessMessages() override {
@@ -176,9 +189,10 @@ TEST_F(SystemInputTest, ErrorsComeAfterWhatCameBeforeThem) {
     EXPECT_EQ(system.Events(), "U+61 U-61");
 }
 
-TEST_F(SystemInputTest, ARefusalIsToldOnceLetsGoOfHeldKeysAndEndsTheString) {
+TEST_F(SystemInputTest, ARefusalIsReportedLetsGoOfHeldKeysAndEndsTheString) {
     system.eventsUntilRefused = 3;  // "a" goes in, then only Shift of "+b"
-    EXPECT_EQ(injector.SendKeys("a+bcd{TAB 5}").End, TKeyParseEnd::kpeEndOfString);
+    // The unclosed brace at the end would show its box, had the string not stopped.
+    EXPECT_EQ(injector.SendKeys("a+bcd{TAB 5}{").End, TKeyParseEnd::kpeEndOfString);
     EXPECT_EQ(system.log, (std::vector<std::string>{
                               "process",
                               "input U+61 U-61",
@@ -186,15 +200,64 @@ TEST_F(SystemInputTest, ARefusalIsToldOnceLetsGoOfHeldKeysAndEndsTheString) {
                               "process",
                               "input K+10",
                               "input",  // Shift up: refused as well
-                              "refused box",
                           }));
+    EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfInputRefused);
 
-    // The next string is typed, and told about again when it is refused.
+    // The next string is typed, and reported again when it is refused.
+    system.log.clear();
+    system.eventsUntilRefused = std::numeric_limits<std::size_t>::max();
+    injector.SendKeys("xy");
+    EXPECT_EQ(system.Events(), "U+78 U-78 U+79 U-79");
+    EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfNone);
     system.log.clear();
     system.eventsUntilRefused = 2;
     injector.SendKeys("xy");
-    EXPECT_EQ(system.log, (std::vector<std::string>{"process", "input U+78 U-78", "round trip to 500", "process",
-                                                    "input", "refused box"}));
+    EXPECT_EQ(system.log, (std::vector<std::string>{"process", "input U+78 U-78", "round trip to 500", "process", "input"}));
+    EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfInputRefused);
+}
+
+// System input goes to whatever is in front. Before each key, what is in front is compared with
+// what was when the scan began: another window in front, or the focus on another window's
+// control, stops the scan there, later strings of the scan included; the focus moving on within
+// the same window (the scan's own Tab, a field that moves on when full) does not.
+TEST(SystemInputTarget, KeysGoOnlyWhileTheScansTargetIsInFront) {
+    struct Case {
+        const char* change;
+        TTypingTarget now;  // in front from the third key on
+        bool stops;
+    };
+    const Case cases[] = {
+        {"another window in front", {600, 0x610, 600}, true},
+        {"another window in front, no focus", {600, 0, 0}, true},
+        {"the focus in another window", {500, 0x610, 600}, true},
+        {"no focus any more", {500, 0, 0}, true},
+        {"the focus on another control of the window", {500, 0x520, 500}, false},
+    };
+    for (const Case& c : cases) {
+        RecordingSystem system;
+        SystemInputInjector injector(system, system);
+        system.looksUntilTargetChanges = 3;  // the scan's start, "a", "b"
+        system.changedTarget = c.now;
+        std::optional<TTypingTarget> scanTarget;
+        EXPECT_EQ(injector.SendKeys("ab{TAB}c{", &scanTarget).End,
+                  c.stops ? TKeyParseEnd::kpeEndOfString : TKeyParseEnd::kpeUnclosedBrace)
+            << c.change;
+        EXPECT_EQ(system.Events(), c.stops ? "U+61 U-61 U+62 U-62" : "U+61 U-61 U+62 U-62 K+9 K-9 U+63 U-63") << c.change;
+        EXPECT_EQ(injector.Failure(), c.stops ? TDeliveryFailure::dfTargetChanged : TDeliveryFailure::dfNone) << c.change;
+        EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "error box"), c.stops ? 0 : 1) << c.change;
+        ASSERT_TRUE(scanTarget.has_value()) << c.change;
+        EXPECT_EQ(*scanTarget, (TTypingTarget{500, 0x510, 500})) << c.change;
+
+        // The scan's next string keeps to the target the scan began with.
+        system.log.clear();
+        injector.SendKeys("d", &scanTarget);
+        EXPECT_EQ(system.Events(), c.stops ? "" : "U+64 U-64") << c.change;
+        // A new scan begins with what is in front now.
+        std::optional<TTypingTarget> nextScan;
+        injector.SendKeys("e", &nextScan);
+        EXPECT_EQ(system.Events(), c.stops ? "U+65 U-65" : "U+64 U-64 U+65 U-65") << c.change;
+        EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfNone) << c.change;
+    }
 }
 
 TEST_F(SystemInputTest, HeldKeysAreLetGoWhenTheSystemTakesPartOfAPress) {

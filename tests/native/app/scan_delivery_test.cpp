@@ -1,0 +1,104 @@
+#include "velorin/app/scan_delivery.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velorin {
+namespace {
+
+constexpr auto kNone = TDeliveryFailure::dfNone;
+constexpr auto kRefused = TDeliveryFailure::dfPostRefused;
+
+// Scans of one to three blocks, each block's typing failing or not: a scan whose typing failed
+// types none of its later blocks and is told about once, with all of its text, when its last
+// block is in; the next scan is typed as usual.
+TEST(ScanDelivery, AFailedScanTypesNoMoreAndIsToldOnceWithItsText) {
+    struct Block {
+        const char* bytes;
+        bool endsScan;
+        TDeliveryFailure typing;  // what typing it gives, if it is typed
+    };
+    struct Case {
+        const char* name;
+        std::vector<Block> blocks;
+        std::vector<bool> typed;                       // which blocks are typed
+        std::vector<std::optional<std::string>> told;  // after each block: the text told, if any
+    };
+    const Case cases[] = {
+        {"one block, refused", {{"123", true, kRefused}, {"456", true, kNone}}, {true, true}, {"123", std::nullopt}},
+        {"the first of three refused",
+         {{"11", false, kRefused}, {"22", false, kNone}, {"33", true, kNone}, {"44", true, kNone}},
+         {true, false, false, true},
+         {std::nullopt, std::nullopt, "112233", std::nullopt}},
+        {"the last of three refused",
+         {{"11", false, kNone}, {"22", false, kNone}, {"33", true, TDeliveryFailure::dfTargetChanged}},
+         {true, true, true},
+         {std::nullopt, std::nullopt, "112233"}},
+        {"two scans refused, each told", {{"1", true, kRefused}, {"2", true, kRefused}}, {true, true}, {"1", "2"}},
+        {"all typed", {{"1", false, kNone}, {"2", true, kNone}}, {true, true}, {std::nullopt, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        TScanDelivery delivery;
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            const TScanBlock block{c.blocks[i].bytes, c.blocks[i].endsScan};
+            const bool typed = delivery.Begin(block);
+            EXPECT_EQ(typed, c.typed[i]) << c.name << ", block " << i;
+            const std::optional<TUndeliveredScan> told = delivery.End(block, typed ? c.blocks[i].typing : kNone);
+            ASSERT_EQ(told.has_value(), c.told[i].has_value()) << c.name << ", block " << i;
+            if (told) {
+                EXPECT_EQ(told->Text, *c.told[i]) << c.name << ", block " << i;
+            }
+        }
+    }
+}
+
+TEST(ScanDelivery, TheReasonIsTheFirstFailureAndTheTargetLastsOneScan) {
+    TScanDelivery delivery;
+    delivery.Begin({"a", false});
+    delivery.Target() = TTypingTarget{1, 2, 1};
+    EXPECT_FALSE(delivery.End({"a", false}, TDeliveryFailure::dfTargetChanged));
+    delivery.Begin({"b", true});
+    EXPECT_TRUE(delivery.Target().has_value());
+    const std::optional<TUndeliveredScan> told = delivery.End({"b", true}, TDeliveryFailure::dfPostRefused);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->Reason, TDeliveryFailure::dfTargetChanged);
+    delivery.Begin({"c", true});
+    EXPECT_FALSE(delivery.Target().has_value());
+}
+
+// A long scan keeps its first bytes, cut where no double-byte character is split.
+TEST(ScanDelivery, ALongScanIsKeptInPartWithoutSplittingACharacter) {
+    TScanDelivery delivery;
+    std::string first(TScanDelivery::kMostKeptBytes - 1, '1');
+    delivery.Begin({first + "\x82\xA0"
+                            "2",
+                    false});
+    delivery.Begin({"3", true});
+    const std::optional<TUndeliveredScan> told = delivery.End({"3", true}, kRefused);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->Text, first);
+    EXPECT_TRUE(told->Cut);
+}
+
+TEST(ScanDelivery, TheShownTextSpellsOutControlCharactersAndKeepsDoubleByteOnes) {
+    // 表 and ソ have "\\" as their second byte.
+    EXPECT_EQ(ShownScanText("A\t\x95\x5C\x83\x5C{TAB}\x1B\r\n", false), "A[TAB]\x95\x5C\x83\x5C{TAB}[1B][CR][LF]");
+    EXPECT_EQ(ShownScanText("12", true), "12\x81\x63");
+}
+
+TEST(ScanDelivery, TheMessageSaysWhyAndEndsWithTheText) {
+    for (const TDeliveryFailure reason :
+         {TDeliveryFailure::dfPostRefused, TDeliveryFailure::dfInputRefused, TDeliveryFailure::dfTargetChanged}) {
+        const std::string message = UndeliveredScanMessage(reason, "4901234567894");
+        EXPECT_TRUE(message.starts_with("読み取ったデータを入力できませんでした。\r\n"));
+        EXPECT_TRUE(message.ends_with("受信データ: 4901234567894"));
+    }
+    EXPECT_NE(UndeliveredScanMessage(TDeliveryFailure::dfPostRefused, ""),
+              UndeliveredScanMessage(TDeliveryFailure::dfTargetChanged, ""));
+}
+
+}  // namespace
+}  // namespace velorin
