@@ -24,7 +24,8 @@ constexpr WindowHandle kOwnFocus = 0x610;
 
 // How the simulated edit control answers for its length: as it is, twice that (as Windows allows
 // for an ANSI caller of a Unicode window), as it was a few chances to work ago (a pause is a long
-// while), or now and then more than could be there.
+// while), or now and then (every third answer, the first among them) 100 more, more than can ever
+// be on its way.
 enum class LengthAnswer { exact, doubled, lagging, overshooting };
 
 // Records every call as one line. A post also records the Shift and Control bytes of the
@@ -80,7 +81,7 @@ public:
         case LengthAnswer::exact: length = now; break;
         case LengthAnswer::doubled: length = 2 * now; break;
         case LengthAnswer::lagging: length = lengths.size() > kLag ? lengths[lengths.size() - 1 - kLag] : 0; break;
-        case LengthAnswer::overshooting: length = now + (++lengthsAnswered % 3 == 1 ? 100 : 0); break;  // the first too
+        case LengthAnswer::overshooting: length = now + (++lengthsAnswered % 3 == 1 ? 100 : 0); break;
         }
         if (textWanders) length += looks++ % 2;  // someone else keeps typing and deleting a character
         return true;
@@ -398,7 +399,7 @@ TEST_F(KeyInjectorTest, RandomCodesIntoAnUnevenEditControlComeOutRight) {
 }
 
 // Into an edit control, whatever its length says: counted in its own units (bytes, or UTF-16 where
-// a double-byte character is one), answered twice as long as the text, a few looks late, or now
+// a double-byte character is one), answered twice as long as the text, a few chances late, or now
 // and then longer than it can be. A length that cannot be true ends no wait: the pauses take over.
 TEST_F(KeyInjectorTest, EveryTextComesOutRightWhateverItsLengthSays) {
     const std::string run(80, 'a'), otherRun(80, 'c');
@@ -424,7 +425,7 @@ TEST_F(KeyInjectorTest, EveryTextComesOutRightWhateverItsLengthSays) {
             const TTextUnit unit = kind & 1 ? TTextUnit::tuUtf16 : TTextUnit::tuByte;
             const bool nothingSelected = kind & 2;  // the control says so, or cannot tell
             const bool hold = kind & 4;
-            const bool busy = kind & 8;  // a look lets the target take a message, or it answers between them
+            const bool busy = kind & 8;  // it answers looks without taking a message meanwhile
             for (const auto& text : texts) {
                 RecordingPort port;
                 port.holdsText = true;
