@@ -130,6 +130,7 @@ void KeyInjector::Settle(WindowHandle target) {
 bool KeyInjector::AwaitKeyEffect(WindowHandle target) {
     if (!effectAwaited_) return false;
     effectAwaited_ = false;
+    if (!textTracked_) return false;  // a text that proved no proof is not waited on
     const std::uint64_t start = port_.Microseconds();
     const std::uint64_t longest = std::min(kKeyEffectMicroseconds, effectWaitLeft_);
     std::int64_t length = lengthBeforeKeys_;
@@ -163,10 +164,11 @@ void KeyInjector::NoteLengthBeforeKey(WindowHandle target) {
 bool KeyInjector::WatchText(WindowHandle target) {
     if (!textTracked_) return false;
     if (!textShowsAll_) Settle(target);
-    if (!textKnown_) {
+    if (!textKnown_ && textTracked_) {
         textTracked_ = port_.TextLength(target, textBase_);
         textKnown_ = textTracked_;
-        waitForNext_ = textTracked_ && !port_.NothingSelected(target, textBase_);
+        selectionMayGo_ = textTracked_ && !port_.NothingSelected(target, textBase_);
+        waitForNext_ = selectionMayGo_;
     }
     return textTracked_;
 }
@@ -186,22 +188,52 @@ void KeyInjector::Posted(WindowHandle target, int characters, bool key) {
     charactersOnTheirWay_ += characters;
     if (waitForNext_) {
         waitForNext_ = false;
+        aloneOnItsWay_ = true;
         Settle(target);
+        aloneOnItsWay_ = false;
     } else if (charactersOnTheirWay_ >= kMostCharactersOnTheirWay && !WaitForText(target, kMostCharactersOnTheirWay / 2)) {
         Settle(target);  // with the pauses
     }
 }
 
-// Waits until at most `mayStillCome` of the bytes on their way are not yet in the text.
+// Waits until at most `mayStillCome` of the units on their way are not yet in the text.
+//
+// A length is proof only while it can be true. Longer than the text with everything on its way
+// in, it is not: Windows documents that a length may be answered larger than the text (asked
+// across ANSI and Unicode), and someone else may be typing. Shorter than before our characters,
+// it is proof only of a replaced selection, where one may have been and now none is. Otherwise
+// the text is not watched for the rest of the string, and no wait ends on it: the pauses.
+//
+// A length that counts more than we do (twice, say) can read whole while half the characters
+// are still on their way. Until a character waited for alone has grown the text by just what we
+// count, a text that reads whole is looked at once more after a while: by then one that
+// overstates has gone on past it.
 bool KeyInjector::WaitForText(WindowHandle target, int mayStillCome) {
     const std::uint64_t start = port_.Microseconds();
     std::uint64_t lastProgress = start;
+    const std::int64_t whole = textBase_ + charactersOnTheirWay_;  // the text with everything in
     std::int64_t length = textBase_;
     std::int64_t seen = length;
-    const auto left = [&] { return textBase_ + charactersOnTheirWay_ - length; };
-    // A shorter text means a selection was replaced: everything is in.
-    const auto enough = [&] { return left() <= mayStillCome || length < textBase_; };
-    while (port_.TextLength(target, length) && !enough()) {
+    bool in = false;        // at most `mayStillCome` left
+    bool replaced = false;  // a selection was replaced: everything is in
+    bool lookedAgain = false;  // the text read whole, and is looked at once more
+    for (bool first = true; port_.Microseconds() - start < kLongestTextWaitMicroseconds; first = false) {
+        // Every look is a message the target handles between its keys: it is left to work a
+        // while before the next, so that a character it refuses costs no spinning.
+        if (!first) port_.Doze();
+        if (!port_.TextLength(target, length) || length > whole) break;
+        if (length < textBase_) {
+            replaced = selectionMayGo_ && port_.NothingSelected(target, length);
+            break;
+        }
+        if (whole - length <= mayStillCome) {
+            in = mayStillCome > 0 || unitsProven_ || lookedAgain;
+            if (in) break;
+            lookedAgain = true;
+            continue;
+        }
+        // A text that keeps changing without ever holding our characters (another hand at work
+        // in it) is not followed for ever either: the loop's bound.
         const std::uint64_t now = port_.Microseconds();
         if (length != seen) {
             seen = length;
@@ -209,18 +241,15 @@ bool KeyInjector::WaitForText(WindowHandle target, int mayStillCome) {
         } else if (now - lastProgress >= kTextTimeoutMicroseconds) {
             break;
         }
-        // A text that keeps changing without ever holding our characters (another hand at
-        // work in it) is not followed for ever either.
-        if (now - start >= kLongestTextWaitMicroseconds) break;
-        // Every look is a message the target handles between its keys: with more than one
-        // character still to come, it is left to work a while.
-        if (left() > 1) port_.Doze();
     }
-    if (!enough()) {
+    if (!in && !replaced) {
         textTracked_ = false;  // the pauses from here on
+        unitsProven_ = false;  // and its units are to be proven again
         return false;
     }
-    charactersOnTheirWay_ = length < textBase_ ? 0 : static_cast<int>(std::max<std::int64_t>(left(), 0));
+    selectionMayGo_ = false;
+    if (in && aloneOnItsWay_ && length == whole) unitsProven_ = true;
+    charactersOnTheirWay_ = replaced ? 0 : static_cast<int>(whole - length);
     textBase_ = length;
     if (charactersOnTheirWay_ == 0) uncaught_ = 0;
     return true;
@@ -340,11 +369,11 @@ bool KeyInjector::PostCharMessage(WindowHandle target, std::uint8_t character) {
 }
 
 // One character as its byte or its two bytes. Into an edit control it counts once the whole
-// character has gone out (a lead byte alone changes nothing in a text), and as its bytes: the
-// length we ask for is the one an ANSI program reads, where a double-byte character is two.
-// Were it counted in characters instead, the text would seem to be in while a key after it is
-// still on its way. Counted in bytes, a text that grows by characters only keeps us waiting
-// until the wait gives up and the pauses take over: slow, never wrong.
+// character has gone out (a lead byte alone changes nothing in a text), and in the units of the
+// target's length: into an ANSI window a double-byte character is two bytes, into a Unicode
+// window (the system joins the two posted bytes into one character) one UTF-16 unit. Counted
+// short, the text would seem to be in while a key after it is still on its way; counted long, it
+// keeps us waiting until the wait gives up and the pauses take over: slow, never wrong.
 void KeyInjector::PostCharacter(WindowHandle target, const TKeyAction& action) {
     const bool pair = action.Kind == TKeyActionKind::kaCharPair;
     if (stopped_) return;
@@ -356,11 +385,16 @@ void KeyInjector::PostCharacter(WindowHandle target, const TKeyAction& action) {
         return;
     }
     const bool lead = plat::IsLeadByte932(action.FirstByte);
-    const bool secondIsText = lead ? action.SecondByte >= 0x40 : IsTextByte(action.SecondByte);
+    const bool unicode = textUnit_ == TTextUnit::tuUtf16;
+    // An ANSI control keeps any second byte; a Unicode window gets one character of a pair only
+    // when code page 932 makes one of it.
+    const bool secondIsText = !lead     ? IsTextByte(action.SecondByte)
+                              : unicode ? plat::IsTrailByte932(action.SecondByte)
+                                        : action.SecondByte >= 0x40;
     if (!pair || secondIsText) {
         if (!PostCharMessage(target, action.FirstByte)) return;
         if (pair && !PostCharMessage(target, action.SecondByte)) return;
-        Posted(target, pair ? 2 : 1, false);
+        Posted(target, !pair || (lead && unicode) ? 1 : 2, false);
         return;
     }
     // A half-width katakana takes whatever byte follows it, a line end too, which a text makes
@@ -391,11 +425,15 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     textKnown_ = false;
     effectAwaited_ = false;
     charactersOnTheirWay_ = 0;
+    waitForNext_ = selectionMayGo_ = aloneOnItsWay_ = false;
     shiftHeld_ = ctrlHeld_ = false;
     attached_ = false;
     effectWaitLeft_ = kKeyEffectsPerStringMicroseconds;
     const WindowHandle target = FindFocusWindow();
     port_.SetActiveWindow(target);
+    textUnit_ = port_.TextUnit(target);
+    if (target != unitsTarget_) unitsProven_ = false;
+    unitsTarget_ = target;
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
 
     const TKeyParseResult result = ParseKeyString(

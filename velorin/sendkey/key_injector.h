@@ -33,6 +33,10 @@ inline constexpr std::uint8_t kVkControl = 0x11;
 inline constexpr std::uint8_t kKeyHeld = 0x81;  // down and toggled
 inline constexpr std::uint8_t kKeyReleased = 0x00;
 
+// What a target's text length counts: an ANSI window's bytes (a double-byte character is two),
+// a Unicode window's UTF-16 units (every character of code page 932 is one).
+enum class TTextUnit : std::uint8_t { tuByte, tuUtf16 };
+
 // The system calls typing needs. Results other than PostMessage's are not checked by the
 // callers, as the Win32 calls they stand for can fail harmlessly (attaching a thread to itself,
 // a null target); a refused post means the keys do not arrive.
@@ -68,10 +72,12 @@ public:
     // at its queue, so round trips keep its queue short, but they are no promise that it has
     // taken a given key: Wine's notepad answers many of them while it works on one character.
     virtual bool RoundTrip(WindowHandle) { return true; }
-    // For a target that holds text (an edit control): its length as an ANSI program reads it (a
-    // double-byte character counts two), asked of it and answered when it next looks at its
-    // queue. False for any other target, and when it does not answer in time.
+    // For a target that holds text (an edit control): its length in the units TextUnit names,
+    // asked of it and answered when it next looks at its queue. False for any other target, and
+    // when it does not answer in time.
     virtual bool TextLength(WindowHandle, std::int64_t& /*length*/) { return false; }
+    // The units of the target's TextLength, the same for the whole string.
+    virtual TTextUnit TextUnit(WindowHandle) { return TTextUnit::tuByte; }
     // True when the target (an edit control `textLength` long) says nothing in it is selected,
     // so that a character adds to its text instead of replacing some. False when unsure.
     virtual bool NothingSelected(WindowHandle, std::int64_t /*textLength*/) { return false; }
@@ -147,9 +153,14 @@ private:
     bool textShowsAll_ = true;     // everything on its way is characters the text will show
     bool textKnown_ = false;       // textBase_ is the length before the characters on their way
     bool waitForNext_ = false;     // wait for the next character alone (it may replace a selection)
+    bool selectionMayGo_ = false;  // some text may be selected, which the next character replaces
+    bool aloneOnItsWay_ = false;   // the characters on their way are one character, waited for alone
+    bool unitsProven_ = false;     // a character waited for alone grew unitsTarget_'s text by what we count
+    WindowHandle unitsTarget_ = 0;
+    TTextUnit textUnit_ = TTextUnit::tuByte;  // what the target's length and our counts are in
     std::int64_t textBase_ = 0;
-    int charactersOnTheirWay_ = 0;
-    bool effectAwaited_ = false;        // keys the text does not count went out...
+    int charactersOnTheirWay_ = 0;       // in textUnit_
+    bool effectAwaited_ = false;         // keys the text does not count went out...
     std::int64_t lengthBeforeKeys_ = 0;  // ... when it was this long
     std::uint64_t effectWaitLeft_ = 0;   // microseconds this string may still spend on their effects
 };

@@ -63,9 +63,8 @@ public:
     // spinning typist takes the processor the target needs to catch up (and used 80 to 90 % of
     // a core while typing).
     void KeyPause() override { ::Sleep((kKeyPauseMicroseconds + 999) / 1000); }
-    // Under Wine a sleep of 1 ms lasts about that; on Windows it may last a timer tick. It is
-    // only taken while more than one character is still to come, each of which takes the
-    // target a while.
+    // Between two looks at a target's text. Under Wine a sleep of 1 ms lasts about that; on
+    // Windows it may last a timer tick, which the target spends on its keys.
     void Doze() override { ::Sleep(1); }
     std::int16_t ScanCharacter(std::uint8_t character) override {
         return static_cast<std::int16_t>(::VkKeyScanA(static_cast<CHAR>(character)));
@@ -76,15 +75,27 @@ public:
         return ::SendMessageTimeoutA(ToHwnd(target), WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kRoundTripTimeoutMs,
                                      &result) != 0;
     }
+    // Asked in the window's own character set. Windows documents that WM_GETTEXTLENGTH asked by
+    // an ANSI caller of a Unicode window may answer more than the text holds (room for a
+    // double-byte conversion), which would make characters seem in that are still on their way;
+    // Wine answers exactly either way, so no test under Wine shows it. A Unicode window is asked
+    // in UTF-16 units, an ANSI one in bytes (TextUnit), and typing counts in the same units.
     bool TextLength(WindowHandle target, std::int64_t& length) override {
-        if (!HoldsText(ToHwnd(target))) return false;
+        const HWND window = ToHwnd(target);
+        if (!HoldsText(window)) return false;
         DWORD_PTR result = 0;
-        if (!::SendMessageTimeoutA(ToHwnd(target), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                                   kRoundTripTimeoutMs, &result)) {
-            return false;
-        }
+        const LRESULT answered =
+            ::IsWindowUnicode(window)
+                ? ::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                        kRoundTripTimeoutMs, &result)
+                : ::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                        kRoundTripTimeoutMs, &result);
+        if (!answered) return false;
         length = static_cast<std::int64_t>(result);
         return true;
+    }
+    TTextUnit TextUnit(WindowHandle target) override {
+        return ::IsWindowUnicode(ToHwnd(target)) ? TTextUnit::tuUtf16 : TTextUnit::tuByte;
     }
     bool NothingSelected(WindowHandle target, std::int64_t textLength) override {
         // The answer packs both ends in 16 bits each: past that length it cannot tell.

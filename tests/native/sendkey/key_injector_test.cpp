@@ -2,6 +2,8 @@
 
 #include "us_layout.h"
 
+#include "platform/code_page_932.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,12 @@ constexpr std::uint32_t kTargetThread = 9;
 constexpr WindowHandle kForeground = 0x500;
 constexpr WindowHandle kTargetFocus = 0x510;
 constexpr WindowHandle kOwnFocus = 0x610;
+
+// How the simulated edit control answers for its length: as it is, twice that (as Windows allows
+// for an ANSI caller of a Unicode window), as it was a few chances to work ago (a pause is a long
+// while), or now and then (every third answer, the first among them) 100 more, more than can ever
+// be on its way.
+enum class LengthAnswer { exact, doubled, lagging, overshooting };
 
 // Records every call as one line. A post also records the Shift and Control bytes of the
 // keyboard state at that moment.
@@ -76,9 +84,36 @@ public:
         if (!holdsText) return false;
         Add("text? shift=" + Hex(state[kVkShift]));
         Take(Chance());
-        length = static_cast<std::int64_t>(typed.size());
+        const std::int64_t now = TrueLength();
+        switch (answer) {
+        case LengthAnswer::exact: length = now; break;
+        case LengthAnswer::doubled: length = 2 * now; break;
+        case LengthAnswer::lagging: length = lengths.size() > kLag ? lengths[lengths.size() - 1 - kLag] : 0; break;
+        case LengthAnswer::overshooting: length = now + (++lengthsAnswered % 3 == 1 ? 100 : 0); break;
+        }
         if (textWanders) length += looks++ % 2;  // someone else keeps typing and deleting a character
         return true;
+    }
+    TTextUnit TextUnit(WindowHandle) override { return unit; }
+    TTextUnit unit = TTextUnit::tuByte;  // what the control's length counts
+    LengthAnswer answer = LengthAnswer::exact;
+    static constexpr size_t kLag = 3;
+    std::vector<std::int64_t> lengths;  // the true length after each chance
+    int lengthsAnswered = 0;
+    // In bytes, or in UTF-16 units: a double-byte character is one, and its lead byte alone none
+    // (the system holds it for the second).
+    std::int64_t TrueLength() const {
+        if (unit == TTextUnit::tuByte) return static_cast<std::int64_t>(typed.size());
+        std::int64_t units = 0;
+        for (size_t i = 0; i < typed.size(); ++i) {
+            if (!plat::IsLeadByte932(static_cast<std::uint8_t>(typed[i]))) {
+                ++units;
+            } else if (i + 1 < typed.size()) {
+                ++units;
+                ++i;
+            }
+        }
+        return units;
     }
     bool nothingSelected = false;  // what the edit control says of its selection
     bool textWanders = false;
@@ -87,7 +122,10 @@ public:
         if (holdsText) Add("selection?");
         return holdsText && nothingSelected;
     }
-    void Doze() override { Take(Chance()); }
+    void Doze() override {
+        Add("doze");
+        Take(Chance());
+    }
     std::uint64_t Microseconds() override { return clock += 1000; }
     void GetKeyboardState(KeyboardState& out) override { out = state; }
     void SetKeyboardState(const KeyboardState& in) override { state = in; }
@@ -99,6 +137,7 @@ public:
     void KeyPause() override {
         Add("pause");
         Take(pausesTakeAll ? queue.size() * 2 : Chance());  // with all the characters made meanwhile
+        for (size_t i = 0; pausesTakeAll && i < kLag; ++i) Take(0);  // a long while
     }
     std::int16_t ScanCharacter(std::uint8_t c) override { return testing::UsLayoutScan(c); }
     void ShowUnclosedBraceError() override { Add("error box"); }
@@ -139,6 +178,7 @@ public:
                 }
             }
         }
+        lengths.push_back(TrueLength());  // after every chance
     }
 
     // The lines that are posts, without the rest.
@@ -372,6 +412,91 @@ TEST_F(KeyInjectorTest, RandomCodesIntoAnUnevenEditControlComeOutRight) {
     port.Take(port.queue.size() * 2);
     EXPECT_EQ(port.typed, expected);
   }
+}
+
+// Into an edit control, whatever its length says: counted in its own units (bytes, or UTF-16 where
+// a double-byte character is one), answered twice as long as the text, a few chances late, or now
+// and then longer than it can be. A length that cannot be true ends no wait: the pauses take over.
+TEST_F(KeyInjectorTest, EveryTextComesOutRightWhateverItsLengthSays) {
+    const std::string run(80, 'a'), otherRun(80, 'c');
+    const struct {
+        const char* name;
+        std::string keys;
+    } texts[] = {
+        {"ASCII", "abc def 0123456789 xyz" + run},
+        {"capitals", "xY" + run + "B" + otherRun + "D" + "eFgH"},
+        {"Shift-JIS", "\x82\xA0\x82\xA2" "aB\x88\x9F\x82\xA4" "c\x82\xA0" "D\x82\xA2\x82\xA4" "e"},
+        {"half-width katakana", "\xB1\xB2\xB3" "a\xB6" "Z\xDE" "b\xB1" "C"},
+        {"CR-LF", "ab\rCD\r\xB1\r\x82\xA0" "E\rf{ENTER}G\r"},
+    };
+    const struct {
+        LengthAnswer answer;
+        const char* name;
+    } answers[] = {{LengthAnswer::exact, "exact"},
+                   {LengthAnswer::doubled, "doubled"},
+                   {LengthAnswer::lagging, "lagging"},
+                   {LengthAnswer::overshooting, "overshooting"}};
+    for (const auto& answer : answers) {
+        for (int kind = 0; kind < 16; ++kind) {  // every mix of the four below
+            const TTextUnit unit = kind & 1 ? TTextUnit::tuUtf16 : TTextUnit::tuByte;
+            const bool nothingSelected = kind & 2;  // the control says so, or cannot tell
+            const bool hold = kind & 4;
+            const bool busy = kind & 8;  // it answers looks without taking a message meanwhile
+            for (const auto& text : texts) {
+                RecordingPort port;
+                port.holdsText = true;
+                port.answer = answer.answer;
+                port.unit = unit;
+                port.nothingSelected = nothingSelected;
+                port.takesPerChance = busy ? 0 : 1;
+                KeyInjector injector(port, hold);
+                std::string expected;
+                for (int again = 0; again < 2; ++again) {  // a string, and one more after it
+                    ASSERT_EQ(injector.SendKeys(text.keys).End, TKeyParseEnd::kpeEndOfString);
+                    std::string keys = text.keys;
+                    for (size_t at; (at = keys.find("{ENTER}")) != std::string::npos;) keys.replace(at, 7, "\r");
+                    expected += InEditControl(keys);
+                }
+                const std::string where = answer.name + std::string(unit == TTextUnit::tuByte ? ", bytes" : ", UTF-16") +
+                                          (nothingSelected ? ", nothing selected" : "") +
+                                          (hold ? ", held modifiers" : "") + (busy ? ", busy" : "") + ": " + text.name;
+                EXPECT_EQ(port.typed, expected) << where;  // nothing missing either
+                EXPECT_EQ(port.state[kVkShift], 0) << where;
+                // A length that is true, however late, is followed to the end: no pause but those
+                // after a line end, whose effect the text does not count.
+                const bool trueLength = answer.answer == LengthAnswer::exact || answer.answer == LengthAnswer::lagging;
+                if (trueLength && !busy && text.keys.find('\r') == std::string::npos) {
+                    EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "pause"), 0) << where;
+                }
+            }
+        }
+    }
+}
+
+// The wait for the text leaves the target alone a while between two looks, whatever the text
+// does: one that takes every character, one that refuses them, one that overstates.
+TEST_F(KeyInjectorTest, TheTextIsNeverLookedAtTwiceWithoutADozeBetween) {
+    for (const LengthAnswer answer : {LengthAnswer::exact, LengthAnswer::doubled}) {
+        for (const bool frozen : {false, true}) {
+            RecordingPort port;
+            port.holdsText = true;
+            port.textFrozen = frozen;
+            port.answer = answer;
+            KeyInjector injector(port);
+            ASSERT_EQ(injector.SendKeys("abcDef\x82\xA0" "g{ENTER}hIj").End, TKeyParseEnd::kpeEndOfString);
+            int looksInARow = 0;
+            int mostInARow = 0;
+            for (const std::string& line : port.log) {
+                if (line.starts_with("text?")) {
+                    mostInARow = std::max(mostInARow, ++looksInARow);
+                } else if (line == "doze" || line.starts_with("WM_")) {
+                    looksInARow = 0;  // a while left alone, or a new wait
+                }
+            }
+            EXPECT_EQ(mostInARow, 1) << (frozen ? "refusing" : "taking")
+                                     << (answer == LengthAnswer::doubled ? ", doubled" : "");
+        }
+    }
 }
 
 // Held modifiers: the same messages as ever, but Shift stays held from one capital to the next and
