@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velorin {
@@ -37,6 +38,14 @@ public:
     // Opens COM<PortNo>, configures it from every setting and starts both threads. On failure the
     // port is left closed (a port already open is left untouched) and ECommError is raised.
     void Open();
+    // Off (the default): Open and Close hold the owner thread for their waits. On: the driver's
+    // open runs on a worker thread while the owner thread handles its messages (a Bluetooth
+    // port's open can take seconds), and the fixed pauses of Open and Close handle messages too.
+    // Handlers then run in the middle of Open and Close: whoever turns it on must keep them from
+    // opening or closing this port meanwhile. The destructor's Close holds the thread again.
+    void SetHandleMessagesWhileWaiting(bool value) { handleMessagesWhileWaiting_ = value; }
+    bool HandleMessagesWhileWaiting() const { return handleMessagesWhileWaiting_; }
+
     // Stops both threads, waiting (bounded) until they have ended, and closes the port. A thread
     // still running then is left to free itself and keeps the port's handle until it ends.
     // Never raises; nothing happens on a closed port.
@@ -96,6 +105,8 @@ private:
     bool RaisesEvents() const { return IsOpen() && !stopping_; }
     void StartThreads();
     void StopThreads(bool waitForTransmit);
+    PortHandle OpenDriverPort(const std::string& deviceName);
+    void Pause(int milliseconds);  // the fixed pauses of Open and Close
     bool DrainTransmit();  // PurgeTransmit; false when bytes are still outstanding
 
     std::unique_ptr<plat::TUtilWindow> notifyWindow_;
@@ -107,6 +118,7 @@ private:
     TPumpedRead read_{Driver()};                 // its record lives from open to close
     bool gone_ = false;
     bool stopping_ = false;  // Close is stopping the threads: notifications raise nothing
+    bool handleMessagesWhileWaiting_ = false;
 };
 
 // The component as a program places it: everything of TCustomCommX, nothing added.
