@@ -295,7 +295,7 @@ void TfrmMain::FormActivate() {
 }
 
 void TfrmMain::ShowPortOpenMessage(std::string_view caption, std::string_view cause) {
-    const std::wstring text = plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo(), cause));
+    const std::wstring text = plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo(), ShownCause(cause, CommX1.BitRate())));
     const std::wstring title = plat::Utf8ToWide(caption);
     ::MessageBoxW(Handle(), text.c_str(), title.c_str(), MB_OK | MB_SYSTEMMODAL);
 }

@@ -1,5 +1,6 @@
 #include "velorin/app/port_open_message.h"
 
+#include "velorin/commx/comm_config.h"
 #include "velorin/commx/comm_types.h"
 
 namespace velorin {
@@ -27,6 +28,11 @@ bool IsRefusedSetting(std::string_view cause) {
         if (cause == refusal) return true;
     }
     return false;
+}
+
+std::string_view ShownCause(std::string_view cause, std::int32_t bitRate) {
+    if (cause == commmsg::kTransmitThread && !CharTime(bitRate)) return commmsg::kBitRate;
+    return cause;
 }
 
 std::string PortOpenMessage(std::int32_t portNo, std::string_view cause) {

@@ -19,6 +19,13 @@ std::string PortOpenMessage(std::int32_t portNo);
 // its settings (the bit rate below 10 bit/s, which has no character time, included).
 bool IsRefusedSetting(std::string_view cause);
 
+// The cause to show for a failed open of a port set to `bitRate`: the component's message, but
+// for a bit rate without a character time (below 10 bit/s) that the driver accepted, which then
+// ends the open as a transmit thread that cannot be made, the bit rate's own message, as a
+// driver that refuses the rate makes it. (Wine's serial driver accepts 0 bit/s; Windows' refuse
+// it at once.)
+std::string_view ShownCause(std::string_view cause, std::int32_t bitRate);
+
 // The box for a failed open with the component's message `cause`. A refused setting: `cause` on
 // the first line, then that the port is there and what to do. Otherwise the text above, with a
 // last line naming the cause unless it is none or the component's "cannot open".

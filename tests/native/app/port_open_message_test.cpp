@@ -40,6 +40,14 @@ TEST(PortOpenMessage, AMissingPortGetsTheDoesNotExistBoxARefusedSettingIsNamedFi
     }
 }
 
+TEST(PortOpenMessage, ABitRateWithoutACharacterTimeIsNamedAsTheBitRatesRefusal) {
+    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 0), commmsg::kBitRate);
+    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 9), commmsg::kBitRate);
+    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 9600), commmsg::kTransmitThread);
+    EXPECT_EQ(ShownCause(commmsg::kCharSize, 0), commmsg::kCharSize);
+    EXPECT_EQ(ShownCause(commmsg::kCannotOpen, 0), commmsg::kCannotOpen);
+}
+
 TEST(PortOpenMessage, TheTraySaysConnectedWaitingOrRefused) {
     EXPECT_EQ(TrayHint(7, TPortShown::Connected), "Velorin COM7 接続中");
     EXPECT_EQ(TrayHint(7, TPortShown::Waiting), "Velorin COM7 未接続 (接続を待っています)");
