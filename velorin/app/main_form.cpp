@@ -271,18 +271,26 @@ void TfrmMain::DeferredActionFailed() { plat::Application.HandleException(); }
 void TfrmMain::ShowConnection() {
     // Set only when the interval changes: setting it again would restart its count.
     if (const std::uint32_t interval = portKeeper_.RetryIntervalMs(); interval != retryIntervalMs_) {
-        if (interval) ::SetTimer(Handle(), kReconnectTimerId, interval, nullptr);
-        else ::KillTimer(Handle(), kReconnectTimerId);
+        if (interval) {
+            ::SetTimer(Handle(), kReconnectTimerId, interval, nullptr);
+        } else {
+            ::KillTimer(Handle(), kReconnectTimerId);
+        }
         retryIntervalMs_ = interval;
     }
+    const TPortCondition condition = Condition();
     TPortShown shown = TPortShown::Waiting;
-    if (Condition() == TPortCondition::Open) shown = TPortShown::Connected;
-    else if (Condition() == TPortCondition::Closed && portKeeper_.LastOutcome() == TOpenOutcome::Refused)
+    if (condition == TPortCondition::Open) {
+        shown = TPortShown::Connected;
+    } else if (condition == TPortCondition::Closed && portKeeper_.LastOutcome() == TOpenOutcome::Refused) {
         shown = TPortShown::Refused;
-    if (shown == shown_) return;
+    }
+    // The hint too: the user may have chosen another port in the same state.
+    const std::string hint = TrayHint(CommX1.PortNo(), shown);
+    if (shown == shown_ && hint == TrayIcon1.Hint()) return;
     shown_ = shown;
     TrayIcon1.SetIcon(shown == TPortShown::Connected ? connectedIcon_.get() : disconnectedIcon_.get());
-    TrayIcon1.SetHint(TrayHint(CommX1.PortNo(), shown));
+    TrayIcon1.SetHint(hint);
 }
 
 void TfrmMain::FormDestroy() { SaveSettings(); }

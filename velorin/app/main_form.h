@@ -107,7 +107,7 @@ private:
     bool handlingScans_ = false;       // HandleAssembledScans is running (maybe up the stack)
     bool scanHandlingPosted_ = false;
     TPortKeeper portKeeper_{*this};
-    std::optional<TPortShown> shown_;  // what the tray shows
+    std::optional<TPortShown> shown_;    // what the tray shows
     std::uint32_t retryIntervalMs_ = 0;  // of the running retry timer; 0: none
     plat::UniqueIcon connectedIcon_, disconnectedIcon_;
 };

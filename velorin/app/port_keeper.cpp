@@ -22,8 +22,11 @@ private:
 }  // namespace
 
 void TPortKeeper::Handle(TPortEvent event) {
-    if (event == TPortEvent::Gone) goneWaiting_ = true;
-    else retryWaiting_ = true;
+    if (event == TPortEvent::Gone) {
+        goneWaiting_ = true;
+    } else {
+        retryWaiting_ = true;
+    }
     // Inside a running action: remembered, handled by the loop below once the action returns.
     if (running_) return;
     Drain();

@@ -14,8 +14,8 @@
 namespace velorin {
 
 enum class TPortCondition {
-    Open,    // open and working
-    Gone,    // open, but its device has gone away
+    Open,  // open and working
+    Gone,  // open, but its device has gone away
     Closed,
 };
 

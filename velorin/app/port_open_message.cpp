@@ -51,8 +51,11 @@ std::string PortOpenMessage(std::int32_t portNo, std::string_view cause) {
 
 std::string TrayHint(std::int32_t portNo, TPortShown shown) {
     const char* state = " 未接続 (接続を待っています)";
-    if (shown == TPortShown::Connected) state = " 接続中";
-    else if (shown == TPortShown::Refused) state = " 未接続 (ポートが設定を受け付けません)";
+    if (shown == TPortShown::Connected) {
+        state = " 接続中";
+    } else if (shown == TPortShown::Refused) {
+        state = " 未接続 (ポートが設定を受け付けません)";
+    }
     return "Velorin " + PortName(portNo) + state;
 }
 

@@ -528,8 +528,8 @@ TEST_F(CommXFakeTest, WaitsThatHandleMessagesLetTheOwnerThreadsMessagesThroughAS
     comm.Open();
     EXPECT_TRUE(handledInsideOpen) << "the owner thread's message waited for the open";
     ASSERT_TRUE(comm.IsOpen());
-    const std::initializer_list<const char*> driverCalls = {"OpenPort", "SetupComm", "PurgeComm", "GetCommState",
-                                                            "SetCommState", "SetCommTimeouts", "SetCommMask"};
+    const std::initializer_list<const char*> driverCalls = {
+        "OpenPort", "SetupComm", "PurgeComm", "GetCommState", "SetCommState", "SetCommTimeouts", "SetCommMask"};
     const Lines opened = Only(driver.Log(), driverCalls);
 
     ASSERT_TRUE(::PostMessageW(owner.Handle(), WM_APP, 0, 0));
