@@ -36,7 +36,8 @@ public:
     void SetPortNo(std::int32_t value);
 
     // Opens COM<PortNo>, configures it from every setting and starts both threads. On failure the
-    // port is left closed (a port already open is left untouched) and ECommError is raised.
+    // port is left closed (a port already open is left untouched) and ECommError is raised. An
+    // Open from a handler that runs while an Open waits raises "already open".
     void Open();
     // Off (the default): Open and Close hold the owner thread for their waits. On: the driver's
     // open runs on a worker thread while the owner thread handles its messages (a Bluetooth
@@ -48,7 +49,8 @@ public:
 
     // Stops both threads, waiting (bounded) until they have ended, and closes the port. A thread
     // still running then is left to free itself and keeps the port's handle until it ends.
-    // Never raises; nothing happens on a closed port.
+    // Never raises; nothing happens on a closed port, nor in a handler that runs while a Close
+    // waits (that Close finishes the job).
     void Close();
 
     // Queues `count` bytes for the transmit thread in blocks of at most BufLenTrans bytes, waiting
@@ -119,6 +121,8 @@ private:
     bool gone_ = false;
     bool stopping_ = false;  // Close is stopping the threads: notifications raise nothing
     bool handleMessagesWhileWaiting_ = false;
+    bool opening_ = false;  // Open runs (maybe up the stack, its waits handling messages)
+    bool closing_ = false;  // Close runs (the same)
 };
 
 // The component as a program places it: everything of TCustomCommX, nothing added.

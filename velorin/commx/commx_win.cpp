@@ -14,6 +14,22 @@
 
 namespace velorin {
 
+namespace {
+
+// Sets a flag for as long as it lives, however the scope ends.
+class FlagWhile {
+public:
+    explicit FlagWhile(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagWhile() { flag_ = false; }
+    FlagWhile(const FlagWhile&) = delete;
+    FlagWhile& operator=(const FlagWhile&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
 TCustomCommX::TCustomCommX() : TCustomCommX(Win32CommDriver()) {}
 
 TCustomCommX::TCustomCommX(CommDriver& driver) : TCommSettings(driver) {
@@ -101,7 +117,9 @@ void TCustomCommX::SetPortNo(std::int32_t value) {
 }
 
 void TCustomCommX::Open() {
-    if (IsOpen()) throw ECommError(commmsg::kAlreadyOpen);
+    // An Open from a handler run by this Open's waits finds the port as good as open.
+    if (IsOpen() || opening_) throw ECommError(commmsg::kAlreadyOpen);
+    const FlagWhile opening(opening_);
     // A number too long for the name buffer cannot name a port.
     const std::optional<std::string> name = DeviceName(PortNo());
     if (!name) throw ECommError(commmsg::kCannotOpen);
@@ -153,7 +171,10 @@ void TCustomCommX::StartThreads() {
 }
 
 void TCustomCommX::Close() {
-    if (!IsOpen()) return;
+    // A Close from a handler run by this Close's waits leaves the closing to it: closing twice
+    // would leave the outer one stopping threads of a port opened meanwhile.
+    if (!IsOpen() || closing_) return;
+    const FlagWhile closing(closing_);
     SetDTR(false);
     SetRTS(false);
     const bool drained = DrainTransmit();

@@ -545,5 +545,30 @@ TEST_F(CommXFakeTest, WaitsThatHandleMessagesLetTheOwnerThreadsMessagesThroughAS
     comm.Close();
 }
 
+// A handler that runs while Close waits and closes and opens the port again (what a retry on a
+// device message did): the inner Close leaves the job to the outer one and the inner Open finds
+// the port still open, so no thread of a second open is left behind by the outer Close.
+TEST_F(CommXFakeTest, ACloseAndOpenFromAHandlerWhileCloseWaitsNestNothing) {
+    std::string nestedOpen = "not run";
+    plat::TUtilWindow owner([&](UINT message, WPARAM, LPARAM, LRESULT& result) {
+        if (message != WM_APP) return false;
+        comm.Close();
+        nestedOpen = OpenError(comm);
+        result = 0;
+        return true;
+    });
+    comm.SetHandleMessagesWhileWaiting(true);
+    comm.Open();
+    ASSERT_TRUE(driver.WaitForLog("WaitCommEvent"));
+    ASSERT_TRUE(::PostMessageW(owner.Handle(), WM_APP, 0, 0));
+    comm.Close();
+    EXPECT_EQ(nestedOpen, commmsg::kAlreadyOpen);
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_EQ(comm.TransmitThread(), nullptr);
+    EXPECT_EQ(comm.ReceiveThread(), nullptr);
+    EXPECT_EQ(driver.Count("OpenPort"), 1);
+    EXPECT_EQ(driver.Count("ClosePort"), 1);
+}
+
 }  // namespace
 }  // namespace velorin

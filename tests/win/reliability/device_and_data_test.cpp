@@ -180,7 +180,8 @@ TEST_F(Reader, DeviceAndResumeMessagesWhileTheGonePortClosesLeaveNothingBehindAn
     int sent = 0;
     // The reader comes back at once or a little later, so that it is there again at some point
     // of the close of its gone port, which handles sent messages while it waits for the serial
-    // threads (on Wine those of a vanished pty take seconds to end).
+    // threads to end (about 100 ms after they are told): a retry run from there found the
+    // returned reader and opened it inside that close.
     const int kReturnAfterMs[] = {0, 20, 50, 100, 200};
     for (int cycle = 0; cycle < 15; ++cycle) {
         SCOPED_TRACE(cycle);
