@@ -2,8 +2,10 @@
 // can vanish and return), notepad in front. Ten times: the reader vanishes, Velorin notices; the
 // reader returns, and a scan is sent as soon as Velorin has the port open again. Figures: the
 // time from the return to the port open (tray tooltip) and to the scan in notepad; and Velorin's
-// CPU while the port is missing (it retries once a second). Argument: the pty state folder
-// (scripts/bench.sh passes it). Prints figures; not a test.
+// CPU while the port is missing (it retries once a second). Then a port that is there but refuses
+// its settings (COM5 with BitRate=0): Velorin's CPU and its message loop's longest answer while it
+// retries. Argument: the pty state folder (scripts/bench.sh passes it). Prints figures; not a
+// test.
 
 #include "bench_support.h"
 
@@ -15,6 +17,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -26,6 +29,49 @@ constexpr int kRounds = 10;
 constexpr double kMissingSeconds = 10;
 
 bool Connected(HWND tray) { return testkit::TrayHint(tray).find("接続中") != std::string::npos; }
+
+// Velorin's main window answers WM_NULL once its thread handles messages again: the longest of
+// those waits over `seconds`, asking every 20 ms.
+double LongestAnswerMs(HWND window, double seconds) {
+    double longest = 0;
+    const double end = bench::Now() + seconds;
+    while (bench::Now() < end) {
+        const double asked = bench::Now();
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &result);
+        longest = std::max(longest, (bench::Now() - asked) * 1000);
+        bench::PumpFor(20);
+    }
+    return longest;
+}
+
+void RefusingPort() {
+    testkit::VelorinApp app;
+    testkit::SerialDeviceMapEntries ports({5});
+    if (!app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=0\r\n")) {
+        throw std::runtime_error("Velorin.exe cannot be copied from beside this program");
+    }
+    testkit::ChildProcess velorin = app.Start();
+    if (!testkit::AnswerMessageBox(velorin).shown) throw std::runtime_error("no start box for BitRate=0");
+    HWND tray = nullptr;
+    if (!testkit::WaitUntil([&] { return (tray = testkit::TrayWindow(velorin.Id())) != nullptr; },
+                            std::chrono::seconds(20))) {
+        throw std::runtime_error("Velorin does not come up");
+    }
+    HWND window = testkit::MainWindow(velorin);
+    if (!window) throw std::runtime_error("no main window");
+    bench::IdleFor(1);
+    const double before = bench::ThreadCpuSeconds(velorin.Id());
+    const double start = bench::Now();
+    const double longest = LongestAnswerMs(window, kMissingSeconds + 1);
+    const double wall = bench::Now() - start;
+    const double cpu = bench::ThreadCpuSeconds(velorin.Id()) - before;
+    std::printf("port that refuses its settings (COM5, BitRate=0) for %.0f s:\n", wall);
+    std::printf("  Velorin's CPU %.3f s = %.2f %% of one core; its message loop's longest answer %.0f ms\n", cpu,
+                cpu / wall * 100, longest);
+    testkit::ChooseTrayMenuItem(velorin, tray, testkit::kTrayMenuExit);
+    velorin.WaitForExit(std::chrono::seconds(20));
+}
 
 int Run() {
     testkit::VelorinApp app;
@@ -90,6 +136,7 @@ int Run() {
         testkit::ChooseTrayMenuItem(velorin, menuOwner, testkit::kTrayMenuExit);
     }
     velorin.WaitForExit(std::chrono::seconds(20));
+    RefusingPort();
     return 0;
 }
 

@@ -98,9 +98,6 @@ constexpr UINT kScanHandlingMessage = WM_APP + 1;
 constexpr UINT kPortGoneMessage = WM_APP + 2;
 constexpr UINT_PTR kScanTimerId = 1;
 constexpr UINT_PTR kReconnectTimerId = 2;
-// Often enough that a reader plugged in again works before the next scan, rarely enough that
-// a missing port costs nothing.
-constexpr UINT kReconnectIntervalMs = 1000;
 
 plat::UniqueIcon LoadIconResource(int id) {
     return plat::UniqueIcon(static_cast<HICON>(
@@ -108,23 +105,6 @@ plat::UniqueIcon LoadIconResource(int id) {
 }
 
 }  // namespace
-
-// Marks a port action of the user's: retries wait meanwhile, and afterwards the tray shows
-// whether the port is open, however the action ended.
-class TfrmMain::ManualPortAction {
-public:
-    explicit ManualPortAction(TfrmMain& form) : form_(form), outer_(form.portBusy_) { form_.portBusy_ = true; }
-    ~ManualPortAction() {
-        form_.portBusy_ = outer_;
-        form_.ShowConnection();
-    }
-    ManualPortAction(const ManualPortAction&) = delete;
-    ManualPortAction& operator=(const ManualPortAction&) = delete;
-
-private:
-    TfrmMain& form_;
-    bool outer_;
-};
 
 TfrmMain::TfrmMain()
     : plat::TForm(MainFormArgs()),
@@ -236,19 +216,19 @@ void TfrmMain::FormCreate() {
     Pause10ms();
     try {
         SelectPortSettings();
-        CommX1.Open();
+        OpenPortNoting();
     } catch (const std::exception& error) {
         ShowPortOpenMessage(kPortOpenCaptionAtStart, error.what());
     }
     connectedIcon_ = LoadIconResource(IDI_MAIN);
     disconnectedIcon_ = LoadIconResource(IDI_DISCONNECTED);
-    shownConnected_ = CommX1.IsOpen();
-    TrayIcon1.SetIcon(shownConnected_ ? connectedIcon_.get() : disconnectedIcon_.get());
-    TrayIcon1.SetHint(TrayHint(CommX1.PortNo(), shownConnected_));
+    // A port missing at start is waited for like one that went away (the retry timer).
+    ShowConnection();
     TrayIcon1.SetActive(true);
     TrayIcon1.SetPopupMenu(&PopupMenu1);
-    // A port missing at start is waited for like one that went away.
-    if (!CommX1.IsOpen()) ::SetTimer(Handle(), kReconnectTimerId, kReconnectIntervalMs, nullptr);
+    // From here on the port's opens and closes handle messages while they wait (a Bluetooth
+    // port's open can take seconds); portKeeper_ keeps the port actions from nesting.
+    CommX1.SetHandleMessagesWhileWaiting(true);
 }
 
 void TfrmMain::CommX1Gone() {
@@ -256,48 +236,75 @@ void TfrmMain::CommX1Gone() {
     ::PostMessageW(Handle(), kPortGoneMessage, 0, 0);
 }
 
-void TfrmMain::CloseGonePort() {
-    if (portBusy_ || !CommX1.IsOpen() || !CommX1.Gone()) return;
-    CommX1.Close();
-    ShowConnection();
-}
+void TfrmMain::RunUserPortAction(std::function<void()> action) { portKeeper_.RunUserAction(std::move(action)); }
 
-void TfrmMain::TryReconnect() {
-    CloseGonePort();
-    if (portBusy_ || CommX1.IsOpen()) return;
-    portBusy_ = true;
+void TfrmMain::OpenPortNoting() {
     try {
         CommX1.Open();
-    } catch (const std::exception&) {
-        // Quiet: the next retry comes; the user was told once, at start or by the tray icon.
+    } catch (const std::exception& error) {
+        portKeeper_.NoteOpenOutcome(IsRefusedSetting(error.what()) ? TOpenOutcome::Refused : TOpenOutcome::Missing);
+        throw;
     }
-    portBusy_ = false;
-    ShowConnection();
+    portKeeper_.NoteOpenOutcome(TOpenOutcome::Opened);
 }
 
+TPortCondition TfrmMain::Condition() {
+    if (!CommX1.IsOpen()) return TPortCondition::Closed;
+    return CommX1.Gone() ? TPortCondition::Gone : TPortCondition::Open;
+}
+
+void TfrmMain::ClosePort() { CommX1.Close(); }
+
+TOpenOutcome TfrmMain::OpenPort() {
+    // Quiet: the next retry comes; the user was told once, at start, and the tray tells the state.
+    try {
+        CommX1.Open();
+        return TOpenOutcome::Opened;
+    } catch (const std::exception& error) {
+        return IsRefusedSetting(error.what()) ? TOpenOutcome::Refused : TOpenOutcome::Missing;
+    } catch (...) {
+        return TOpenOutcome::Missing;
+    }
+}
+
+void TfrmMain::DeferredActionFailed() { plat::Application.HandleException(); }
+
 void TfrmMain::ShowConnection() {
-    const bool connected = CommX1.IsOpen() && !CommX1.Gone();
-    if (connected) ::KillTimer(Handle(), kReconnectTimerId);
-    else ::SetTimer(Handle(), kReconnectTimerId, kReconnectIntervalMs, nullptr);
-    const std::string hint = TrayHint(CommX1.PortNo(), connected);
-    if (connected == shownConnected_ && hint == TrayIcon1.Hint()) return;
-    shownConnected_ = connected;
-    TrayIcon1.SetIcon(connected ? connectedIcon_.get() : disconnectedIcon_.get());
+    // Set only when the interval changes: setting it again would restart its count.
+    if (const std::uint32_t interval = portKeeper_.RetryIntervalMs(); interval != retryIntervalMs_) {
+        if (interval) {
+            ::SetTimer(Handle(), kReconnectTimerId, interval, nullptr);
+        } else {
+            ::KillTimer(Handle(), kReconnectTimerId);
+        }
+        retryIntervalMs_ = interval;
+    }
+    const TPortCondition condition = Condition();
+    TPortShown shown = TPortShown::Waiting;
+    if (condition == TPortCondition::Open) {
+        shown = TPortShown::Connected;
+    } else if (condition == TPortCondition::Closed && portKeeper_.LastOutcome() == TOpenOutcome::Refused) {
+        shown = TPortShown::Refused;
+    }
+    // The hint too: the user may have chosen another port in the same state.
+    const std::string hint = TrayHint(CommX1.PortNo(), shown);
+    if (shown == shown_ && hint == TrayIcon1.Hint()) return;
+    shown_ = shown;
+    TrayIcon1.SetIcon(shown == TPortShown::Connected ? connectedIcon_.get() : disconnectedIcon_.get());
     TrayIcon1.SetHint(hint);
 }
 
 void TfrmMain::FormDestroy() { SaveSettings(); }
 
 void TfrmMain::FormActivate() {
-    ManualPortAction action(*this);
     Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(Memo1.Text()).size()));
     Memo1.SetFocus();
     ShowPortSettings();
-    ReopenPort();
+    RunUserPortAction([this] { ReopenPort(); });
 }
 
 void TfrmMain::ShowPortOpenMessage(std::string_view caption, std::string_view cause) {
-    const std::wstring text = plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo(), cause));
+    const std::wstring text = plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo(), ShownCause(cause, CommX1.BitRate())));
     const std::wstring title = plat::Utf8ToWide(caption);
     ::MessageBoxW(Handle(), text.c_str(), title.c_str(), MB_OK | MB_SYSTEMMODAL);
 }
@@ -305,7 +312,7 @@ void TfrmMain::ShowPortOpenMessage(std::string_view caption, std::string_view ca
 void TfrmMain::ReopenPort() {
     CommX1.Close();
     Pause10ms();
-    CommX1.Open();
+    OpenPortNoting();
 }
 
 void TfrmMain::RefreshPortList() {
@@ -445,12 +452,14 @@ void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
     switch (sender.Tag()) {
     case 1: {
         if (text.find("COM") == std::string::npos) return;
-        ManualPortAction action(*this);
-        CommX1.Close();
-        Pause10ms();
-        CommX1.SetPortNo(*PortNoFromItemText(text));
-        Pause10ms();
-        CommX1.Open();
+        const std::int32_t portNo = *PortNoFromItemText(text);
+        RunUserPortAction([this, portNo] {
+            CommX1.Close();
+            Pause10ms();
+            CommX1.SetPortNo(portNo);
+            Pause10ms();
+            OpenPortNoting();
+        });
         break;
     }
     case 2: CommX1.SetBitRate(plat::StrToIntOrRaise(text)); break;
@@ -483,9 +492,10 @@ void TfrmMain::cbbPortNameClick() { Memo1.SetFocus(); }
 void TfrmMain::btnCloseClick() {
     std::exception_ptr error;
     try {
-        ManualPortAction action(*this);
-        ReopenPort();
-        SaveSettings();
+        RunUserPortAction([this] {
+            ReopenPort();
+            SaveSettings();
+        });
     } catch (...) {
         error = std::current_exception();
     }
@@ -494,11 +504,10 @@ void TfrmMain::btnCloseClick() {
 }
 
 void TfrmMain::btnReloadClick() {
-    ManualPortAction action(*this);
     RefreshPortList();
     if (cbbPortName.Count() == 0) return;
     ShowPortSettings();
-    ReopenPort();
+    RunUserPortAction([this] { ReopenPort(); });
     cbbPortName.SetFocus();
 }
 
@@ -520,18 +529,14 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_QUERYENDSESSION: return FormCloseQuery() ? TRUE : FALSE;
     case kScanHandlingMessage: HandleAssembledScans(); return 0;
-    case kPortGoneMessage:
-        // During a port action of the user's the retry timer closes it, once the action is over.
-        CloseGonePort();
-        ShowConnection();
-        return 0;
+    case kPortGoneMessage: portKeeper_.Handle(TPortEvent::Gone); return 0;
     case WM_TIMER:
         if (wParam == kScanTimerId) {
             HandleAssembledScans();
             return 0;
         }
         if (wParam == kReconnectTimerId) {
-            TryReconnect();
+            portKeeper_.Handle(TPortEvent::RetryTimer);
             return 0;
         }
         break;
@@ -539,11 +544,11 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // A port arrived: perhaps the reader, back under its name.
         if (wParam == DBT_DEVICEARRIVAL && lParam &&
             reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)->dbch_devicetype == DBT_DEVTYP_PORT) {
-            TryReconnect();
+            portKeeper_.Handle(TPortEvent::DeviceArrived);
         }
         break;
     case WM_POWERBROADCAST:
-        if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) TryReconnect();
+        if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) portKeeper_.Handle(TPortEvent::Resumed);
         break;
     case WM_ACTIVATE:
         // Velorin has no other window of its own, so activation runs once: at the first showing.

@@ -14,17 +14,21 @@
 #include "platform/memo.h"
 #include "platform/panel.h"
 #include "platform/tray_icon.h"
+#include "velorin/app/port_keeper.h"
+#include "velorin/app/port_open_message.h"
 #include "velorin/app/scan_assembler.h"
 #include "velorin/app/scan_delivery.h"
 #include "velorin/commx/commx.h"
 #include "velorin/inigt/inigt.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 namespace velorin {
 
-class TfrmMain final : public plat::TForm {
+class TfrmMain final : public plat::TForm, private TPortKeeperSeam {
 public:
     // Creates the window hidden and runs FormCreate: settings, ports, the port, the tray icon.
     TfrmMain();
@@ -63,15 +67,20 @@ private:
     void ScheduleScanHandling();
 
     // The reader comes and goes. When the open port stops answering it is closed, and the
-    // configured port is opened again quietly: about once a second, and at once when Windows
-    // reports a new port or the machine wakes up. The tray icon tells the state. A manual port
-    // action (reload button, port choice, close button) runs as it always did and wins over a
-    // retry; its outcome sets the state.
+    // configured port is opened again quietly: about once a second (every 10 s for a port that
+    // refuses its settings), and at once when Windows reports a new port or the machine wakes
+    // up. The tray icon tells the state. Every port action (these, and the user's: reload
+    // button, port choice, close button) goes through portKeeper_, one at a time; the user's
+    // run as they always did and win over a retry; their outcome sets the state.
     void CommX1Gone();
-    void CloseGonePort();
-    void TryReconnect();
-    void ShowConnection();  // tray icon and tooltip from whether the port is open
-    class ManualPortAction;
+    void RunUserPortAction(std::function<void()> action);
+    void OpenPortNoting();  // CommX1.Open, its outcome noted for the tray and the retries
+    void ShowConnection();  // tray icon, tooltip and retry timer from the port's state
+    TPortCondition Condition() override;
+    void ClosePort() override;
+    TOpenOutcome OpenPort() override;
+    void StateChanged() override { ShowConnection(); }
+    void DeferredActionFailed() override;
 
     void FormClose(plat::TCloseAction& action) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -99,8 +108,9 @@ private:
     bool notation_ = true;             // received data read as key strings
     bool handlingScans_ = false;       // HandleAssembledScans is running (maybe up the stack)
     bool scanHandlingPosted_ = false;
-    bool portBusy_ = false;            // a port action runs: a retry waits its turn
-    bool shownConnected_ = true;
+    TPortKeeper portKeeper_{*this};
+    std::optional<TPortShown> shown_;    // what the tray shows
+    std::uint32_t retryIntervalMs_ = 0;  // of the running retry timer; 0: none
     plat::UniqueIcon connectedIcon_, disconnectedIcon_;
 };
 

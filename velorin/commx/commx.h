@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velorin {
@@ -35,11 +36,21 @@ public:
     void SetPortNo(std::int32_t value);
 
     // Opens COM<PortNo>, configures it from every setting and starts both threads. On failure the
-    // port is left closed (a port already open is left untouched) and ECommError is raised.
+    // port is left closed (a port already open is left untouched) and ECommError is raised. An
+    // Open from a handler that runs while an Open waits raises "already open".
     void Open();
+    // Off (the default): Open and Close hold the owner thread for their waits. On: the driver's
+    // open runs on a worker thread while the owner thread handles its messages (a Bluetooth
+    // port's open can take seconds), and the fixed pauses of Open and Close handle messages too.
+    // Handlers then run in the middle of Open and Close: whoever turns it on must keep them from
+    // opening or closing this port meanwhile. The destructor's Close holds the thread again.
+    void SetHandleMessagesWhileWaiting(bool value) { handleMessagesWhileWaiting_ = value; }
+    bool HandleMessagesWhileWaiting() const { return handleMessagesWhileWaiting_; }
+
     // Stops both threads, waiting (bounded) until they have ended, and closes the port. A thread
     // still running then is left to free itself and keeps the port's handle until it ends.
-    // Never raises; nothing happens on a closed port.
+    // Never raises; nothing happens on a closed port, nor in a handler that runs while a Close
+    // waits (that Close finishes the job).
     void Close();
 
     // Queues `count` bytes for the transmit thread in blocks of at most BufLenTrans bytes, waiting
@@ -96,6 +107,8 @@ private:
     bool RaisesEvents() const { return IsOpen() && !stopping_; }
     void StartThreads();
     void StopThreads(bool waitForTransmit);
+    PortHandle OpenDriverPort(const std::string& deviceName);
+    void Pause(int milliseconds);  // the fixed pauses of Open and Close
     bool DrainTransmit();  // PurgeTransmit; false when bytes are still outstanding
 
     std::unique_ptr<plat::TUtilWindow> notifyWindow_;
@@ -107,6 +120,9 @@ private:
     TPumpedRead read_{Driver()};                 // its record lives from open to close
     bool gone_ = false;
     bool stopping_ = false;  // Close is stopping the threads: notifications raise nothing
+    bool handleMessagesWhileWaiting_ = false;
+    bool opening_ = false;  // Open runs (maybe up the stack, its waits handling messages)
+    bool closing_ = false;  // Close runs (the same)
 };
 
 // The component as a program places it: everything of TCustomCommX, nothing added.

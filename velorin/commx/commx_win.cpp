@@ -1,6 +1,7 @@
 #include "velorin/commx/commx.h"
 
 #include "platform/application.h"
+#include "platform/unique_handle.h"
 #include "velorin/commx/comm_driver_win.h"
 #include "velorin/commx/comm_notifiers_win.h"
 #include "velorin/commx/comm_threads.h"
@@ -8,8 +9,26 @@
 #include "velorin/commx/message_wait_win.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace velorin {
+
+namespace {
+
+// Sets a flag for as long as it lives, however the scope ends.
+class FlagWhile {
+public:
+    explicit FlagWhile(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagWhile() { flag_ = false; }
+    FlagWhile(const FlagWhile&) = delete;
+    FlagWhile& operator=(const FlagWhile&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
 
 TCustomCommX::TCustomCommX() : TCustomCommX(Win32CommDriver()) {}
 
@@ -21,6 +40,8 @@ TCustomCommX::TCustomCommX(CommDriver& driver) : TCommSettings(driver) {
 }
 
 TCustomCommX::~TCustomCommX() {
+    // Handlers must not run while the owner is being torn down.
+    handleMessagesWhileWaiting_ = false;
     Close();
     notifyWindow_.reset();
 }
@@ -96,11 +117,13 @@ void TCustomCommX::SetPortNo(std::int32_t value) {
 }
 
 void TCustomCommX::Open() {
-    if (IsOpen()) throw ECommError(commmsg::kAlreadyOpen);
+    // An Open from a handler run by this Open's waits finds the port as good as open.
+    if (IsOpen() || opening_) throw ECommError(commmsg::kAlreadyOpen);
+    const FlagWhile opening(opening_);
     // A number too long for the name buffer cannot name a port.
     const std::optional<std::string> name = DeviceName(PortNo());
     if (!name) throw ECommError(commmsg::kCannotOpen);
-    const PortHandle port = Driver().OpenPort(*name);
+    const PortHandle port = OpenDriverPort(*name);
     if (port == kInvalidPort) throw ECommError(commmsg::kCannotOpen);
     UniquePort owner(DriverPort{&Driver(), port});
     port_ = std::make_shared<const UniquePort>(std::move(owner));
@@ -144,23 +167,61 @@ void TCustomCommX::StartThreads() {
     }
     threads_.Receive->Resume();
     // Both threads are running and have set up their waits before Open returns.
-    Driver().Pause(100);
+    Pause(100);
 }
 
 void TCustomCommX::Close() {
-    if (!IsOpen()) return;
+    // A Close from a handler run by this Close's waits leaves the closing to it: closing twice
+    // would leave the outer one stopping threads of a port opened meanwhile.
+    if (!IsOpen() || closing_) return;
+    const FlagWhile closing(closing_);
     SetDTR(false);
     SetRTS(false);
     const bool drained = DrainTransmit();
     PurgeReceive();
-    Driver().Pause(100);
+    Pause(100);
     StopThreads(drained);
     read_.FreeRecord(Handle(), static_cast<int>(kThreadWaitRoundMs));
     // Closes the handle unless a thread still running holds it: no later Open must receive the
     // same value while that thread may use it.
     port_.reset();
     SetHandle(kInvalidPort);
-    Driver().Pause(200);
+    Pause(200);
+}
+
+PortHandle TCustomCommX::OpenDriverPort(const std::string& deviceName) {
+    if (!handleMessagesWhileWaiting_) return Driver().OpenPort(deviceName);
+    plat::UniqueKernelHandle opened(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!opened) return Driver().OpenPort(deviceName);
+    // Written by the worker before it signals; read here after its end.
+    PortHandle port = kInvalidPort;
+    std::thread worker;
+    try {
+        worker = std::thread([this, &deviceName, &port, event = opened.get()] {
+            port = Driver().OpenPort(deviceName);
+            ::SetEvent(event);
+        });
+    } catch (const std::system_error&) {
+        return Driver().OpenPort(deviceName);
+    }
+    // However the handlers below end (a quit message included), the open is waited for: its
+    // handle must be owned here, or closed.
+    while (!WaitForEventOrMessage(opened.get(), INFINITE)) plat::Application.ProcessMessages();
+    worker.join();
+    return port;
+}
+
+void TCustomCommX::Pause(int milliseconds) {
+    if (!handleMessagesWhileWaiting_) {
+        Driver().Pause(milliseconds);
+        return;
+    }
+    // The system's clock: a test may stop the driver's.
+    const std::uint64_t end = ::GetTickCount64() + static_cast<std::uint64_t>(std::max(milliseconds, 0));
+    for (std::uint64_t now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        plat::Application.ProcessMessages();
+    }
 }
 
 // Waits until both threads have ended, so that none of them touches the port handle, its events

@@ -77,6 +77,7 @@ public:
 
     // --- script ---
     bool openFails = false;
+    std::function<void()> whileOpening;  // runs inside OpenPort, on the thread that calls it
     bool createIoFails = false;
     std::function<bool(const TCommConfig&)> refuseState;  // SetCommState refuses when true
     bool refuseSetupComm = false;
@@ -160,6 +161,7 @@ public:
     // --- CommDriver ---
     PortHandle OpenPort(const std::string& name) override {
         Add("OpenPort " + name);
+        if (whileOpening) whileOpening();
         return openFails ? kInvalidPort : kPort;
     }
     void ClosePort(PortHandle port) override { Add("ClosePort " + Hex(static_cast<std::uint32_t>(port))); }

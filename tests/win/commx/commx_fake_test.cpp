@@ -501,5 +501,74 @@ TEST(CommXRecord, FlagWordLandsInTheDcbBitFields) {
     EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
 }
 
+// An open that takes seconds, as a Bluetooth port's can, and the fixed pauses of Open and Close:
+// with messages handled while waiting, the owner thread's messages (a tray menu's, a timer's) are
+// handled meanwhile, and the driver sees the same calls in the same order.
+TEST_F(CommXFakeTest, WaitsThatHandleMessagesLetTheOwnerThreadsMessagesThroughASlowOpenAndTheClose) {
+    std::atomic<int> handled{0};
+    plat::TUtilWindow owner([&](UINT message, WPARAM, LPARAM, LRESULT& result) {
+        if (message != WM_APP) return false;
+        ++handled;
+        result = 0;
+        return true;
+    });
+    bool handledInsideOpen = false;
+    driver.whileOpening = [&] {
+        // The driver's open holds its caller (handling no messages) until the message was
+        // handled, at most 3 s.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (handled.load() < 1 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        handledInsideOpen = handled.load() >= 1;
+    };
+    driver.logPauses = false;
+    comm.SetHandleMessagesWhileWaiting(true);
+    ASSERT_TRUE(::PostMessageW(owner.Handle(), WM_APP, 0, 0));
+    comm.Open();
+    EXPECT_TRUE(handledInsideOpen) << "the owner thread's message waited for the open";
+    ASSERT_TRUE(comm.IsOpen());
+    const std::initializer_list<const char*> driverCalls = {
+        "OpenPort", "SetupComm", "PurgeComm", "GetCommState", "SetCommState", "SetCommTimeouts", "SetCommMask"};
+    const Lines opened = Only(driver.Log(), driverCalls);
+
+    ASSERT_TRUE(::PostMessageW(owner.Handle(), WM_APP, 0, 0));
+    comm.Close();
+    EXPECT_EQ(handled.load(), 2) << "the owner thread's message waited for the close";
+
+    // The same calls as an open that holds the thread.
+    driver.ClearLog();
+    driver.whileOpening = nullptr;
+    comm.SetHandleMessagesWhileWaiting(false);
+    comm.Open();
+    EXPECT_EQ(Only(driver.Log(), driverCalls), opened);
+    comm.Close();
+}
+
+// A handler that runs while Close waits and closes and opens the port again (what a retry on a
+// device message did): the inner Close leaves the job to the outer one and the inner Open finds
+// the port still open, so no thread of a second open is left behind by the outer Close.
+TEST_F(CommXFakeTest, ACloseAndOpenFromAHandlerWhileCloseWaitsNestNothing) {
+    std::string nestedOpen = "not run";
+    plat::TUtilWindow owner([&](UINT message, WPARAM, LPARAM, LRESULT& result) {
+        if (message != WM_APP) return false;
+        comm.Close();
+        nestedOpen = OpenError(comm);
+        result = 0;
+        return true;
+    });
+    comm.SetHandleMessagesWhileWaiting(true);
+    comm.Open();
+    ASSERT_TRUE(driver.WaitForLog("WaitCommEvent"));
+    ASSERT_TRUE(::PostMessageW(owner.Handle(), WM_APP, 0, 0));
+    comm.Close();
+    EXPECT_EQ(nestedOpen, commmsg::kAlreadyOpen);
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_EQ(comm.TransmitThread(), nullptr);
+    EXPECT_EQ(comm.ReceiveThread(), nullptr);
+    EXPECT_EQ(driver.Count("OpenPort"), 1);
+    EXPECT_EQ(driver.Count("ClosePort"), 1);
+}
+
 }  // namespace
 }  // namespace velorin

@@ -12,11 +12,16 @@
 
 #include <windows.h>
 
+#include <dbt.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -128,6 +133,81 @@ TEST_F(Reader, TwentyUnplugCyclesLeaveNoHandleOrThreadBehind) {
     Scanner reader("\\\\.\\COM8");
     ASSERT_TRUE(reader.Send("555"));
     EXPECT_TRUE(notepad.WaitForText("555\r\n")) << notepad.Text();
+}
+
+// Sends Velorin's window what Windows sends every top-level window when a port device arrives
+// and when the machine resumes, over and over from another thread, for as long as it lives.
+// The device message carries a pointer: across processes Windows copies the DEV_BROADCAST_HDR of
+// a DBT_ code with bit 0x8000 set (DBT_DEVICEARRIVAL is 0x8000) into the receiver, and Wine packs
+// it by the same rule, so Velorin reads a header of its own. Wine itself sends no WM_DEVICECHANGE
+// for a pty: these stand in for the system's.
+class DeviceAndResumeMessages {
+public:
+    explicit DeviceAndResumeMessages(HWND window)
+        : sender_([this, window] {
+              DEV_BROADCAST_HDR port = {};
+              port.dbch_size = sizeof(port);
+              port.dbch_devicetype = DBT_DEVTYP_PORT;
+              DWORD_PTR result = 0;
+              while (!stop_) {
+                  ::SendMessageTimeoutW(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&port),
+                                        SMTO_NORMAL, 5000, &result);
+                  ::SendMessageTimeoutW(window, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0, SMTO_NORMAL, 5000,
+                                        &result);
+                  ++sent_;
+              }
+          }) {}
+    ~DeviceAndResumeMessages() {
+        stop_ = true;
+        sender_.join();
+    }
+    int Sent() const { return sent_; }  // pairs of messages
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> sent_{0};
+    std::thread sender_;
+};
+
+TEST_F(Reader, DeviceAndResumeMessagesWhileTheGonePortClosesLeaveNothingBehindAndScanningComesBack) {
+    SerialDeviceMapEntries ports({7});
+    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
+    ChildProcess& velorin = *process;
+    ASSERT_NO_FATAL_FAILURE(UnplugAndReplug(velorin, window, tray));
+    ::Sleep(500);
+    const DWORD handles = HandleCount(velorin.Handle());
+    const int threads = ThreadCount(velorin.Id());
+    int sent = 0;
+    // The reader comes back at once or a little later, so that it is there again at some point
+    // of the close of its gone port, which handles sent messages while it waits for the serial
+    // threads to end (about 100 ms after they are told): a retry run from there found the
+    // returned reader and opened it inside that close.
+    const int kReturnAfterMs[] = {0, 20, 50, 100, 200};
+    for (int cycle = 0; cycle < 15; ++cycle) {
+        SCOPED_TRACE(cycle);
+        {
+            DeviceAndResumeMessages messages(window);
+            ASSERT_TRUE(testkit::MakeReaderVanish());
+            ::Sleep(kReturnAfterMs[cycle % 5]);
+            ASSERT_TRUE(testkit::MakeReaderReturn());
+            ::Sleep(1000);
+            sent += messages.Sent();
+        }
+        // Closed and opened again, or never noticed gone: either way connected once it settles
+        // (a close that waits for threads that do not end gives up after 10 s).
+        EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kConnected; }, std::chrono::seconds(20)))
+            << TrayHint(tray);
+        EXPECT_TRUE(Responds(window));
+    }
+    std::printf("%d device-arrival and %d resume messages sent\n", sent, sent);
+    ::Sleep(500);
+    EXPECT_LE(HandleCount(velorin.Handle()), handles + 2);  // a little slack for the system's own
+    EXPECT_EQ(ThreadCount(velorin.Id()), threads);
+    EXPECT_EQ(velorin.FindTopWindow(L"#32770"), nullptr) << "a message box came up";
+    ASSERT_TRUE(notepad.BringToFront());
+    Scanner reader("\\\\.\\COM8");
+    ASSERT_TRUE(reader.Send("666"));
+    EXPECT_TRUE(notepad.WaitForText("666\r\n")) << notepad.Text();
 }
 
 // Blocks as a faulty or misconfigured device might send them, each in one write, with the box

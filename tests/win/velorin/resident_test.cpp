@@ -102,21 +102,30 @@ TEST_F(VelorinTest, AMissingPortIsReportedAndVelorinStaysResident) {
     EXPECT_EQ(velorin.WaitForExit(std::chrono::milliseconds(500)), static_cast<DWORD>(STILL_ACTIVE));
 }
 
-TEST_F(VelorinTest, ASettingThePortRefusesIsNamedInTheStartBox) {
-    // The port is there; what it refuses is the cause, and the box says so on its last line.
-    for (const char* setting : {"BitRate=0", "CharSize=9"}) {
-        SCOPED_TRACE(setting);
-        Install(std::string("[COMPORT]\r\nPortNo=5\r\n") + setting + "\r\n");
+TEST_F(VelorinTest, ASettingThePortRefusesIsNamedFirstInTheStartBoxAndInTheTray) {
+    // The port is there: the box's first line is the serial component's message for the setting
+    // it refuses, the port is not called missing, and the tray says the settings were refused.
+    struct Case {
+        const char* setting;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"BitRate=0", "通信速度の設定でエラーが発生しました"},
+        {"CharSize=9", "通信ビット数の設定でエラーが発生しました"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Install(std::string("[COMPORT]\r\nPortNo=5\r\n") + c.setting + "\r\n");
         ChildProcess velorin = Start();
         const AnsweredBox box = AnswerMessageBox(velorin);
         ASSERT_TRUE(box.shown);
         EXPECT_EQ(box.caption, "PortOpenError!!(Line:248)");
-        EXPECT_EQ(box.text.rfind("COM5 ポートは現在存在しません。\r", 0), 0u) << box.text;
-        const size_t cause = box.text.rfind("\r\r原因: ");
-        ASSERT_NE(cause, std::string::npos) << box.text;
-        EXPECT_GT(box.text.size(), cause + std::string("\r\r原因: ").size()) << box.text;
-        EXPECT_EQ(box.text.find('\r', cause + 2), std::string::npos) << "the cause is the last line";
-        std::printf("%s: %s\n", setting, box.text.substr(cause + 2).c_str());
+        EXPECT_EQ(box.text.substr(0, box.text.find('\r')), c.firstLine) << box.text;
+        EXPECT_EQ(box.text.find("存在しません"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("COM5"), std::string::npos) << box.text;
+        HWND tray = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(velorin.Id())) != nullptr; }));
+        EXPECT_EQ(TrayHint(tray), "Velorin COM5 未接続 (ポートが設定を受け付けません)");
     }
 }
 

@@ -1,0 +1,186 @@
+// The port's one owner: events that come while the port is being opened or closed (its waits
+// handle messages) are handled after that action, never inside it.
+
+#include "velorin/app/port_keeper.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velorin {
+namespace {
+
+// A port whose close and open record themselves and, the first time, let a burst of messages in
+// (as the real waits do), feeding them to the keeper.
+class ScriptedPort final : public TPortKeeperSeam {
+public:
+    TPortCondition condition = TPortCondition::Closed;
+    std::vector<TOpenOutcome> outcomes;  // of the opens in turn; Opened when used up
+    std::string burst;                   // the messages of the first action: see Feed
+    std::vector<std::string> log;
+    int depth = 0;
+    int deepest = 0;
+    int failures = 0;
+    TPortKeeper* keeper = nullptr;
+
+    TPortCondition Condition() override { return condition; }
+    void ClosePort() override {
+        Enter("close");
+        condition = TPortCondition::Closed;
+        Leave();
+    }
+    TOpenOutcome OpenPort() override {
+        Enter("open");
+        const TOpenOutcome outcome = opens_ < outcomes.size() ? outcomes[opens_] : TOpenOutcome::Opened;
+        ++opens_;
+        condition = outcome == TOpenOutcome::Opened ? TPortCondition::Open : TPortCondition::Closed;
+        Leave();
+        return outcome;
+    }
+    void StateChanged() override {}
+    void DeferredActionFailed() override { ++failures; }
+
+    // g gone, t retry timer, d device arrival, r resume, u a user action that reopens the port,
+    // x a user action that fails.
+    void Feed(const std::string& events) {
+        for (const char event : events) {
+            switch (event) {
+            case 'g': keeper->Handle(TPortEvent::Gone); break;
+            case 't': keeper->Handle(TPortEvent::RetryTimer); break;
+            case 'd': keeper->Handle(TPortEvent::DeviceArrived); break;
+            case 'r': keeper->Handle(TPortEvent::Resumed); break;
+            case 'u': keeper->RunUserAction([this] { UserReopen(); }); break;
+            case 'x': keeper->RunUserAction([] { throw std::runtime_error("refused"); }); break;
+            default: FAIL() << "no event '" << event << "'";
+            }
+        }
+    }
+
+private:
+    void Enter(const std::string& what) {
+        log.push_back(what);
+        deepest = std::max(deepest, ++depth);
+        if (!burst.empty()) Feed(std::exchange(burst, ""));
+    }
+    void Leave() { --depth; }
+    void UserReopen() {
+        Enter("user");
+        condition = TPortCondition::Open;
+        Leave();
+    }
+    std::size_t opens_ = 0;
+};
+
+struct KeeperCase {
+    const char* name;
+    TPortCondition start;
+    std::string first;  // the events that start it
+    std::string burst;  // what comes while the first action runs
+    std::vector<TOpenOutcome> outcomes;
+    std::vector<std::string> expected;
+};
+
+constexpr auto kOpen = TPortCondition::Open;
+constexpr auto kGone = TPortCondition::Gone;
+constexpr auto kClosed = TPortCondition::Closed;
+constexpr auto kMissing = TOpenOutcome::Missing;
+
+const KeeperCase kCases[] = {
+    {"device and resume messages while a gone port closes: one retry after the close",
+     kGone,
+     "g",
+     "drdrdrdrdrdrdrdrtdrg",
+     {},
+     {"close", "open"}},
+    {"the retry's own close of a gone port, with messages meanwhile",
+     kGone,
+     "t",
+     "dddrrrg",
+     {kMissing},
+     {"close", "open", "open"}},
+    {"messages while an open of a missing port runs: one more open after it",
+     kClosed,
+     "d",
+     "dddrrrtt",
+     {kMissing, kMissing},
+     {"open", "open"}},
+    {"a user's action during a retry runs after it, and the retry then finds the port open",
+     kClosed,
+     "t",
+     "ud",
+     {kMissing},
+     {"open", "user"}},
+    {"a user's action wins over a gone close waiting with it", kGone, "t", "gu", {}, {"close", "user"}},
+    {"events during a user's action are handled after it", kGone, "u", "gdr", {}, {"user"}},
+    {"a user's action with nothing running runs at once", kClosed, "u", "", {}, {"user"}},
+    {"two user actions during a close run in their order", kGone, "g", "uu", {}, {"close", "user", "user"}},
+    {"retry events on an open port do nothing", kOpen, "tdr", "", {}, {}},
+    {"a gone event for a port that is open again closes nothing", kOpen, "g", "", {}, {}},
+};
+
+void PrintTo(const KeeperCase& c, std::ostream* os) { *os << c.name; }
+
+class PortKeeperCases : public ::testing::TestWithParam<KeeperCase> {};
+
+TEST_P(PortKeeperCases, OneActionAtATimeEventsAfterIt) {
+    const KeeperCase& c = GetParam();
+    ScriptedPort port;
+    TPortKeeper keeper(port);
+    port.keeper = &keeper;
+    port.condition = c.start;
+    port.burst = c.burst;
+    port.outcomes = c.outcomes;
+    port.Feed(c.first);
+    EXPECT_EQ(port.log, c.expected);
+    EXPECT_LE(port.deepest, 1) << "a port action ran inside another";
+    EXPECT_FALSE(keeper.Busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, PortKeeperCases, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<KeeperCase>& param) {
+                             return "case" + std::to_string(param.index);
+                         });
+
+TEST(PortKeeper, AUsersActionRunAtOnceRaisesToItsCallerOneThatWaitedGoesToTheDisplay) {
+    ScriptedPort port;
+    TPortKeeper keeper(port);
+    port.keeper = &keeper;
+    EXPECT_THROW(port.Feed("x"), std::runtime_error);
+    EXPECT_EQ(port.failures, 0);
+    EXPECT_FALSE(keeper.Busy());
+
+    port.burst = "x";
+    port.Feed("d");
+    EXPECT_EQ(port.failures, 1);
+    EXPECT_EQ(port.log, (std::vector<std::string>{"open"}));
+}
+
+struct IntervalCase {
+    TPortCondition condition;
+    std::vector<TOpenOutcome> outcomes;  // of the retry made first (none: no retry)
+    std::uint32_t expected;
+};
+
+TEST(PortKeeper, RetriesEverySecondForAMissingPortEveryTenSecondsForARefusingOne) {
+    const IntervalCase cases[] = {
+        {kOpen, {}, 0},
+        {kGone, {}, kRetryMissingMs},
+        {kClosed, {kMissing}, kRetryMissingMs},
+        {kClosed, {TOpenOutcome::Refused}, kRetryRefusedMs},
+        {kClosed, {TOpenOutcome::Refused, kMissing}, kRetryMissingMs},
+    };
+    for (const IntervalCase& c : cases) {
+        ScriptedPort port;
+        TPortKeeper keeper(port);
+        port.keeper = &keeper;
+        port.condition = c.condition;
+        port.outcomes = c.outcomes;
+        for (std::size_t i = 0; i < c.outcomes.size(); ++i) port.Feed("t");
+        EXPECT_EQ(keeper.RetryIntervalMs(), c.expected) << port.log.size() << " retries";
+    }
+}
+
+}  // namespace
+}  // namespace velorin

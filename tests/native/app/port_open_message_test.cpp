@@ -1,0 +1,58 @@
+// The box of a failed open: a missing port keeps the box that says it does not exist; a port that
+// refuses a setting is named as such on the first line, and the tray says so too.
+
+#include "velorin/app/port_open_message.h"
+
+#include "velorin/commx/comm_types.h"
+
+#include <gtest/gtest.h>
+
+namespace velorin {
+namespace {
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\r')); }
+
+TEST(PortOpenMessage, AMissingPortGetsTheDoesNotExistBoxARefusedSettingIsNamedFirst) {
+    struct Case {
+        const char* cause;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {"", "COM5 ポートは現在存在しません。"},
+        {commmsg::kCannotOpen, "COM5 ポートは現在存在しません。"},
+        {commmsg::kBitRate, commmsg::kBitRate},
+        {commmsg::kCharSize, commmsg::kCharSize},
+        {commmsg::kTransmitThread, commmsg::kTransmitThread},  // a bit rate below 10 bit/s
+        {commmsg::kReceiveThread, "COM5 ポートは現在存在しません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        const std::string text = PortOpenMessage(5, c.cause);
+        EXPECT_EQ(FirstLine(text), c.firstLine);
+        if (!IsRefusedSetting(c.cause)) {
+            EXPECT_TRUE(text.starts_with(PortOpenMessage(5)));
+            EXPECT_EQ(text.find("原因") == std::string::npos, *c.cause == '\0' || c.cause == commmsg::kCannotOpen);
+        } else {
+            EXPECT_EQ(text.find("原因"), std::string::npos);
+            EXPECT_EQ(text.find("存在しません"), std::string::npos) << "a refusing port is there";
+            EXPECT_NE(text.find("COM5"), std::string::npos);
+        }
+    }
+}
+
+TEST(PortOpenMessage, ABitRateWithoutACharacterTimeIsNamedAsTheBitRatesRefusal) {
+    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 0), commmsg::kBitRate);
+    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 9), commmsg::kBitRate);
+    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 9600), commmsg::kTransmitThread);
+    EXPECT_EQ(ShownCause(commmsg::kCharSize, 0), commmsg::kCharSize);
+    EXPECT_EQ(ShownCause(commmsg::kCannotOpen, 0), commmsg::kCannotOpen);
+}
+
+TEST(PortOpenMessage, TheTraySaysConnectedWaitingOrRefused) {
+    EXPECT_EQ(TrayHint(7, TPortShown::Connected), "Velorin COM7 接続中");
+    EXPECT_EQ(TrayHint(7, TPortShown::Waiting), "Velorin COM7 未接続 (接続を待っています)");
+    EXPECT_EQ(TrayHint(5, TPortShown::Refused), "Velorin COM5 未接続 (ポートが設定を受け付けません)");
+}
+
+}  // namespace
+}  // namespace velorin

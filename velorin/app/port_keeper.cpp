@@ -1,0 +1,100 @@
+#include "velorin/app/port_keeper.h"
+
+#include <exception>
+#include <utility>
+
+namespace velorin {
+
+namespace {
+
+// Marks a port action as running for as long as it lives, however it ends.
+class RunningMark {
+public:
+    explicit RunningMark(bool& running) : running_(running) { running_ = true; }
+    ~RunningMark() { running_ = false; }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+
+private:
+    bool& running_;
+};
+
+}  // namespace
+
+void TPortKeeper::Handle(TPortEvent event) {
+    if (event == TPortEvent::Gone) {
+        goneWaiting_ = true;
+    } else {
+        retryWaiting_ = true;
+    }
+    // Inside a running action: remembered, handled by the loop below once the action returns.
+    if (running_) return;
+    Drain();
+}
+
+void TPortKeeper::RunUserAction(std::function<void()> action) {
+    if (running_) {
+        userActions_.push_back(std::move(action));
+        return;
+    }
+    std::exception_ptr error;
+    {
+        RunningMark mark(running_);
+        try {
+            action();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    // What came meanwhile, before the error reaches its display (which handles messages too).
+    Drain();
+    if (error) std::rethrow_exception(error);
+}
+
+std::uint32_t TPortKeeper::RetryIntervalMs() {
+    switch (seam_.Condition()) {
+    case TPortCondition::Open: return 0;
+    case TPortCondition::Gone: return kRetryMissingMs;
+    case TPortCondition::Closed: break;
+    }
+    return lastOutcome_ == TOpenOutcome::Refused ? kRetryRefusedMs : kRetryMissingMs;
+}
+
+void TPortKeeper::Drain() {
+    {
+        RunningMark mark(running_);
+        for (;;) {
+            if (!userActions_.empty()) {
+                const std::function<void()> action = std::move(userActions_.front());
+                userActions_.pop_front();
+                try {
+                    action();
+                } catch (...) {
+                    seam_.DeferredActionFailed();
+                }
+            } else if (goneWaiting_) {
+                goneWaiting_ = false;
+                if (seam_.Condition() == TPortCondition::Gone) seam_.ClosePort();
+            } else if (retryWaiting_) {
+                retryWaiting_ = false;
+                Retry();
+            } else {
+                break;
+            }
+            seam_.StateChanged();
+        }
+    }
+    seam_.StateChanged();
+}
+
+void TPortKeeper::Retry() {
+    if (seam_.Condition() == TPortCondition::Gone) {
+        seam_.ClosePort();
+        seam_.StateChanged();
+        // A user's action that came during the close decides what is opened.
+        if (!userActions_.empty()) return;
+    }
+    if (seam_.Condition() == TPortCondition::Closed) lastOutcome_ = seam_.OpenPort();
+}
+
+}  // namespace velorin

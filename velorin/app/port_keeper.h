@@ -1,0 +1,86 @@
+#pragma once
+// The one owner of the port's opening and closing: the retries (timer, device arrival, resume),
+// the "gone" notification and the user's own port actions all come here as events, and only one
+// port action runs at a time. Opening and closing handle messages while they wait, so an event
+// can come in the middle of an action; it is remembered and handled once that action is over,
+// never inside it. The user's actions come first, then the closing of a gone port, then one
+// retry for however many retry events came. Portable; the window wires it to its timer and
+// messages.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+namespace velorin {
+
+enum class TPortCondition {
+    Open,  // open and working
+    Gone,  // open, but its device has gone away
+    Closed,
+};
+
+enum class TOpenOutcome {
+    Opened,
+    Missing,  // the port could not be opened (absent, held by another program)
+    Refused,  // the port is there but refused a setting
+};
+
+enum class TPortEvent {
+    Gone,           // the open port's device went away
+    RetryTimer,     // the retry interval has passed
+    DeviceArrived,  // a port device arrived
+    Resumed,        // the system resumed from sleep
+};
+
+// Milliseconds between retries: often enough that a reader plugged in again works before the
+// next scan, rarely enough that a missing port costs nothing. A port that refuses its settings
+// is not mended by time, only by a device event (or a user's choice), so it is retried seldom.
+inline constexpr std::uint32_t kRetryMissingMs = 1000;
+inline constexpr std::uint32_t kRetryRefusedMs = 10000;
+
+// What the keeper drives. ClosePort and OpenPort may handle messages, and so call back into the
+// keeper; they raise nothing.
+class TPortKeeperSeam {
+public:
+    virtual ~TPortKeeperSeam() = default;
+    virtual TPortCondition Condition() = 0;
+    virtual void ClosePort() = 0;
+    virtual TOpenOutcome OpenPort() = 0;
+    // After every action and every handled burst of events: the tray and the retry timer.
+    virtual void StateChanged() = 0;
+    // A user's action that had to wait raised an error; called inside the catch block.
+    virtual void DeferredActionFailed() = 0;
+};
+
+class TPortKeeper {
+public:
+    explicit TPortKeeper(TPortKeeperSeam& seam) : seam_(seam) {}
+    TPortKeeper(const TPortKeeper&) = delete;
+    TPortKeeper& operator=(const TPortKeeper&) = delete;
+
+    void Handle(TPortEvent event);
+    // A port action of the user's (it may close and open the port itself). Runs at once when no
+    // port action runs, and then raises what it raises; otherwise it runs after the running one,
+    // before any retry, and its error goes to DeferredActionFailed.
+    void RunUserAction(std::function<void()> action);
+    // The outcome of an open the user's action made, for the tray and the retry interval.
+    void NoteOpenOutcome(TOpenOutcome outcome) { lastOutcome_ = outcome; }
+
+    bool Busy() const { return running_; }
+    TOpenOutcome LastOutcome() const { return lastOutcome_; }
+    // The retry timer's interval now; 0: no timer (the port is open).
+    std::uint32_t RetryIntervalMs();
+
+private:
+    void Drain();
+    void Retry();
+
+    TPortKeeperSeam& seam_;
+    bool running_ = false;
+    bool goneWaiting_ = false;
+    bool retryWaiting_ = false;
+    std::deque<std::function<void()>> userActions_;
+    TOpenOutcome lastOutcome_ = TOpenOutcome::Opened;
+};
+
+}  // namespace velorin
