@@ -89,8 +89,10 @@ protected:
             if (n > 0) received.append(buffer.data(), static_cast<std::size_t>(n));
         };
     }
+    // Bytes are never late by seconds on a quiet machine; with both processors busy the pty's
+    // far side and Wine's serial polling can be, so the bound only catches bytes that never come.
     bool WaitForReceived(std::size_t count) {
-        return testkit::WaitUntil([&] { return received.size() >= count; }, 10s);
+        return testkit::WaitUntil([&] { return received.size() >= count; }, 30s);
     }
     void Pump(std::chrono::milliseconds time) {
         testkit::WaitUntil([] { return false; }, time);
@@ -116,7 +118,7 @@ TEST_F(CommXPtyTest, ReceivesAndReadsWhatTheFarEndSends) {
 
     const std::string block = Pattern(3000);
     ASSERT_TRUE(peer.Write(block));
-    ASSERT_TRUE(WaitForReceived(5 + block.size()));
+    ASSERT_TRUE(WaitForReceived(5 + block.size())) << received.size() - 5 << " of " << block.size() << " bytes came";
     EXPECT_EQ(received.substr(5), block);
 }
 

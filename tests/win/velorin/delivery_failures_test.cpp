@@ -77,7 +77,10 @@ TEST_F(DeliveryFailureTest, ATargetThatClosesMidScanStopsTheScanWithOneBox) {
 }
 
 // System input types into whatever is in front: another notepad brought in front while a scan
-// is typed gets none of it.
+// is typed gets none of it but, at most, the one key that was on its way at that moment (the
+// window is checked before each key, and a key goes to whatever is in front when the system
+// takes it: nothing can close that gap, on Windows neither). Nothing of the scan is lost unseen:
+// what both notepads hold is where it began, and the box shows all of it.
 TEST_F(DeliveryFailureTest, SystemInputStopsWhenAnotherWindowComesInFront) {
     Notepad first, second;
     ASSERT_TRUE(first.BringToFront());
@@ -91,8 +94,8 @@ TEST_F(DeliveryFailureTest, SystemInputStopsWhenAnotherWindowComesInFront) {
     ASSERT_TRUE(box.shown);
     EXPECT_NE(box.text.find("前面のウィンドウまたは入力欄が切り替わった"), std::string::npos) << box.text;
     EXPECT_TRUE(box.text.ends_with("受信データ: " + scan)) << box.text;
-    EXPECT_EQ(second.Text(), "");
-    const std::string typed = first.Text();
+    EXPECT_LE(second.Text().size(), 1u) << second.Text();
+    const std::string typed = first.Text() + second.Text();
     EXPECT_LT(typed.size(), scan.size());
     EXPECT_TRUE(scan.starts_with(typed)) << typed;
 
