@@ -350,6 +350,8 @@ void TfrmMain::ShowConnection() {
     // The hint too: the user may have chosen another port in the same state.
     const std::string hint = TrayHint(CommX1.PortNo(), shown);
     if (shown == shown_ && hint == TrayIcon1.Hint()) return;
+    // A port followed or left while the settings window is shown: its list shows the port in use.
+    if (hint != TrayIcon1.Hint() && Visible()) SelectText(cbbPortName, PortNoItemText(CommX1.PortNo()));
     shown_ = shown;
     TrayIcon1.SetIcon(shown == TPortShown::Connected ? connectedIcon_.get() : disconnectedIcon_.get());
     TrayIcon1.SetHint(hint);

@@ -63,6 +63,9 @@ protected:
         com7->Unplug();
     }
 
+    // For a test that made the reader vanish itself: TearDown brings it back.
+    bool MakeReaderReturnLater() { return vanished_ = true; }
+
     void PlugBackCom7() {
         ASSERT_TRUE(MakeReaderReturn());
         vanished_ = false;
@@ -112,6 +115,42 @@ TEST_F(FollowReader, TheMovedReaderIsFollowedItsScanTypedAndItsNewNumberSaved) {
     EXPECT_NE(saved.find("FollowReader=1\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find(std::string("ReaderHardwareId=") + kReaderId + "\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find(std::string("ReaderDescription=") + kReaderName + "\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(FollowReader, MissingAtStartTheRememberedReaderIsOpenedWithoutABox) {
+    ASSERT_TRUE(MakeReaderVanish());
+    PortDevice com5(5, kReaderId, kReaderName);
+    ASSERT_TRUE(com5.Made());
+    // The remembered device as an earlier run wrote it, with blanks the profile functions strip.
+    ASSERT_TRUE(app.Install(std::string("[COMPORT]\r\nPortNo=7\r\nFollowReader=1\r\nReaderHardwareId= ") + kReaderId +
+                            "\r\nReaderDescription=" + kReaderName + "\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
+    ASSERT_TRUE(MakeReaderReturnLater());
+    ASSERT_TRUE(notepad.BringToFront());
+    process.emplace(app.Start());
+    ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }, kMargin))
+        << "no tray icon: a start-up box?";
+    EXPECT_EQ(TrayHint(tray), kOnCom5);
+    EXPECT_EQ(process->FindTopWindow(L"#32770"), nullptr) << "a message box came up";
+    ASSERT_NO_FATAL_FAILURE(ExpectScanTyped("\\\\.\\COM6", "555", "555\r\n"));
+}
+
+TEST_F(FollowReader, APortPickedByHandStoresItsDevice) {
+    PortDevice com5(5, kReaderId, kReaderName);
+    PortDevice com7other(7, "USB\\VID_1111&PID_2222&REV_0001&MI_00", "Other Reader");
+    ASSERT_TRUE(com5.Made() && com7other.Made());
+    ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nFollowReader=1\r\n"));
+    process.emplace(app.Start());
+    ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }, kMargin));
+    ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom5; }, kMargin)) << TrayHint(tray);
+    HWND window = ShowSettingsWindow(*process);
+    ASSERT_NE(window, nullptr) << "the settings window did not show";
+    ASSERT_TRUE(PickItem(NthChild(window, L"ComboBox", 0), "COM7"));
+    ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom7; }, kMargin)) << TrayHint(tray);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const std::string saved = app.SettingsFile();
+    EXPECT_NE(saved.find("PortNo=7\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ReaderHardwareId=USB\\VID_1111&PID_2222&REV_0001&MI_00\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ReaderDescription=Other Reader\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(FollowReader, TheConfiguredPortComingBackWins) {
