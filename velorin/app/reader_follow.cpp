@@ -107,7 +107,7 @@ TReaderIdentity IdentityOf(const TPortDevice& device) {
     TReaderIdentity identity;
     identity.HardwareId = ParseHardwareId(device.HardwareId).value_or("");
     identity.Description = ParseDescription(device.Description.empty() ? DescriptionWithoutPort(device.FriendlyName)
-                                                                        : DescriptionWithoutPort(device.Description))
+                                                                       : DescriptionWithoutPort(device.Description))
                                .value_or("");
     return identity;
 }
@@ -132,9 +132,8 @@ TFollowChoice ChooseFollowedPort(const TReaderIdentity& remembered, std::int32_t
     }
     TFollowChoice choice;
     if (matches.size() > 1) {
-        const auto held = std::remove_if(matches.begin(), matches.end(), [&](std::int32_t portNo) {
-            return heldElsewhere && heldElsewhere(portNo);
-        });
+        const auto held = std::remove_if(matches.begin(), matches.end(),
+                                         [&](std::int32_t portNo) { return heldElsewhere && heldElsewhere(portNo); });
         choice.AnyHeld = held != matches.end();
         matches.erase(held, matches.end());
     }

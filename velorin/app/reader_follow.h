@@ -65,8 +65,8 @@ enum class TFollowVerdict {
 };
 struct TFollowChoice {
     TFollowVerdict Verdict = TFollowVerdict::NoCandidate;
-    std::int32_t PortNo = 0;     // with One
-    bool AnyHeld = false;        // a matching port was held by another program
+    std::int32_t PortNo = 0;  // with One
+    bool AnyHeld = false;     // a matching port was held by another program
     friend bool operator==(const TFollowChoice&, const TFollowChoice&) = default;
 };
 

@@ -26,8 +26,8 @@ PortDevice::PortDevice(int portNo, const std::string& hardwareId, const std::str
     if (set_ == INVALID_HANDLE_VALUE) return;
     device_.cbSize = sizeof device_;
     const std::string portName = "COM" + std::to_string(portNo);
-    if (!::SetupDiCreateDeviceInfoA(set_, "VelorinTestReader", &ports, description.c_str(), nullptr,
-                                    DICD_GENERATE_ID, &device_) ||
+    if (!::SetupDiCreateDeviceInfoA(set_, "VelorinTestReader", &ports, description.c_str(), nullptr, DICD_GENERATE_ID,
+                                    &device_) ||
         !SetText(set_, device_, SPDRP_HARDWAREID, hardwareId, true) ||
         !SetText(set_, device_, SPDRP_FRIENDLYNAME, description + " (" + portName + ")", false) ||
         !::SetupDiRegisterDeviceInfo(set_, &device_, 0, nullptr, nullptr, nullptr)) {
@@ -37,9 +37,8 @@ PortDevice::PortDevice(int portNo, const std::string& hardwareId, const std::str
     const HKEY made = ::SetupDiCreateDevRegKeyA(set_, &device_, DICS_FLAG_GLOBAL, 0, DIREG_DEV, nullptr, nullptr);
     if (made == INVALID_HANDLE_VALUE) return;
     plat::UniqueRegKey key(made);
-    if (!key ||
-        ::RegSetValueExA(key.get(), "PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(portName.c_str()),
-                         static_cast<DWORD>(portName.size() + 1)) != ERROR_SUCCESS) {
+    if (!key || ::RegSetValueExA(key.get(), "PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(portName.c_str()),
+                                 static_cast<DWORD>(portName.size() + 1)) != ERROR_SUCCESS) {
         return;
     }
     if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr, REG_OPTION_VOLATILE,

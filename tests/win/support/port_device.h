@@ -7,8 +7,8 @@
 
 #include "platform/unique_handle.h"
 
-#include <windows.h>
 #include <setupapi.h>
+#include <windows.h>
 
 #include <string>
 
