@@ -4,12 +4,16 @@
 // time from the return to the port open (tray tooltip) and to the scan in notepad; and Velorin's
 // CPU while the port is missing (it retries once a second). Then a port that is there but refuses
 // its settings (COM5 with BitRate=0): Velorin's CPU and its message loop's longest answer while it
-// retries. Argument: the pty state folder (scripts/bench.sh passes it). Prints figures; not a
-// test.
+// retries. Then the reader that comes back under another number (FollowReader): Velorin's CPU
+// with COM7 missing, FollowReader=0 against 1 (VELORIN_BENCH_MISSING_SECONDS each, default 60),
+// and the time from the moved reader's arrival as COM5 (its device made through SetupAPI) to the
+// port open and to its first scan in notepad. Arguments: the pty state folder (scripts/bench.sh
+// passes it), then optionally "follow" to run only the last part. Prints figures; not a test.
 
 #include "bench_support.h"
 
 #include "notepad.h"
+#include "port_device.h"
 #include "pty_requests.h"
 #include "scanner.h"
 #include "velorin_app.h"
@@ -18,6 +22,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -71,6 +77,113 @@ void RefusingPort() {
                 cpu / wall * 100, longest);
     testkit::ChooseTrayMenuItem(velorin, tray, testkit::kTrayMenuExit);
     velorin.WaitForExit(std::chrono::seconds(20));
+}
+
+constexpr const char* kReaderId = "USB\\VID_0C2E&PID_0B61&REV_0100";
+constexpr const char* kReaderName = "Velorin Bench Reader";
+
+double MissingSeconds() {
+    const char* text = std::getenv("VELORIN_BENCH_MISSING_SECONDS");
+    const double seconds = text ? std::atof(text) : 60;
+    return seconds > 0 ? seconds : 60;
+}
+
+// Velorin on COM7 with its device, notepad in front; `follow` is FollowReader.
+struct FollowWorld {
+    explicit FollowWorld(int follow) {
+        com7 = std::make_unique<testkit::PortDevice>(7, kReaderId, kReaderName);
+        if (!com7->Made()) throw std::runtime_error("the COM7 device cannot be made through SetupAPI");
+        if (!app.Install("[COMPORT]\r\nPortNo=7\r\nFollowReader=" + std::to_string(follow) +
+                         "\r\n[RX_DATA]\r\nAdd_CR=1\r\n")) {
+            throw std::runtime_error("Velorin.exe cannot be copied from beside this program");
+        }
+        if (!notepad.BringToFront()) throw std::runtime_error("notepad does not come to the front");
+        velorin = std::make_unique<testkit::ChildProcess>(app.Start());
+        if (!testkit::WaitUntil([&] { return (tray = testkit::TrayWindow(velorin->Id())) != nullptr; },
+                                std::chrono::seconds(20)) ||
+            !testkit::WaitUntil([&] { return Connected(tray); }, std::chrono::seconds(20))) {
+            throw std::runtime_error("Velorin does not come up connected to COM7");
+        }
+    }
+    ~FollowWorld() {
+        if (HWND menuOwner = testkit::TrayWindow(velorin->Id())) {
+            testkit::ChooseTrayMenuItem(*velorin, menuOwner, testkit::kTrayMenuExit);
+        }
+        velorin->WaitForExit(std::chrono::seconds(20));
+        if (vanished) testkit::MakeReaderReturn();
+    }
+    void PullOutCom7() {
+        if (!testkit::MakeReaderVanish()) throw std::runtime_error("the pty watcher does not answer (vanish)");
+        vanished = true;
+        com7->Unplug();
+        testkit::WaitUntil([&] { return !Connected(tray); }, std::chrono::seconds(10));
+    }
+    void PlugBackCom7() {
+        if (!testkit::MakeReaderReturn()) throw std::runtime_error("the pty watcher does not answer (return)");
+        vanished = false;
+        com7 = std::make_unique<testkit::PortDevice>(7, kReaderId, kReaderName);
+    }
+
+    testkit::VelorinApp app;
+    testkit::Notepad notepad;
+    std::unique_ptr<testkit::PortDevice> com7;
+    std::unique_ptr<testkit::ChildProcess> velorin;
+    HWND tray = nullptr;
+    bool vanished = false;
+};
+
+void FollowingReader() {
+    const double seconds = MissingSeconds();
+    std::printf("reader under another number (FollowReader)\n");
+    for (const int follow : {0, 1}) {
+        FollowWorld world(follow);
+        // Another kind of device present: each look finds a port, none of the reader's.
+        testkit::PortDevice modem(3, "PCI\\VEN_8086&DEV_0001", "Bench Modem");
+        world.PullOutCom7();
+        bench::IdleFor(2);  // the first look after the change
+        const double before = bench::ThreadCpuSeconds(world.velorin->Id());
+        const double start = bench::Now();
+        bench::IdleFor(seconds);
+        const double wall = bench::Now() - start;
+        const double cpu = bench::ThreadCpuSeconds(world.velorin->Id()) - before;
+        std::printf("  COM7 missing for %.0f s, FollowReader=%d: Velorin's CPU %.3f s = %.2f %% of one core\n", wall,
+                    follow, cpu, cpu / wall * 100);
+    }
+
+    FollowWorld world(1);
+    std::vector<double> toOpen, toTyped;
+    for (int round = 0; round < 5; ++round) {
+        world.PullOutCom7();
+        bench::IdleFor(0.3 + 0.13 * round);  // the arrival falls at varying points of the retry second
+        testkit::PortDevice com5(5, kReaderId, kReaderName);
+        const double arrived = bench::Now();
+        if (!testkit::WaitUntil([&] { return testkit::TrayHint(world.tray) == "Velorin COM5 接続中"; },
+                                std::chrono::seconds(20))) {
+            throw std::runtime_error("Velorin does not follow the reader to COM5: " + testkit::TrayHint(world.tray));
+        }
+        const double opened = bench::Now();
+        world.notepad.Clear();
+        world.notepad.BringToFront();
+        testkit::Scanner reader("\\\\.\\COM6");
+        const std::string code = "59" + std::to_string(1000 + round);
+        if (!reader.Send(code)) throw std::runtime_error("writing to COM6 failed");
+        if (!testkit::WaitUntil([&] { return world.notepad.Text() == code + "\r\n"; }, std::chrono::seconds(10))) {
+            throw std::runtime_error("the moved reader's scan was not typed: notepad holds " + world.notepad.Text());
+        }
+        const double typed = bench::Now();
+        toOpen.push_back((opened - arrived) * 1000);
+        toTyped.push_back((typed - arrived) * 1000);
+        world.PlugBackCom7();
+        if (!testkit::WaitUntil([&] { return testkit::TrayHint(world.tray) == "Velorin COM7 接続中"; },
+                                std::chrono::seconds(20))) {
+            throw std::runtime_error("Velorin does not go back to COM7");
+        }
+    }
+    std::printf("  moved reader, 5 times: arrival as COM5 -> port open:       ");
+    bench::PrintMilliseconds(bench::Summarize(toOpen));
+    std::printf("\n  moved reader, 5 times: arrival as COM5 -> first typed scan: ");
+    bench::PrintMilliseconds(bench::Summarize(toTyped));
+    std::printf("\n");
 }
 
 int Run() {
@@ -137,6 +250,7 @@ int Run() {
     }
     velorin.WaitForExit(std::chrono::seconds(20));
     RefusingPort();
+    FollowingReader();
     return 0;
 }
 
@@ -144,5 +258,11 @@ int Run() {
 
 int main(int argc, char** argv) {
     if (argc > 1) testkit::g_ptyState = argv[1];
+    if (argc > 2 && std::string(argv[2]) == "follow") {
+        return bench::Main("reconnect_bench", [] {
+            FollowingReader();
+            return 0;
+        });
+    }
     return bench::Main("reconnect_bench", Run);
 }

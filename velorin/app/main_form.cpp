@@ -198,6 +198,10 @@ TfrmMain::~TfrmMain() {
 
 void TfrmMain::FormCreate() {
     CommX1.SetPortNo(IniGT1.ReadInteger(kPortSection, "PortNo", 1));
+    configuredPortNo_ = CommX1.PortNo();
+    followReader_ = FollowReaderFromSetting(IniGT1.ReadInteger(kPortSection, kFollowReaderKey, 0));
+    reader_ = IdentityFromSettings(IniGT1.ReadString(kPortSection, kReaderHardwareIdKey),
+                                   IniGT1.ReadString(kPortSection, kReaderDescriptionKey));
     CommX1.SetBitRate(IniGT1.ReadInteger(kPortSection, "BitRate", 9600));
     CommX1.SetCharSize(IniGT1.ReadInteger(kPortSection, "CharSize", 8));
     // The enumerations keep the low 8 bits of whatever the file holds.
@@ -218,7 +222,15 @@ void TfrmMain::FormCreate() {
         SelectPortSettings();
         OpenPortNoting();
     } catch (const std::exception& error) {
-        ShowPortOpenMessage(kPortOpenCaptionAtStart, error.what());
+        // A reader missing under its number but present under another is followed without a box.
+        const bool followed = portKeeper_.LastOutcome() == TOpenOutcome::Missing &&
+                              OpenFollowedPort() == TOpenOutcome::Opened;
+        if (followed) {
+            portKeeper_.NoteOpenOutcome(TOpenOutcome::Opened);
+            SelectText(cbbPortName, PortNoItemText(CommX1.PortNo()));
+        } else {
+            ShowPortOpenMessage(kPortOpenCaptionAtStart, error.what());
+        }
     }
     connectedIcon_ = LoadIconResource(IDI_MAIN);
     disconnectedIcon_ = LoadIconResource(IDI_DISCONNECTED);
@@ -246,6 +258,7 @@ void TfrmMain::OpenPortNoting() {
         throw;
     }
     portKeeper_.NoteOpenOutcome(TOpenOutcome::Opened);
+    RememberReader(false);
 }
 
 TPortCondition TfrmMain::Condition() {
@@ -258,7 +271,9 @@ void TfrmMain::ClosePort() { CommX1.Close(); }
 TOpenOutcome TfrmMain::OpenPort() {
     // Quiet: the next retry comes; the user was told once, at start, and the tray tells the state.
     try {
+        CommX1.SetPortNo(configuredPortNo_);  // it may have been a followed port's
         CommX1.Open();
+        RememberReader(false);
         return TOpenOutcome::Opened;
     } catch (const std::exception& error) {
         return IsRefusedSetting(error.what()) ? TOpenOutcome::Refused : TOpenOutcome::Missing;
@@ -268,6 +283,50 @@ TOpenOutcome TfrmMain::OpenPort() {
 }
 
 void TfrmMain::DeferredActionFailed() { plat::Application.HandleException(); }
+
+TFollowChoice TfrmMain::LookForReader() {
+    // Every port's arrival and removal changes the serial device map; while it stays the same,
+    // so does what SetupAPI would tell. A look that met a port held by another program is not
+    // kept: that program may let it go without any change to the map.
+    std::optional<std::vector<std::string>> map = ReadSerialDeviceMap();
+    if (lastLook_ && map == lookedAtMap_) return *lastLook_;
+    const TFollowChoice choice = ChooseFollowedPort(reader_, configuredPortNo_, ReadPresentPortDevices(),
+                                                    [](std::int32_t portNo) { return PortHeldElsewhere(portNo); });
+    lookedAtMap_ = std::move(map);
+    lastLook_.reset();
+    if (!choice.AnyHeld && choice.Verdict != TFollowVerdict::One) lastLook_ = choice;
+    return choice;
+}
+
+std::optional<TOpenOutcome> TfrmMain::OpenFollowedPort() {
+    // A configured port that another program holds is there, not missing: nothing to follow.
+    if (!followReader_ || !reader_.Known() || PortHeldElsewhere(configuredPortNo_)) return std::nullopt;
+    const TFollowChoice choice = LookForReader();
+    severalReaders_ = choice.Verdict == TFollowVerdict::Several;
+    if (choice.Verdict != TFollowVerdict::One) return std::nullopt;
+    CommX1.SetPortNo(choice.PortNo);
+    try {
+        CommX1.Open();
+        RememberReader(false);
+        return TOpenOutcome::Opened;
+    } catch (...) {
+        // Held by another program or gone meanwhile: wait under the configured number.
+        CommX1.SetPortNo(configuredPortNo_);
+        return TOpenOutcome::Missing;
+    }
+}
+
+bool TfrmMain::OnFollowedPort() { return CommX1.IsOpen() && CommX1.PortNo() != configuredPortNo_; }
+
+bool TfrmMain::ConfiguredPortBack() { return PortCanBeOpened(configuredPortNo_); }
+
+void TfrmMain::RememberReader(bool chosenByHand) {
+    lastLook_.reset();
+    severalReaders_ = false;
+    const std::optional<TPortDevice> device = PortDeviceOf(CommX1.PortNo());
+    const TReaderIdentity identity = device ? IdentityOf(*device) : TReaderIdentity{};
+    if (identity.Known() || chosenByHand) reader_ = identity;
+}
 
 void TfrmMain::ShowConnection() {
     // Set only when the interval changes: setting it again would restart its count.
@@ -285,10 +344,14 @@ void TfrmMain::ShowConnection() {
         shown = TPortShown::Connected;
     } else if (condition == TPortCondition::Closed && portKeeper_.LastOutcome() == TOpenOutcome::Refused) {
         shown = TPortShown::Refused;
+    } else if (condition == TPortCondition::Closed && severalReaders_) {
+        shown = TPortShown::Several;
     }
     // The hint too: the user may have chosen another port in the same state.
     const std::string hint = TrayHint(CommX1.PortNo(), shown);
     if (shown == shown_ && hint == TrayIcon1.Hint()) return;
+    // A port followed or left while the settings window is shown: its list shows the port in use.
+    if (hint != TrayIcon1.Hint() && Visible()) SelectText(cbbPortName, PortNoItemText(CommX1.PortNo()));
     shown_ = shown;
     TrayIcon1.SetIcon(shown == TPortShown::Connected ? connectedIcon_.get() : disconnectedIcon_.get());
     TrayIcon1.SetHint(hint);
@@ -355,6 +418,9 @@ void TfrmMain::SaveSettings() {
     IniGT1.WriteInteger(kPortSection, "ParityBit", CommX1.ParityBit());
     IniGT1.WriteInteger(kPortSection, "StopBit", CommX1.StopBit());
     IniGT1.WriteInteger(kPortSection, "FlowControl", CommX1.FlowCtrl());
+    IniGT1.WriteInteger(kPortSection, kFollowReaderKey, followReader_ ? 1 : 0);
+    IniGT1.WriteString(kPortSection, kReaderHardwareIdKey, reader_.HardwareId);
+    IniGT1.WriteString(kPortSection, kReaderDescriptionKey, reader_.Description);
     IniGT1.WriteBool(kReceiveSection, "Add_LF", chkAddLF.Checked());
     IniGT1.WriteBool(kReceiveSection, "Add_CR", chkAddCR.Checked());
     IniGT1.WriteInteger(kReceiveSection, kScanGapKey, assembler_.Limits().GapMs);
@@ -457,6 +523,9 @@ void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
             CommX1.Close();
             Pause10ms();
             CommX1.SetPortNo(portNo);
+            configuredPortNo_ = portNo;
+            // The device of the port chosen, as a person expects, even if the open fails.
+            RememberReader(true);
             Pause10ms();
             OpenPortNoting();
         });

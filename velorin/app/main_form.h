@@ -16,6 +16,7 @@
 #include "platform/tray_icon.h"
 #include "velorin/app/port_keeper.h"
 #include "velorin/app/port_open_message.h"
+#include "velorin/app/reader_follow.h"
 #include "velorin/app/scan_assembler.h"
 #include "velorin/app/scan_delivery.h"
 #include "velorin/commx/commx.h"
@@ -81,6 +82,14 @@ private:
     TOpenOutcome OpenPort() override;
     void StateChanged() override { ShowConnection(); }
     void DeferredActionFailed() override;
+    // Following the reader to a new COM number (FollowReader=1): see reader_follow.h.
+    std::optional<TOpenOutcome> OpenFollowedPort() override;
+    bool OnFollowedPort() override;
+    bool ConfiguredPortBack() override;
+    TFollowChoice LookForReader();
+    // Remembers the device of the port just opened; a port chosen by hand whose device is not
+    // listed forgets the one remembered.
+    void RememberReader(bool chosenByHand);
 
     void FormClose(plat::TCloseAction& action) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -112,6 +121,14 @@ private:
     std::optional<TPortShown> shown_;    // what the tray shows
     std::uint32_t retryIntervalMs_ = 0;  // of the running retry timer; 0: none
     plat::UniqueIcon connectedIcon_, disconnectedIcon_;
+    std::int32_t configuredPortNo_ = 1;  // PortNo of the file or the user's choice; wins when there
+    bool followReader_ = false;
+    TReaderIdentity reader_;             // the device of the configured port, as last seen
+    bool severalReaders_ = false;        // the last look found two or more: no guess
+    // The last look's outcome, kept while the serial device map stays the same, so that a missing
+    // port costs one registry read a second and no SetupAPI enumeration.
+    std::optional<std::vector<std::string>> lookedAtMap_;
+    std::optional<TFollowChoice> lastLook_;
 };
 
 // The main window, for the handlers that ask whether it is shown.

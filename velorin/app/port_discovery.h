@@ -17,6 +17,8 @@ namespace velorin {
 struct TPortDevice {
     std::string FriendlyName;
     std::string PortName;  // "COM3", "LPT1", ...
+    std::string HardwareId;   // the first of its hardware IDs; empty when it has none
+    std::string Description;  // its device description; empty when it has none
 };
 
 // One line of the device list: the friendly name, carrying the port number.

@@ -30,15 +30,20 @@ std::string CutAtFirstNul(const std::vector<char>& buffer, size_t length) {
     return text.substr(0, text.find('\0'));
 }
 
-std::optional<std::string> ReadFriendlyName(HDEVINFO devices, SP_DEVINFO_DATA& device) {
+// A text property; for a list of texts (the hardware IDs) the first of them.
+std::optional<std::string> ReadTextProperty(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD property) {
     DWORD needed = 0;
-    ::SetupDiGetDeviceRegistryPropertyA(devices, &device, SPDRP_FRIENDLYNAME, nullptr, nullptr, 0, &needed);
+    ::SetupDiGetDeviceRegistryPropertyA(devices, &device, property, nullptr, nullptr, 0, &needed);
     std::vector<char> buffer(static_cast<size_t>(needed) + 1, '\0');
-    if (!::SetupDiGetDeviceRegistryPropertyA(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
+    if (!::SetupDiGetDeviceRegistryPropertyA(devices, &device, property, nullptr,
                                              reinterpret_cast<PBYTE>(buffer.data()), needed, nullptr)) {
         return std::nullopt;
     }
     return CutAtFirstNul(buffer, needed);
+}
+
+std::optional<std::string> ReadFriendlyName(HDEVINFO devices, SP_DEVINFO_DATA& device) {
+    return ReadTextProperty(devices, device, SPDRP_FRIENDLYNAME);
 }
 
 std::optional<std::string> ReadPortName(HDEVINFO devices, SP_DEVINFO_DATA& device) {
@@ -103,10 +108,37 @@ std::vector<TPortDevice> ReadPresentPortDevices() {
         if (!friendlyName) continue;
         std::optional<std::string> portName = ReadPortName(devices.get(), device);
         if (!portName) continue;
-        found.push_back({std::move(*friendlyName), std::move(*portName)});
+        found.push_back({std::move(*friendlyName), std::move(*portName),
+                         ReadTextProperty(devices.get(), device, SPDRP_HARDWAREID).value_or(""),
+                         ReadTextProperty(devices.get(), device, SPDRP_DEVICEDESC).value_or("")});
     }
     return found;
 }
+
+std::optional<TPortDevice> PortDeviceOf(std::int32_t portNo) {
+    for (TPortDevice& device : ReadPresentPortDevices()) {
+        if (ComPortNumber(device.PortName) == portNo) return std::move(device);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Opens the port for a moment. A COM port is opened exclusively on Windows: a port another
+// program holds refuses the open with ERROR_ACCESS_DENIED, and that program's use of it is not
+// disturbed.
+DWORD TryOpenPort(std::int32_t portNo) {
+    const std::string path = "\\\\.\\COM" + std::to_string(portNo);
+    plat::UniqueFileHandle port(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OVERLAPPED, nullptr));
+    return port ? ERROR_SUCCESS : ::GetLastError();
+}
+
+}  // namespace
+
+bool PortHeldElsewhere(std::int32_t portNo) { return TryOpenPort(portNo) == ERROR_ACCESS_DENIED; }
+
+bool PortCanBeOpened(std::int32_t portNo) { return TryOpenPort(portNo) == ERROR_SUCCESS; }
 
 std::int32_t EnumComPorts(std::vector<TPortListItem>& list) {
     return AppendComPortItems(ReadPresentPortDevices(), list);

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the machine's serial ports: the serial device map in the registry and the present
-// devices of the setup class "Ports". Read only; main thread.
+// devices of the setup class "Ports", read only; and a moment's open of a port to learn whether
+// it can be had. Main thread.
 
 #include "velorin/app/port_discovery.h"
 
@@ -17,6 +18,14 @@ std::optional<std::vector<std::string>> ReadSerialDeviceMap();
 // The present devices of class "Ports" whose friendly name and text "PortName" could be read;
 // the others are skipped silently.
 std::vector<TPortDevice> ReadPresentPortDevices();
+
+// The present device whose port is COM`portNo`, if SetupAPI lists one.
+std::optional<TPortDevice> PortDeviceOf(std::int32_t portNo);
+
+// Whether another program holds COM`portNo` (opening it is refused), and whether it can be opened
+// now; both open it for a moment and close it at once.
+bool PortHeldElsewhere(std::int32_t portNo);
+bool PortCanBeOpened(std::int32_t portNo);
 
 // Appends the COM-port devices to `list`; returns the highest port number appended, or 0.
 std::int32_t EnumComPorts(std::vector<TPortListItem>& list);

@@ -53,7 +53,8 @@ void TPortKeeper::RunUserAction(std::function<void()> action) {
 
 std::uint32_t TPortKeeper::RetryIntervalMs() {
     switch (seam_.Condition()) {
-    case TPortCondition::Open: return 0;
+    // On a followed port the configured number is looked for, as it wins when it comes back.
+    case TPortCondition::Open: return seam_.OnFollowedPort() ? kRetryMissingMs : 0;
     case TPortCondition::Gone: return kRetryMissingMs;
     case TPortCondition::Closed: break;
     }
@@ -88,13 +89,20 @@ void TPortKeeper::Drain() {
 }
 
 void TPortKeeper::Retry() {
-    if (seam_.Condition() == TPortCondition::Gone) {
+    const TPortCondition condition = seam_.Condition();
+    const bool leaveFollowed =
+        condition == TPortCondition::Open && seam_.OnFollowedPort() && seam_.ConfiguredPortBack();
+    if (condition == TPortCondition::Gone || leaveFollowed) {
         seam_.ClosePort();
         seam_.StateChanged();
         // A user's action that came during the close decides what is opened.
         if (!userActions_.empty()) return;
     }
-    if (seam_.Condition() == TPortCondition::Closed) lastOutcome_ = seam_.OpenPort();
+    if (seam_.Condition() != TPortCondition::Closed) return;
+    // The configured number first: it always wins.
+    lastOutcome_ = seam_.OpenPort();
+    if (lastOutcome_ != TOpenOutcome::Missing) return;
+    if (const std::optional<TOpenOutcome> followed = seam_.OpenFollowedPort()) lastOutcome_ = *followed;
 }
 
 }  // namespace velorin

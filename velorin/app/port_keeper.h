@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace velorin {
 
@@ -50,6 +51,15 @@ public:
     virtual void StateChanged() = 0;
     // A user's action that had to wait raised an error; called inside the catch block.
     virtual void DeferredActionFailed() = 0;
+
+    // Following the reader to another COM number (FollowReader=1); the defaults follow nothing.
+    // After the configured port was found missing: open the one free port of the remembered
+    // device, if there is one (nullopt: no port to follow to, nothing was opened).
+    virtual std::optional<TOpenOutcome> OpenFollowedPort() { return std::nullopt; }
+    // The open port is a followed one, not the configured number.
+    virtual bool OnFollowedPort() { return false; }
+    // The configured port is there again (it wins over a followed one). Read only.
+    virtual bool ConfiguredPortBack() { return false; }
 };
 
 class TPortKeeper {
@@ -68,7 +78,7 @@ public:
 
     bool Busy() const { return running_; }
     TOpenOutcome LastOutcome() const { return lastOutcome_; }
-    // The retry timer's interval now; 0: no timer (the port is open).
+    // The retry timer's interval now; 0: no timer (the configured port is open).
     std::uint32_t RetryIntervalMs();
 
 private:

@@ -55,6 +55,8 @@ std::string TrayHint(std::int32_t portNo, TPortShown shown) {
         state = " 接続中";
     } else if (shown == TPortShown::Refused) {
         state = " 未接続 (ポートが設定を受け付けません)";
+    } else if (shown == TPortShown::Several) {
+        state = " 未接続 (同じ機種のリーダーが複数あるため待っています)";
     }
     return "Velorin " + PortName(portNo) + state;
 }

@@ -35,6 +35,7 @@ enum class TPortShown {
     Connected,
     Waiting,  // closed, retried: the reader is away
     Refused,  // closed: the port is there but refused the settings
+    Several,  // closed, retried: two or more readers of the remembered kind, none followed
 };
 
 // The tray icon's tooltip: the port, and its state.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@ public:
     int deepest = 0;
     int failures = 0;
     TPortKeeper* keeper = nullptr;
+    std::optional<TOpenOutcome> follow;  // what a look for the followed reader opens; none: no port
+    bool onFollowed = false;
+    bool configuredBack = false;
 
     TPortCondition Condition() override { return condition; }
     void ClosePort() override {
@@ -36,9 +41,20 @@ public:
         const TOpenOutcome outcome = opens_ < outcomes.size() ? outcomes[opens_] : TOpenOutcome::Opened;
         ++opens_;
         condition = outcome == TOpenOutcome::Opened ? TPortCondition::Open : TPortCondition::Closed;
+        onFollowed = false;
         Leave();
         return outcome;
     }
+    std::optional<TOpenOutcome> OpenFollowedPort() override {
+        if (!follow) return std::nullopt;
+        Enter("follow");
+        condition = *follow == TOpenOutcome::Opened ? TPortCondition::Open : TPortCondition::Closed;
+        onFollowed = condition == TPortCondition::Open;
+        Leave();
+        return follow;
+    }
+    bool OnFollowedPort() override { return onFollowed; }
+    bool ConfiguredPortBack() override { return configuredBack; }
     void StateChanged() override {}
     void DeferredActionFailed() override { ++failures; }
 
@@ -179,6 +195,54 @@ TEST(PortKeeper, RetriesEverySecondForAMissingPortEveryTenSecondsForARefusingOne
         port.outcomes = c.outcomes;
         for (std::size_t i = 0; i < c.outcomes.size(); ++i) port.Feed("t");
         EXPECT_EQ(keeper.RetryIntervalMs(), c.expected) << port.log.size() << " retries";
+    }
+}
+
+struct FollowCase {
+    const char* name;
+    TPortCondition start;
+    bool onFollowed;
+    bool configuredBack;
+    std::vector<TOpenOutcome> outcomes;  // of the configured port's opens
+    std::optional<TOpenOutcome> follow;
+    std::vector<std::string> expected;
+    bool followedAfter;
+    std::uint32_t intervalAfter;
+};
+
+TEST(PortKeeper, FollowsTheReaderOnlyWhileTheConfiguredPortIsMissingAndReturnsToIt) {
+    const auto kOpened = TOpenOutcome::Opened;
+    const FollowCase cases[] = {
+        {"configured missing, the reader elsewhere", kClosed, false, false, {kMissing}, kOpened,
+         {"open", "follow"}, true, kRetryMissingMs},
+        {"configured missing, no reader to follow", kClosed, false, false, {kMissing}, std::nullopt, {"open"}, false,
+         kRetryMissingMs},
+        {"configured refuses its settings: no follow", kClosed, false, false, {TOpenOutcome::Refused}, kOpened,
+         {"open"}, false, kRetryRefusedMs},
+        {"the configured port there: no follow", kClosed, false, false, {kOpened}, kOpened, {"open"}, false, 0},
+        {"on the followed port, the configured one back: it wins", kOpen, true, true, {kOpened}, kOpened,
+         {"close", "open"}, false, 0},
+        {"on the followed port, the configured one still away", kOpen, true, false, {}, kOpened, {}, true,
+         kRetryMissingMs},
+        {"the configured one back but gone again at its open: followed again", kOpen, true, true, {kMissing},
+         kOpened, {"close", "open", "follow"}, true, kRetryMissingMs},
+        {"the followed port gone: configured first, then the reader", kGone, true, false, {kMissing}, kOpened,
+         {"close", "open", "follow"}, true, kRetryMissingMs},
+        {"an open configured port is never left", kOpen, false, true, {}, kOpened, {}, false, 0},
+    };
+    for (const FollowCase& c : cases) {
+        ScriptedPort port;
+        TPortKeeper keeper(port);
+        port.keeper = &keeper;
+        port.condition = c.start;
+        port.onFollowed = c.onFollowed;
+        port.configuredBack = c.configuredBack;
+        port.outcomes = c.outcomes;
+        port.follow = c.follow;
+        port.Feed("t");
+        EXPECT_EQ(port.log, c.expected) << c.name;
+        EXPECT_EQ(port.onFollowed, c.followedAfter) << c.name;
+        EXPECT_EQ(keeper.RetryIntervalMs(), c.intervalAfter) << c.name;
     }
 }
 

@@ -52,6 +52,7 @@ TEST(PortOpenMessage, TheTraySaysConnectedWaitingOrRefused) {
     EXPECT_EQ(TrayHint(7, TPortShown::Connected), "Velorin COM7 接続中");
     EXPECT_EQ(TrayHint(7, TPortShown::Waiting), "Velorin COM7 未接続 (接続を待っています)");
     EXPECT_EQ(TrayHint(5, TPortShown::Refused), "Velorin COM5 未接続 (ポートが設定を受け付けません)");
+    EXPECT_EQ(TrayHint(5, TPortShown::Several), "Velorin COM5 未接続 (同じ機種のリーダーが複数あるため待っています)");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "velorin/app/port_discovery_win.h"
 
 #include "platform/unique_handle.h"
+#include "port_device.h"
+#include "velorin/app/reader_follow.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,29 @@ TEST(EnumComPorts, AppendsWithoutClearingAndReportsTheHighest) {
     std::int32_t expected = 0;
     for (size_t i = 1; i < list.size(); ++i) expected = std::max(expected, list[i].Number);
     EXPECT_EQ(highest, expected);
+}
+
+TEST(PortDeviceOf, TellsWhichDeviceAPortBelongsTo) {
+    testkit::PortDevice reader(41, "USB\\VID_0C2E&PID_0B61&REV_0100", "Velorin Test Reader");
+    ASSERT_TRUE(reader.Made());
+    const std::optional<TPortDevice> device = PortDeviceOf(41);
+    ASSERT_TRUE(device.has_value());
+    EXPECT_EQ(device->FriendlyName, "Velorin Test Reader (COM41)");
+    EXPECT_EQ(device->PortName, "COM41");
+    EXPECT_EQ(device->HardwareId, "USB\\VID_0C2E&PID_0B61&REV_0100");  // the first of the list
+    EXPECT_EQ(IdentityOf(*device), (TReaderIdentity{"USB\\VID_0C2E&PID_0B61&REV_0100", "Velorin Test Reader"}));
+    const std::optional<std::vector<std::string>> map = ReadSerialDeviceMap();
+    ASSERT_TRUE(map.has_value());
+    EXPECT_EQ(std::count(map->begin(), map->end(), "COM41"), 1);
+
+    reader.Unplug();
+    EXPECT_FALSE(PortDeviceOf(41).has_value()) << "a removed device is still listed";
+}
+
+TEST(PortHeldElsewhere, APortNobodyHasIsNotHeld) {
+    // No COM49 in the prefix: it cannot be opened, and nobody holds it.
+    EXPECT_FALSE(PortHeldElsewhere(49));
+    EXPECT_FALSE(PortCanBeOpened(49));
 }
 
 }  // namespace

@@ -1,0 +1,197 @@
+// A reader without a serial number moved to another USB socket comes back under another COM
+// number. With FollowReader=1 Velorin follows it when exactly one port of that kind is there,
+// makes no guess among two, and goes back to the configured number when that returns. The
+// devices are made through SetupAPI (class Ports) with their serial device map entries; the
+// configured COM7 is the pty pair whose far end vanishes on request, the moved reader's COM5 is
+// the other pair (its far end COM6).
+
+#include "notepad.h"
+#include "port_device.h"
+#include "pty_requests.h"
+#include "scanner.h"
+#include "velorin_app.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace testkit;
+
+constexpr const char* kReaderId = "USB\\VID_0C2E&PID_0B61&REV_0100";
+constexpr const char* kReaderName = "Velorin Test Reader";
+constexpr const char* kOnCom7 = "Velorin COM7 接続中";
+constexpr const char* kOnCom5 = "Velorin COM5 接続中";
+constexpr const char* kWaitingForCom7 = "Velorin COM7 未接続 (接続を待っています)";
+constexpr const char* kSeveralReaders = "Velorin COM7 未接続 (同じ機種のリーダーが複数あるため待っています)";
+constexpr auto kMargin = std::chrono::seconds(20);  // a retry a second, on a loaded machine
+
+class FollowReader : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (process) {
+            process->Terminate();
+            process.reset();
+        }
+        if (vanished_) {
+            EXPECT_TRUE(MakeReaderReturn());
+        }
+    }
+
+    // Velorin resident on COM7 (its reader present), notepad in front.
+    void Start(const std::string& follow) {
+        com7.emplace(7, kReaderId, kReaderName);
+        ASSERT_TRUE(com7->Made());
+        ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=7\r\n" + follow + "[RX_DATA]\r\nAdd_CR=1\r\n"));
+        ASSERT_TRUE(notepad.BringToFront());
+        process.emplace(app.Start());
+        ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }, kMargin));
+        ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom7; }, kMargin)) << TrayHint(tray);
+    }
+
+    // The reader pulled out of its socket: its port and its device go.
+    void PullOutCom7() {
+        ASSERT_TRUE(MakeReaderVanish());
+        vanished_ = true;
+        com7->Unplug();
+    }
+
+    // For a test that made the reader vanish itself: TearDown brings it back.
+    bool MakeReaderReturnLater() { return vanished_ = true; }
+
+    void PlugBackCom7() {
+        ASSERT_TRUE(MakeReaderReturn());
+        vanished_ = false;
+        com7.emplace(7, kReaderId, kReaderName);
+        ASSERT_TRUE(com7->Made());
+    }
+
+    void ExpectScanTyped(const char* farEnd, const std::string& code, const std::string& expected) {
+        ASSERT_TRUE(notepad.BringToFront());
+        Scanner reader(farEnd);
+        ASSERT_TRUE(reader.Ready());
+        ASSERT_TRUE(reader.Send(code));
+        EXPECT_TRUE(notepad.WaitForText(expected)) << notepad.Text();
+    }
+
+    void Exit() {
+        ASSERT_TRUE(ChooseTrayMenuItem(*process, tray, kTrayMenuExit));
+        EXPECT_EQ(process->WaitForExit(kMargin), 0u);
+        process.reset();
+    }
+
+    VelorinApp app;
+    Notepad notepad;
+    std::optional<PortDevice> com7;
+    std::optional<ChildProcess> process;
+    HWND tray = nullptr;
+
+private:
+    bool vanished_ = false;
+};
+
+TEST_F(FollowReader, TheMovedReaderIsFollowedItsScanTypedAndItsNewNumberSaved) {
+    ASSERT_NO_FATAL_FAILURE(Start("FollowReader=1\r\n"));
+    ASSERT_NO_FATAL_FAILURE(PullOutCom7());
+    PortDevice com5(5, kReaderId, kReaderName);
+    ASSERT_TRUE(com5.Made());
+    const auto arrived = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom5; }, kMargin)) << TrayHint(tray);
+    EXPECT_EQ(process->FindTopWindow(L"#32770"), nullptr) << "a message box came up";
+    ASSERT_NO_FATAL_FAILURE(ExpectScanTyped("\\\\.\\COM6", "777", "777\r\n"));
+    std::printf("moved reader: arrival to first typed scan %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived).count());
+
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const std::string saved = app.SettingsFile();
+    EXPECT_NE(saved.find("PortNo=5\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("FollowReader=1\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(std::string("ReaderHardwareId=") + kReaderId + "\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(std::string("ReaderDescription=") + kReaderName + "\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(FollowReader, MissingAtStartTheRememberedReaderIsOpenedWithoutABox) {
+    ASSERT_TRUE(MakeReaderVanish());
+    PortDevice com5(5, kReaderId, kReaderName);
+    ASSERT_TRUE(com5.Made());
+    // The remembered device as an earlier run wrote it, with blanks the profile functions strip.
+    ASSERT_TRUE(app.Install(std::string("[COMPORT]\r\nPortNo=7\r\nFollowReader=1\r\nReaderHardwareId= ") + kReaderId +
+                            "\r\nReaderDescription=" + kReaderName + "\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
+    ASSERT_TRUE(MakeReaderReturnLater());
+    ASSERT_TRUE(notepad.BringToFront());
+    process.emplace(app.Start());
+    ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }, kMargin))
+        << "no tray icon: a start-up box?";
+    EXPECT_EQ(TrayHint(tray), kOnCom5);
+    EXPECT_EQ(process->FindTopWindow(L"#32770"), nullptr) << "a message box came up";
+    ASSERT_NO_FATAL_FAILURE(ExpectScanTyped("\\\\.\\COM6", "555", "555\r\n"));
+}
+
+TEST_F(FollowReader, APortPickedByHandStoresItsDevice) {
+    PortDevice com5(5, kReaderId, kReaderName);
+    PortDevice com7other(7, "USB\\VID_1111&PID_2222&REV_0001&MI_00", "Other Reader");
+    ASSERT_TRUE(com5.Made() && com7other.Made());
+    ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nFollowReader=1\r\n"));
+    process.emplace(app.Start());
+    ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }, kMargin));
+    ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom5; }, kMargin)) << TrayHint(tray);
+    HWND window = ShowSettingsWindow(*process);
+    ASSERT_NE(window, nullptr) << "the settings window did not show";
+    ASSERT_TRUE(PickItem(NthChild(window, L"ComboBox", 0), "COM7"));
+    ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom7; }, kMargin)) << TrayHint(tray);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const std::string saved = app.SettingsFile();
+    EXPECT_NE(saved.find("PortNo=7\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ReaderHardwareId=USB\\VID_1111&PID_2222&REV_0001&MI_00\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ReaderDescription=Other Reader\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(FollowReader, TheConfiguredPortComingBackWins) {
+    ASSERT_NO_FATAL_FAILURE(Start("FollowReader=1\r\n"));
+    ASSERT_NO_FATAL_FAILURE(PullOutCom7());
+    PortDevice com5(5, kReaderId, kReaderName);
+    ASSERT_TRUE(com5.Made());
+    ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom5; }, kMargin)) << TrayHint(tray);
+
+    ASSERT_NO_FATAL_FAILURE(PlugBackCom7());
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom7; }, kMargin)) << TrayHint(tray);
+    ASSERT_NO_FATAL_FAILURE(ExpectScanTyped("\\\\.\\COM8", "888", "888\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    EXPECT_NE(app.SettingsFile().find("PortNo=7\r\n"), std::string::npos) << app.SettingsFile();
+}
+
+TEST_F(FollowReader, TwoReadersOfTheModelNoGuessAndTheTooltipSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(Start("FollowReader=1\r\n"));
+    ASSERT_NO_FATAL_FAILURE(PullOutCom7());
+    PortDevice com5(5, kReaderId, kReaderName);
+    PortDevice com41(41, kReaderId, kReaderName);
+    ASSERT_TRUE(com5.Made() && com41.Made());
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kSeveralReaders; }, kMargin)) << TrayHint(tray);
+    ::Sleep(3000);  // three more looks
+    EXPECT_EQ(TrayHint(tray), kSeveralReaders);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    EXPECT_NE(app.SettingsFile().find("PortNo=7\r\n"), std::string::npos) << app.SettingsFile();
+}
+
+TEST_F(FollowReader, OffByDefaultTheConfiguredNumberOnly) {
+    ASSERT_NO_FATAL_FAILURE(Start(""));
+    ASSERT_NO_FATAL_FAILURE(PullOutCom7());
+    PortDevice com5(5, kReaderId, kReaderName);
+    ASSERT_TRUE(com5.Made());
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kWaitingForCom7; }, kMargin)) << TrayHint(tray);
+    ::Sleep(3000);  // three more retries
+    EXPECT_EQ(TrayHint(tray), kWaitingForCom7);
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const std::string saved = app.SettingsFile();
+    EXPECT_NE(saved.find("PortNo=7\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("FollowReader=0\r\n"), std::string::npos) << saved;
+}
+
+}  // namespace
