@@ -3,7 +3,8 @@
 // pace of a 9600 bit/s line, in two ways: with its own CR, and without (Velorin appends the CR,
 // the setting for readers that send no suffix, where a code cut in two would show as two lines).
 // For each code: the time from its last byte written to notepad holding the whole code and its
-// line end, beside the wire time and the scan gap.
+// line end, beside the wire time and the scan gap. The first way again with the scan journal on
+// ([LOG] Journal=1), whose figures are to stay within the noise of the first.
 // Needs the pty pair COM5 <-> COM6 (scripts/bench.sh links it). Prints figures; not a test.
 
 #include "bench_support.h"
@@ -40,6 +41,8 @@ const Way kWays[] = {
     {"the scanner's own CR", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\n", true},
     // The scanner sends the digits alone; Velorin appends the CR once the line is quiet.
     {"CR appended by Velorin", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=1\r\n", false},
+    // The first way with the scan journal on: a line per code, written once it is typed.
+    {"the scanner's own CR, Journal=1", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\n[LOG]\r\nJournal=1\r\n", true},
 };
 
 // An EAN-13 code, different for each `n`: a fixed prefix, five varying digits, the check digit.

@@ -56,4 +56,12 @@ void TIniGT::WriteInteger(const std::string& section, const std::string& key, st
     profile_->WriteInteger(section, key, value);
 }
 
+std::string TIniGT::ReadString(const std::string& section, const std::string& key) {
+    return profile_->ReadString(section, key);
+}
+
+void TIniGT::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    profile_->WriteString(section, key, value);
+}
+
 }  // namespace velorin

@@ -39,7 +39,7 @@ public:
     // The resolved path the profile object works on.
     const std::string& Path() const { return profile_->FileName(); }
 
-    // No value operation consults Fence: only Boolean and integer values are stored.
+    // No value operation consults Fence: only Boolean and integer values (and a few texts) are stored.
     TIniGTFence Fence() const { return fence_; }
     void SetFence(TIniGTFence value);
     // True until Fence is first assigned: no value was read for it.
@@ -57,6 +57,10 @@ public:
     void WriteBool(const std::string& section, const std::string& key, bool value);
     std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue);
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
+    // A text value as the file holds it (ANSI); "" when there is none. For the few settings
+    // that are no number (a folder).
+    std::string ReadString(const std::string& section, const std::string& key);
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
 private:
     std::string ResolvePath(const std::string& name);
