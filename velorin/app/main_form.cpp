@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/errors.h"
 #include "platform/picture.h"
 #include "platform/str_to_int.h"
 #include "platform/text.h"
@@ -327,7 +328,10 @@ void TfrmMain::ShowConnection() {
     TrayIcon1.SetHint(hint);
 }
 
-void TfrmMain::FormDestroy() { SaveSettings(); }
+void TfrmMain::FormDestroy() {
+    journal_.Flush();  // what the last scans and events left
+    SaveSettings();
+}
 
 void TfrmMain::FormActivate() {
     Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(Memo1.Text()).size()));
@@ -480,8 +484,8 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         if (journal_.On()) target = ::GetForegroundWindow();
         try {
             failure = SendKeys(notation_ ? text : TypedAsItStands(text), &scanDelivery_.Target(), &parseEnd);
-        } catch (const std::exception& error) {
-            JournalBlock(block, ParseErrorOutcome(error.what()));
+        } catch (const plat::EConvertError& error) {
+            JournalBlock(block, ParseErrorOutcome(error.what()));  // the box it will make
             throw;
         }
     }

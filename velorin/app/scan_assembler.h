@@ -57,9 +57,9 @@ enum class TScanText : std::uint8_t { stKeyStrings, stAsItStands };
 struct TDroppedBytes {
     // The most bytes from a zero byte on that are kept to be shown; they are all counted.
     static constexpr std::size_t kMostKept = 64;
-    std::string LoneLeadByte;    // the first byte of a double-byte character whose second never came
-    std::size_t FromZero = 0;    // the zero byte and every byte of the scan after it
-    std::string FromZeroStart;   // the first kMostKept of those
+    std::string LoneLeadByte;  // the first byte of a double-byte character whose second never came
+    std::size_t FromZero = 0;  // the zero byte and every byte of the scan after it
+    std::string FromZeroStart;  // the first kMostKept of those
     bool Any() const { return !LoneLeadByte.empty() || FromZero != 0; }
 };
 

@@ -204,8 +204,9 @@ std::string ParseErrorOutcome(std::string_view box) {
 }
 
 std::string DroppedOutcome(TJournalDrop drop) {
-    return drop == TJournalDrop::LoneLeadByte ? "dropped: a first byte of a double-byte character whose second never came"
-                                              : "dropped: a zero byte and what came after it in the scan";
+    return drop == TJournalDrop::LoneLeadByte
+               ? "dropped: a first byte of a double-byte character whose second never came"
+               : "dropped: a zero byte and what came after it in the scan";
 }
 
 std::string PortEventText(TJournalPortEvent event, std::string_view cause) {
@@ -251,8 +252,8 @@ std::optional<TJournalPortEvent> TJournalPortEvents::OpenOutcome(TOpenOutcome ou
     return std::nullopt;
 }
 
-std::string JournalLine(const TJournalTime& time, std::int32_t portNo, std::size_t byteCount,
-                        std::string_view dataText, std::string_view outcome) {
+std::string JournalLine(const TJournalTime& time, std::int32_t portNo, std::size_t byteCount, std::string_view dataText,
+                        std::string_view outcome) {
     std::string line = Stamp(time, portNo);
     line += '\t';
     line += std::to_string(byteCount);

@@ -110,8 +110,8 @@ private:
 };
 
 // A line: time, port, count, data (JournalDataText's), outcome; CR LF at its end.
-std::string JournalLine(const TJournalTime& time, std::int32_t portNo, std::size_t byteCount,
-                        std::string_view dataText, std::string_view outcome);
+std::string JournalLine(const TJournalTime& time, std::int32_t portNo, std::size_t byteCount, std::string_view dataText,
+                        std::string_view outcome);
 // A port event's line.
 std::string JournalEventLine(const TJournalTime& time, std::int32_t portNo, std::string_view event);
 

@@ -45,13 +45,22 @@ TEST(JournalDataText, ShowsEveryByteAsTextOnOneValidLine) {
         {"ASCII", "4901234567890", "4901234567890"},
         {"notation stays as it came", "+a{TAB}%(b)~", "+a{TAB}%(b)~"},
         {"Shift-JIS", "\x93\xFA\x96\x7B", "日本"},
-        {"a second byte of \"\\\"", "\x95\x5C" "1", "表1"},
+        {"a second byte of \"\\\"",
+         "\x95\x5C"
+         "1",
+         "表1"},
         {"half-width katakana", "\xB1\xB2\xDF\xA1", "ｱｲﾟ｡"},
         {"control bytes", "12\r\n\t\x1B", "12<0D><0A><09><1B>"},
-        {"0x7F", "A\x7F" "B", "A<7F>B"},
+        {"0x7F",
+         "A\x7F"
+         "B",
+         "A<7F>B"},
         {"\"<\" is escaped too, so an escape is never data", "<0D>", "<3C>0D>"},
         {"a lone first byte at the end", "AB\x82", "AB<82>"},
-        {"a first byte before no second byte", "\x82" "\x0D", "<82><0D>"},
+        {"a first byte before no second byte",
+         "\x82"
+         "\x0D",
+         "<82><0D>"},
         {"a pair that is no character", "\x85\x40", "<85><40>"},
         {"bytes that are no character", "\x80\xA0\xFD\xFE\xFF", "<80><A0><FD><FE><FF>"},
         {"a zero byte", std::string("A\0B", 3), "A<00>B"},
@@ -75,7 +84,10 @@ TEST(JournalDataText, CutsALongBlockWithoutSplittingACharacter) {
         {"up to the limit, whole", "12345", 5, "12345"},
         {"one byte more", "123456", 5, "12345…"},
         {"a pair across the limit goes whole or not at all", "1234\x82\xA0", 5, "1234…"},
-        {"a pair up to the limit", "123\x82\xA0" "9", 5, "123あ…"},
+        {"a pair up to the limit",
+         "123\x82\xA0"
+         "9",
+         5, "123あ…"},
     };
     for (const Case& c : cases) EXPECT_EQ(JournalDataText(c.bytes, FewCharacters, c.most), c.text) << c.name;
 
@@ -167,9 +179,9 @@ TEST(JournalFile, OneFileADayNamedByDate) {
     EXPECT_EQ(JournalFileDate("2026-12-06.log"), (TJournalDate{2026, 12, 6}));
     EXPECT_EQ(JournalFileDate("2024-02-29.log"), (TJournalDate{2024, 2, 29}));
     // Only the journal's own names: anything else in the folder is no file of ours.
-    for (const char* other : {"2026-12-6.log", "2026-12-06.LOG", "2026-12-06.log.txt", "x2026-12-06.log",
-                              "2026-13-01.log", "2026-02-30.log", "2025-02-29.log", "2026_12_06.log", "Velorin.ini",
-                              "2026-12-06.lo", "", "0000-01-01.log"}) {
+    for (const char* other :
+         {"2026-12-6.log", "2026-12-06.LOG", "2026-12-06.log.txt", "x2026-12-06.log", "2026-13-01.log",
+          "2026-02-30.log", "2025-02-29.log", "2026_12_06.log", "Velorin.ini", "2026-12-06.lo", "", "0000-01-01.log"}) {
         EXPECT_EQ(JournalFileDate(other), std::nullopt) << other;
     }
 }
@@ -187,7 +199,7 @@ TEST(JournalFile, RemovesOnlyFilesOlderThanTheDaysKept) {
         {{2026, 11, 14}, {2026, 12, 16}, 31, true},
         {{2025, 12, 31}, {2026, 1, 1}, 1, false},
         {{2025, 12, 30}, {2026, 1, 1}, 1, true},
-        {{2024, 2, 28}, {2024, 3, 1}, 1, true},  // a leap day between
+        {{2024, 2, 28}, {2024, 3, 1}, 1, true},    // a leap day between
         {{2027, 1, 1}, {2026, 12, 16}, 1, false},  // a date to come: the clock was set back
     };
     for (const Case& c : cases) {
@@ -221,7 +233,7 @@ TEST(JournalFolderPath, ResolvesBesideTheIniAndRefusesWhatCannotBeAFolder) {
         {"\\Logs", "C:\\Logs"},
         {"\\\\server\\share\\velorin", "\\\\server\\share\\velorin"},
         {"ログ", "C:\\Shop\\Velorin\\ログ"},
-        {"D:Logs", std::nullopt},       // relative to a drive's current folder
+        {"D:Logs", std::nullopt},  // relative to a drive's current folder
         {"D:", std::nullopt},
         {"1:\\x", std::nullopt},
         {"log:stream", std::nullopt},

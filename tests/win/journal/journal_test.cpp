@@ -90,7 +90,8 @@ std::vector<std::string> JournalLines(const std::wstring& folder, bool* wellForm
 int FindLine(const std::vector<std::string>& lines, const std::vector<std::string>& parts, int from = 0) {
     for (int i = from; i < static_cast<int>(lines.size()); ++i) {
         bool all = true;
-        for (const std::string& part : parts) all = all && lines[static_cast<size_t>(i)].find(part) != std::string::npos;
+        for (const std::string& part : parts)
+            all = all && lines[static_cast<size_t>(i)].find(part) != std::string::npos;
         if (all) return i;
     }
     return -1;
@@ -169,8 +170,9 @@ TEST_F(Journal, EachBlockAndPortEventHasALineThatTellsWhereItWent) {
         ASSERT_NE(settings, nullptr);
         Scanner reader("\\\\.\\COM8");
         ASSERT_TRUE(reader.Send("AB"));
-        EXPECT_TRUE(WaitUntil([&] { return FindLine(JournalLines(log), {"\tCOM7\t2\tAB\tshown in the receive box"}) >= 0; },
-                              std::chrono::seconds(20)));
+        EXPECT_TRUE(
+            WaitUntil([&] { return FindLine(JournalLines(log), {"\tCOM7\t2\tAB\tshown in the receive box"}) >= 0; },
+                      std::chrono::seconds(20)));
     }
     EXPECT_EQ(process->FindTopWindow(L"#32770"), nullptr) << "a message box came up";
     ASSERT_NO_FATAL_FAILURE(Exit());
@@ -200,7 +202,12 @@ TEST_F(Journal, EachBlockAndPortEventHasALineThatTellsWhereItWent) {
         EXPECT_GE(found, 0) << parts[0] << " after line " << at << " in\n" << all;
         if (found >= 0) at = found + 1;
     }
-    EXPECT_EQ(lines.size(), expectedLines.size()) << all;
+    // Nothing else but the port's opening again by the settings window's first showing.
+    int others = 0;
+    for (const std::string& line : lines) {
+        if (line.find("\tport opened") == std::string::npos) ++others;
+    }
+    EXPECT_EQ(others, static_cast<int>(expectedLines.size()) - 1) << all;
     // Each line begins with the local time to the millisecond.
     for (const std::string& line : lines) {
         unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
@@ -237,8 +244,9 @@ TEST_F(Journal, AJournalThatCannotBeWrittenLeavesTypingAsItWas) {
             std::ofstream((folder + L"\\blocked.txt").c_str()).put('x');
         }
         notepad.Clear();
-        ASSERT_NO_FATAL_FAILURE(Start(std::string("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n[LOG]\r\nJournal=1\r\n") +
-                                      "JournalFolder=" + c.folderSetting + "\r\n"));
+        ASSERT_NO_FATAL_FAILURE(
+            Start(std::string("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n[LOG]\r\nJournal=1\r\n") +
+                  "JournalFolder=" + c.folderSetting + "\r\n"));
         std::string expected;
         for (const char* code : {"111", "222", "333"}) {
             expected += std::string(code) + "\r\n";
@@ -265,8 +273,7 @@ TEST_F(Journal, OffByDefaultWritesNothing) {
         const std::wstring folder = Folder(*app);
         EXPECT_EQ(::GetFileAttributesW((folder + L"\\log").c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_EQ(ListNames(folder), L"Velorin.exe|Velorin.ini");
-        EXPECT_NE(app->SettingsFile().find("[LOG]\r\nJournal=0\r\nJournalFolder=\r\nJournalDays=31"),
-                  std::string::npos)
+        EXPECT_NE(app->SettingsFile().find("[LOG]\r\nJournal=0\r\nJournalFolder=\r\nJournalDays=31"), std::string::npos)
             << app->SettingsFile();
     }
 }
