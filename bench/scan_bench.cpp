@@ -18,6 +18,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <exception>
 #include <string>
 #include <vector>
@@ -68,6 +71,23 @@ double WaitForTextFast(const testkit::Notepad& notepad, const std::string& expec
         bench::PumpFor(1);
     }
     return -1;
+}
+
+// The lines in the journal's day files beside the copy's Velorin.ini.
+std::size_t JournalLineCount(const testkit::VelorinApp& app) {
+    const std::wstring ini = app.SettingsPath();
+    const std::wstring log = ini.substr(0, ini.find_last_of(L'\\')) + L"\\log\\";
+    std::size_t lines = 0;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((log + L"*.log").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do {
+        std::ifstream file((log + found.cFileName).c_str(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return lines;
 }
 
 void Measure(const Way& way) {
@@ -141,6 +161,9 @@ void Measure(const Way& way) {
 
     if (HWND tray = testkit::TrayWindow(velorin.Id())) testkit::ChooseTrayMenuItem(velorin, tray, testkit::kTrayMenuExit);
     velorin.WaitForExit(std::chrono::seconds(20));
+    if (std::strstr(way.receiveSettings, "Journal=1")) {
+        std::printf("  journal lines written (a code a line, and the port's opening): %zu\n", JournalLineCount(app));
+    }
 }
 
 int Run() {
