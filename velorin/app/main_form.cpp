@@ -329,7 +329,8 @@ void TfrmMain::ShowConnection() {
 }
 
 void TfrmMain::FormDestroy() {
-    journal_.Flush();  // what the last scans and events left
+    journal_.OnFailed = nullptr;  // the tray is going
+    journal_.Flush();             // what the last scans and events left
     SaveSettings();
 }
 
