@@ -3,7 +3,8 @@
 // pace of a 9600 bit/s line, in two ways: with its own CR, and without (Velorin appends the CR,
 // the setting for readers that send no suffix, where a code cut in two would show as two lines).
 // For each code: the time from its last byte written to notepad holding the whole code and its
-// line end, beside the wire time and the scan gap.
+// line end, beside the wire time and the scan gap. The first way again with the scan journal on
+// ([LOG] Journal=1), whose figures are to stay within the noise of the first.
 // Needs the pty pair COM5 <-> COM6 (scripts/bench.sh links it). Prints figures; not a test.
 
 #include "bench_support.h"
@@ -17,6 +18,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <exception>
 #include <string>
 #include <vector>
@@ -40,6 +44,8 @@ const Way kWays[] = {
     {"the scanner's own CR", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\n", true},
     // The scanner sends the digits alone; Velorin appends the CR once the line is quiet.
     {"CR appended by Velorin", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=1\r\n", false},
+    // The first way with the scan journal on: a line per code, written once it is typed.
+    {"the scanner's own CR, Journal=1", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\n[LOG]\r\nJournal=1\r\n", true},
 };
 
 // An EAN-13 code, different for each `n`: a fixed prefix, five varying digits, the check digit.
@@ -65,6 +71,23 @@ double WaitForTextFast(const testkit::Notepad& notepad, const std::string& expec
         bench::PumpFor(1);
     }
     return -1;
+}
+
+// The lines in the journal's day files beside the copy's Velorin.ini.
+std::size_t JournalLineCount(const testkit::VelorinApp& app) {
+    const std::wstring ini = app.SettingsPath();
+    const std::wstring log = ini.substr(0, ini.find_last_of(L'\\')) + L"\\log\\";
+    std::size_t lines = 0;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((log + L"*.log").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do {
+        std::ifstream file((log + found.cFileName).c_str(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return lines;
 }
 
 void Measure(const Way& way) {
@@ -138,6 +161,9 @@ void Measure(const Way& way) {
 
     if (HWND tray = testkit::TrayWindow(velorin.Id())) testkit::ChooseTrayMenuItem(velorin, tray, testkit::kTrayMenuExit);
     velorin.WaitForExit(std::chrono::seconds(20));
+    if (std::strstr(way.receiveSettings, "Journal=1")) {
+        std::printf("  journal lines written (a code a line, and the port's opening): %zu\n", JournalLineCount(app));
+    }
 }
 
 int Run() {

@@ -53,6 +53,11 @@ struct FileHandleTraits {  // CreateFile results: INVALID_HANDLE_VALUE when empt
     static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
     static void Close(Handle h) noexcept { ::CloseHandle(h); }
 };
+struct FindHandleTraits {  // FindFirstFile results: INVALID_HANDLE_VALUE when empty, FindClose
+    using Handle = HANDLE;
+    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) noexcept { ::FindClose(h); }
+};
 struct RegKeyTraits {
     using Handle = HKEY;
     static Handle Empty() noexcept { return nullptr; }
@@ -81,6 +86,7 @@ struct WindowTraits {
 
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
+using UniqueFindHandle = UniqueHandle<FindHandleTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 using UniqueMenu = UniqueHandle<MenuTraits>;

@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/errors.h"
 #include "platform/picture.h"
 #include "platform/str_to_int.h"
 #include "platform/text.h"
@@ -38,6 +39,11 @@ constexpr const char* kNotationKey = "Notation";
 constexpr const char* kOutputSection = "OUTPUT";
 constexpr const char* kMethodKey = "Method";
 constexpr const char* kHoldModifiersKey = "HoldModifiers";
+// The scan journal: 0 (nothing written) or 1; its folder (beside the INI file by default); days kept.
+constexpr const char* kLogSection = "LOG";
+constexpr const char* kJournalKey = "Journal";
+constexpr const char* kJournalFolderKey = "JournalFolder";
+constexpr const char* kJournalDaysKey = "JournalDays";
 
 constexpr const char* kCredits =
     "このソフトウェアは下記のコンポーネントを使用しています。\r\n"
@@ -96,6 +102,7 @@ void Pause10ms() { ::Sleep(10); }
 
 constexpr UINT kScanHandlingMessage = WM_APP + 1;
 constexpr UINT kPortGoneMessage = WM_APP + 2;
+constexpr UINT kJournalFlushMessage = WM_APP + 3;
 constexpr UINT_PTR kScanTimerId = 1;
 constexpr UINT_PTR kReconnectTimerId = 2;
 
@@ -216,6 +223,10 @@ void TfrmMain::FormCreate() {
         notation_ ? TScanText::stKeyStrings : TScanText::stAsItStands);
     SetKeyDelivery(KeyDeliveryFromSetting(IniGT1.ReadInteger(kOutputSection, kMethodKey, 0)));
     SetHoldModifiers(HoldModifiersFromSetting(IniGT1.ReadInteger(kOutputSection, kHoldModifiersKey, 0)));
+    journalSettings_ = {JournalOnFromSetting(IniGT1.ReadInteger(kLogSection, kJournalKey, 0)),
+                        IniGT1.ReadString(kLogSection, kJournalFolderKey),
+                        JournalDaysFromSetting(IniGT1.ReadInteger(kLogSection, kJournalDaysKey, kDefaultJournalDays))};
+    journal_.Start(journalSettings_, IniGT1.Path());
     RefreshPortList();
     Pause10ms();
     try {
@@ -241,9 +252,13 @@ void TfrmMain::FormCreate() {
     // From here on the port's opens and closes handle messages while they wait (a Bluetooth
     // port's open can take seconds); portKeeper_ keeps the port actions from nesting.
     CommX1.SetHandleMessagesWhileWaiting(true);
+    journal_.OnFailed = [this] { ShowConnection(); };
+    ScheduleJournalFlush();
 }
 
 void TfrmMain::CommX1Gone() {
+    journal_.NotePortEvent(CommX1.PortNo(), journal_.PortEvents().Gone());
+    ScheduleJournalFlush();
     // Closed from the message loop, not from inside the component's notification.
     ::PostMessageW(Handle(), kPortGoneMessage, 0, 0);
 }
@@ -254,11 +269,25 @@ void TfrmMain::OpenPortNoting() {
     try {
         CommX1.Open();
     } catch (const std::exception& error) {
-        portKeeper_.NoteOpenOutcome(IsRefusedSetting(error.what()) ? TOpenOutcome::Refused : TOpenOutcome::Missing);
+        const TOpenOutcome outcome = IsRefusedSetting(error.what()) ? TOpenOutcome::Refused : TOpenOutcome::Missing;
+        portKeeper_.NoteOpenOutcome(outcome);
+        JournalOpenOutcome(outcome, error.what());
         throw;
     }
     portKeeper_.NoteOpenOutcome(TOpenOutcome::Opened);
     RememberReader(false);
+    JournalOpenOutcome(TOpenOutcome::Opened, {});
+}
+
+void TfrmMain::JournalOpenOutcome(TOpenOutcome outcome, std::string_view cause) {
+    if (!journal_.On()) return;
+    journal_.NotePortEvent(CommX1.PortNo(), journal_.PortEvents().OpenOutcome(outcome),
+                           outcome == TOpenOutcome::Opened ? std::string_view() : ShownCause(cause, CommX1.BitRate()));
+    ScheduleJournalFlush();
+}
+
+void TfrmMain::ScheduleJournalFlush() {
+    if (journal_.Pending()) ::PostMessageW(Handle(), kJournalFlushMessage, 0, 0);
 }
 
 TPortCondition TfrmMain::Condition() {
@@ -270,16 +299,20 @@ void TfrmMain::ClosePort() { CommX1.Close(); }
 
 TOpenOutcome TfrmMain::OpenPort() {
     // Quiet: the next retry comes; the user was told once, at start, and the tray tells the state.
+    TOpenOutcome outcome = TOpenOutcome::Opened;
+    std::string cause;
     try {
         CommX1.SetPortNo(configuredPortNo_);  // it may have been a followed port's
         CommX1.Open();
         RememberReader(false);
-        return TOpenOutcome::Opened;
     } catch (const std::exception& error) {
-        return IsRefusedSetting(error.what()) ? TOpenOutcome::Refused : TOpenOutcome::Missing;
+        outcome = IsRefusedSetting(error.what()) ? TOpenOutcome::Refused : TOpenOutcome::Missing;
+        cause = error.what();
     } catch (...) {
-        return TOpenOutcome::Missing;
+        outcome = TOpenOutcome::Missing;
     }
+    JournalOpenOutcome(outcome, cause);
+    return outcome;
 }
 
 void TfrmMain::DeferredActionFailed() { plat::Application.HandleException(); }
@@ -308,6 +341,7 @@ std::optional<TOpenOutcome> TfrmMain::OpenFollowedPort() {
     try {
         CommX1.Open();
         RememberReader(false);
+        JournalOpenOutcome(TOpenOutcome::Opened, {});
         return TOpenOutcome::Opened;
     } catch (...) {
         // Held by another program or gone meanwhile: wait under the configured number.
@@ -348,7 +382,8 @@ void TfrmMain::ShowConnection() {
         shown = TPortShown::Several;
     }
     // The hint too: the user may have chosen another port in the same state.
-    const std::string hint = TrayHint(CommX1.PortNo(), shown);
+    const std::string hint =
+        TrayHint(CommX1.PortNo(), shown) + std::string(journal_.Failed() ? kJournalTrayNote : std::string_view());
     if (shown == shown_ && hint == TrayIcon1.Hint()) return;
     // A port followed or left while the settings window is shown: its list shows the port in use.
     if (hint != TrayIcon1.Hint() && Visible()) SelectText(cbbPortName, PortNoItemText(CommX1.PortNo()));
@@ -357,7 +392,11 @@ void TfrmMain::ShowConnection() {
     TrayIcon1.SetHint(hint);
 }
 
-void TfrmMain::FormDestroy() { SaveSettings(); }
+void TfrmMain::FormDestroy() {
+    journal_.OnFailed = nullptr;  // the tray is going
+    journal_.Flush();             // what the last scans and events left
+    SaveSettings();
+}
 
 void TfrmMain::FormActivate() {
     Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(Memo1.Text()).size()));
@@ -427,6 +466,9 @@ void TfrmMain::SaveSettings() {
     IniGT1.WriteBool(kReceiveSection, kNotationKey, notation_);
     IniGT1.WriteInteger(kOutputSection, kMethodKey, static_cast<int>(KeyDelivery()));
     IniGT1.WriteInteger(kOutputSection, kHoldModifiersKey, HoldModifiers() ? 1 : 0);
+    IniGT1.WriteInteger(kLogSection, kJournalKey, journalSettings_.On ? 1 : 0);
+    IniGT1.WriteString(kLogSection, kJournalFolderKey, journalSettings_.Folder);
+    IniGT1.WriteInteger(kLogSection, kJournalDaysKey, journalSettings_.Days);
 }
 
 void TfrmMain::CommX1Receive(TCustomCommX*, int receiveSize) {
@@ -481,6 +523,8 @@ void TfrmMain::HandleAssembledScans() {
         }
     }
     handlingScans_ = false;
+    // Every block is typed: now the journal may take its time.
+    journal_.Flush();
     if (plat::Application.Terminated()) return;
     if (const std::optional<std::uint64_t> due = assembler_.NextDue()) {
         const std::uint64_t now = CommX1.NowMs();
@@ -494,15 +538,37 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     const std::string text = ReceivedText(block.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
     const bool typeIt = scanDelivery_.Begin(block);
     TDeliveryFailure failure = TDeliveryFailure::dfNone;
+    TKeyParseEnd parseEnd = TKeyParseEnd::kpeEndOfString;
+    HWND target = nullptr;  // for the journal: what was in front when typing began
     // Decided once per block, before any typing starts.
-    if (frmMain->Visible()) {
+    const bool shown = frmMain->Visible();
+    if (shown) {
         const std::string box = ReceiveBoxWithBlock(Memo1.Text(), plat::AnsiToUtf8(text), block.EndsScan);
         Memo1.SetText(box);
         Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(box).size()));
         Memo1.SetFocus();
         Memo1.Refresh();
     } else if (typeIt) {
-        failure = SendKeys(notation_ ? text : TypedAsItStands(text), &scanDelivery_.Target());
+        if (journal_.On()) target = ::GetForegroundWindow();
+        try {
+            failure = SendKeys(notation_ ? text : TypedAsItStands(text), &scanDelivery_.Target(), &parseEnd);
+        } catch (const plat::EConvertError& error) {
+            JournalBlock(block, ParseErrorOutcome(error.what()));  // the box it will make
+            throw;
+        }
+    }
+    if (journal_.On()) {
+        if (shown) {
+            JournalBlock(block, ReceiveBoxOutcome());
+        } else if (!typeIt) {
+            JournalBlock(block, NotTypedOutcome());
+        } else if (failure != TDeliveryFailure::dfNone) {
+            JournalBlock(block, RefusedOutcome(failure, DescribeWindow(target)));
+        } else if (parseEnd == TKeyParseEnd::kpeUnclosedBrace) {
+            JournalBlock(block, ParseErrorOutcome("不正な文字があります"));
+        } else {
+            JournalBlock(block, TypedOutcome(DescribeWindow(target)));
+        }
     }
     // One box a scan, once all of it is in, while the scans behind it wait.
     const std::optional<TUndeliveredScan> undelivered = scanDelivery_.End(block, failure);
@@ -511,6 +577,11 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
                                                 plat::AnsiToUtf8(ShownScanText(undelivered->Text, undelivered->Cut))),
                          plat::TMsgDlgType::mtError, plat::mbOK, 0);
     }
+}
+
+void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome) {
+    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome);
+    journal_.NoteDropped(CommX1.PortNo(), block.Dropped);
 }
 
 void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
@@ -599,6 +670,10 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION: return FormCloseQuery() ? TRUE : FALSE;
     case kScanHandlingMessage: HandleAssembledScans(); return 0;
     case kPortGoneMessage: portKeeper_.Handle(TPortEvent::Gone); return 0;
+    case kJournalFlushMessage:
+        // While scans are typed (this may come between their keys) their end flushes instead.
+        if (!handlingScans_) journal_.Flush();
+        return 0;
     case WM_TIMER:
         if (wParam == kScanTimerId) {
             HandleAssembledScans();

@@ -19,6 +19,7 @@
 #include "velorin/app/reader_follow.h"
 #include "velorin/app/scan_assembler.h"
 #include "velorin/app/scan_delivery.h"
+#include "velorin/app/scan_journal_win.h"
 #include "velorin/commx/commx.h"
 #include "velorin/inigt/inigt.h"
 
@@ -66,6 +67,11 @@ private:
     void HandleAssembledScans();
     void RouteBlock(const TScanBlock& block);
     void ScheduleScanHandling();
+    // The journal ([LOG] Journal=1): a line per block and per port event, written from the
+    // message loop once no scan is being typed.
+    void JournalBlock(const TScanBlock& block, std::string_view outcome);
+    void JournalOpenOutcome(TOpenOutcome outcome, std::string_view cause);
+    void ScheduleJournalFlush();
 
     // The reader comes and goes. When the open port stops answering it is closed, and the
     // configured port is opened again quietly: about once a second (every 10 s for a port that
@@ -114,6 +120,8 @@ private:
     bool activated_ = false;
     TScanAssembler assembler_{TScanLimits{}};
     TScanDelivery scanDelivery_;       // a scan whose typing failed types no more and is told once
+    TScanJournal journal_;
+    TJournalSettings journalSettings_;  // as read, written back at exit
     bool notation_ = true;             // received data read as key strings
     bool handlingScans_ = false;       // HandleAssembledScans is running (maybe up the stack)
     bool scanHandlingPosted_ = false;

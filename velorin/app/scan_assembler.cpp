@@ -19,16 +19,25 @@ void TScanAssembler::Add(std::string_view bytes, std::uint64_t arrivedAt) {
                              !(scans_.back().AwaitsSecondByte && arrivedAt < EndDue(scans_.back())));
     if (startsScan) {
         if (!scans_.empty()) scans_.back().Closed = true;
-        scans_.push_back({{}, arrivedAt, arrivedAt, false, false, false});
+        scans_.push_back({{}, arrivedAt, arrivedAt, false, false, false, {}});
     }
     Scan& scan = scans_.back();
     scan.LastAt = std::max(scan.LastAt, arrivedAt);
-    if (scan.Dropping) return;
-    const std::size_t zero = bytes.find('\0');
-    if (zero != std::string_view::npos) {
-        bytes = bytes.substr(0, zero);
-        scan.Dropping = true;
+    const bool wasDropping = scan.Dropping;
+    std::string_view dropped = bytes;
+    if (!wasDropping) {
+        const std::size_t zero = bytes.find('\0');
+        dropped = zero == std::string_view::npos ? std::string_view() : bytes.substr(zero);
+        bytes = bytes.substr(0, zero == std::string_view::npos ? bytes.size() : zero);
+        scan.Dropping = zero != std::string_view::npos;
     }
+    if (!dropped.empty()) {
+        TDroppedBytes& noted = scan.Dropped;
+        noted.FromZero += dropped.size();
+        const std::size_t room = TDroppedBytes::kMostKept - noted.FromZeroStart.size();
+        noted.FromZeroStart.append(dropped.substr(0, std::min(room, dropped.size())));
+    }
+    if (wasDropping) return;
     scan.Bytes.append(bytes);
     pendingBytes_ += bytes.size();
     // Only a lead byte at the end can be waiting for its second; the whole rule is asked then.
@@ -71,7 +80,7 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
         if (waitedLongest) scan.FirstAt = now;
         return std::nullopt;
     }
-    TScanBlock block{scan.Bytes.substr(0, length), false};
+    TScanBlock block{scan.Bytes.substr(0, length), false, {}};
     scan.Bytes.erase(0, length);
     pendingBytes_ -= length;
     // The rest has waited since now at the most (its own arrival times are not kept apart).
@@ -80,12 +89,13 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
 }
 
 TScanBlock TScanAssembler::TakeWhole(Scan& scan) {
-    TScanBlock block{std::move(scan.Bytes), true};
+    TScanBlock block{std::move(scan.Bytes), true, std::move(scan.Dropped)};
     pendingBytes_ -= block.Bytes.size();
     // The second byte never came: typed alone, the first would pair with the suffix or the end.
     // (A half-width katakana at the end is a whole character and stays.)
     if (!block.Bytes.empty() && plat::IsLeadByte932(static_cast<std::uint8_t>(block.Bytes.back())) &&
         EndsInsideCharacter(block.Bytes)) {
+        block.Dropped.LoneLeadByte = block.Bytes.substr(block.Bytes.size() - 1);
         block.Bytes.pop_back();
     }
     return block;

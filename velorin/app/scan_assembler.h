@@ -53,9 +53,20 @@ struct TScanLimits {
 // pair.
 enum class TScanText : std::uint8_t { stKeyStrings, stAsItStands };
 
+// What a scan lost, told with its final block (for the journal; typing never sees it).
+struct TDroppedBytes {
+    // The most bytes from a zero byte on that are kept to be shown; they are all counted.
+    static constexpr std::size_t kMostKept = 64;
+    std::string LoneLeadByte;  // the first byte of a double-byte character whose second never came
+    std::size_t FromZero = 0;  // the zero byte and every byte of the scan after it
+    std::string FromZeroStart;  // the first kMostKept of those
+    bool Any() const { return !LoneLeadByte.empty() || FromZero != 0; }
+};
+
 struct TScanBlock {
     std::string Bytes;  // up to a zero byte (which ends the scan's text; the rest is dropped)
     bool EndsScan = true;  // false for a block cut by a bound: no suffix after it
+    TDroppedBytes Dropped;  // only in a scan's final block
 };
 
 class TScanAssembler {
@@ -86,6 +97,7 @@ private:
         bool Closed = false;        // a later scan has begun
         bool Dropping = false;      // a zero byte came: the rest of the scan is dropped
         bool AwaitsSecondByte = false;  // it ends in the first byte of a double-byte character
+        TDroppedBytes Dropped;
     };
 
     TScanBlock TakeWhole(Scan& scan);

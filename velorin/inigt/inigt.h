@@ -58,7 +58,7 @@ public:
     std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue);
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
     // Texts as they stand (the profile functions strip surrounding blanks and quotes); a missing
-    // key reads as "".
+    // key reads as "". For the few settings that are no number (a folder, a device's name).
     std::string ReadString(const std::string& section, const std::string& key);
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
 

@@ -3,6 +3,7 @@
 // Windows only; call on the main thread.
 
 #include "velorin/sendkey/delivery_failure.h"
+#include "velorin/sendkey/key_action.h"
 
 #include <optional>
 #include <string_view>
@@ -17,7 +18,9 @@ namespace velorin {
 // is then not typed, and no box or error of the parse comes), dfNone when they were: telling
 // the person is the caller's. `scanTarget`, with system input: what was in front when the scan
 // began (found and stored here when empty), which the keys of the scan's later strings keep to.
-TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr);
+// `parseEnd`, when given, is set to how the parse ended (before the conversion error is raised).
+TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr,
+                          TKeyParseEnd* parseEnd = nullptr);
 
 // How long each pause between key events lasts, in microseconds: two per key, two per character
 // message. The target takes each key while our keyboard state still holds its Shift and Control,

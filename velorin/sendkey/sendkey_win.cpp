@@ -122,7 +122,7 @@ public:
 
 }  // namespace
 
-TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget) {
+TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget, TKeyParseEnd* parseEnd) {
     Win32KeyInputPort port;
     TKeyParseResult result;
     TDeliveryFailure failure = TDeliveryFailure::dfNone;
@@ -136,6 +136,7 @@ TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* s
         result = injector.SendKeys(keys);
         failure = injector.Failure();
     }
+    if (parseEnd) *parseEnd = result.End;
     if (result.End == TKeyParseEnd::kpeBadCount) {
         throw plat::EConvertError(plat::NotAnIntegerMessage(plat::AnsiToUtf8(result.CountText)));
     }

@@ -180,6 +180,53 @@ TEST(ScanAssembler, NeverEndsAScanInsideADoubleByteCharacter) {
     EXPECT_EQ(block->Bytes, "12\x83\x6F");
 }
 
+// What a scan loses is told with its final block, and only there: a lone first byte of a
+// double-byte character, and every byte from a zero byte on (counted all, the first kept).
+TEST(ScanAssembler, TellsWhatAScanDroppedWithItsFinalBlock) {
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::string bytes;
+        std::string loneLeadByte;
+        std::size_t fromZero;
+        std::string fromZeroStart;
+    };
+    const std::string zeroCD("\0CD", 3);
+    const Case cases[] = {
+        {"nothing dropped", {{0, "AB"}}, "AB", "", 0, ""},
+        {"a lone first byte", {{0, "AB\x83"}}, "AB", "\x83", 0, ""},
+        {"a zero byte and the rest of its read", {{0, "AB" + zeroCD}}, "AB", "", 3, zeroCD},
+        {"both", {{0, "AB\x83" + zeroCD}}, "AB", "\x83", 3, zeroCD},
+        {"the scan's later reads too", {{0, "AB" + zeroCD}, {10, "EF"}}, "AB", "", 5, zeroCD + "EF"},
+        {"only the first bytes kept", {{0, "A" + std::string(1, '\0') + std::string(100, 'x')}}, "A", "", 101,
+         std::string(1, '\0') + std::string(TDroppedBytes::kMostKept - 1, 'x')},
+    };
+    for (const Case& c : cases) {
+        TScanAssembler assembler(TScanLimits{.GapMs = 50});
+        for (const Piece& piece : c.pieces) assembler.Add(piece.bytes, piece.at);
+        const auto block = assembler.Next(5000);
+        ASSERT_TRUE(block) << c.name;
+        EXPECT_EQ(block->Bytes, c.bytes) << c.name;
+        EXPECT_EQ(block->Dropped.LoneLeadByte, c.loneLeadByte) << c.name;
+        EXPECT_EQ(block->Dropped.FromZero, c.fromZero) << c.name;
+        EXPECT_EQ(block->Dropped.FromZeroStart, c.fromZeroStart) << c.name;
+        EXPECT_EQ(block->Dropped.Any(), !c.loneLeadByte.empty() || c.fromZero != 0) << c.name;
+        EXPECT_EQ(assembler.PendingBytes(), 0u) << c.name;
+    }
+
+    // A block cut by a bound tells nothing; the scan's final block tells what the scan dropped.
+    TScanAssembler bounded(TScanLimits{.GapMs = 50, .MostBytes = 4});
+    bounded.Add("123456" + zeroCD, 0);
+    const auto cut = bounded.Next(0);
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(cut->EndsScan);
+    EXPECT_FALSE(cut->Dropped.Any());
+    const auto last = bounded.Next(5000);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->Bytes, "56");
+    EXPECT_EQ(last->Dropped.FromZero, 3u);
+}
+
 // Typed as it stands, "{" opens nothing: a stream full of them flows in blocks like any other.
 TEST(ScanAssembler, AsItStandsAnUnclosedBraceHoldsNoBoundBack) {
     std::string stream = "A{";

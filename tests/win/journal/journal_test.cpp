@@ -1,0 +1,281 @@
+// The scan journal of the real Velorin, resident on COM7 with the reader's far end on COM8
+// (tests/wine/pty-pairs.sh), notepad in front: with Journal=1 each block's line tells where it
+// went; a journal that cannot be written leaves typing as it was and shows no box; with
+// Journal=0 nothing is written.
+
+#include "child_process.h"
+#include "notepad.h"
+#include "platform/text.h"
+#include "pty_requests.h"
+#include "scanner.h"
+#include "temp_folder.h"
+#include "velorin_app.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace testkit;
+
+constexpr const char* kConnected = "Velorin COM7 接続中";
+constexpr const char* kDisconnected = "Velorin COM7 未接続 (接続を待っています)";
+constexpr const char* kCannotWrite = "ログを書き込めません";
+
+std::string ReadFile(const std::wstring& path) {
+    std::ifstream file(path.c_str(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::wstring Folder(const VelorinApp& velorinApp) {
+    const std::wstring ini = velorinApp.SettingsPath();
+    return ini.substr(0, ini.find_last_of(L'\\'));
+}
+
+std::wstring TodaysName() {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    wchar_t name[32];
+    std::swprintf(name, 32, L"%04u-%02u-%02u.log", now.wYear, now.wMonth, now.wDay);
+    return name;
+}
+
+bool Responds(HWND window) {
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
+}
+
+// The lines of every day file in `folder` (a run across midnight has two), each checked to end
+// in CR LF; the byte order mark at each file's start removed.
+std::vector<std::string> JournalLines(const std::wstring& folder, bool* wellFormed = nullptr) {
+    std::vector<std::string> lines;
+    bool ok = true;
+    WIN32_FIND_DATAW found{};
+    // "YYYY-MM-DD.log" (written so that no "??-" reads as a trigraph).
+    const std::wstring pattern = std::wstring(4, L'?') + L"-" + std::wstring(2, L'?') + L"-" + std::wstring(2, L'?');
+    HANDLE search = ::FindFirstFileW((folder + L"\\" + pattern + L".log").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return lines;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        std::string text = ReadFile(folder + L"\\" + found.cFileName);
+        if (text.rfind("\xEF\xBB\xBF", 0) != 0) ok = false;
+        text.erase(0, 3);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) {
+                ok = false;
+                break;
+            }
+            lines.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    if (wellFormed) *wellFormed = ok;
+    return lines;
+}
+
+// The index of the first line from `from` on that holds every one of `parts`; -1 when none.
+int FindLine(const std::vector<std::string>& lines, const std::vector<std::string>& parts, int from = 0) {
+    for (int i = from; i < static_cast<int>(lines.size()); ++i) {
+        bool all = true;
+        for (const std::string& part : parts)
+            all = all && lines[static_cast<size_t>(i)].find(part) != std::string::npos;
+        if (all) return i;
+    }
+    return -1;
+}
+
+class Journal : public ::testing::Test {
+protected:
+    // A fresh copy of Velorin in a folder of its own, the one before ended.
+    void Fresh() {
+        process.reset();
+        app.emplace();
+    }
+    void Start(const std::string& ini) {
+        ASSERT_TRUE(app->Install(ini));
+        ASSERT_TRUE(notepad.BringToFront());
+        process.emplace(app->Start());
+        window = MainWindow(*process);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }));
+        ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray).rfind(kConnected, 0) == 0; })) << TrayHint(tray);
+    }
+    // Scans `bytes` and waits until notepad holds `expected` in all.
+    void ScanIntoNotepad(const std::string& bytes, const std::string& expected) {
+        ASSERT_TRUE(notepad.BringToFront());
+        Scanner reader("\\\\.\\COM8");
+        ASSERT_TRUE(reader.Ready());
+        ASSERT_TRUE(reader.Send(bytes));
+        EXPECT_TRUE(notepad.WaitForText(expected, std::chrono::seconds(20))) << notepad.Text();
+    }
+    void Exit() {
+        ASSERT_TRUE(ChooseTrayMenuItem(*process, tray, kTrayMenuExit));
+        EXPECT_EQ(process->WaitForExit(std::chrono::seconds(20)), 0u);
+    }
+
+    SerialDeviceMapEntries ports{{7}};
+    std::optional<VelorinApp> app;
+    Notepad notepad;
+    std::optional<ChildProcess> process;
+    HWND window = nullptr;
+    HWND tray = nullptr;
+};
+
+TEST_F(Journal, EachBlockAndPortEventHasALineThatTellsWhereItWent) {
+    // Left from earlier days: an expired day file goes at start; what is not a day file stays.
+    Fresh();
+    const std::wstring log = Folder(*app) + L"\\log";
+    ASSERT_TRUE(::CreateDirectoryW(log.c_str(), nullptr));
+    for (const wchar_t* name : {L"2000-01-01.log", L"2000-01-01.txt", L"notes.log"}) {
+        std::ofstream((log + L"\\" + name).c_str()).put('x');
+    }
+    ASSERT_TRUE(::CreateDirectoryW((log + L"\\1999-01-01.log").c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n[LOG]\r\nJournal=1\r\n"));
+
+    std::string expected = "4901234567890\r\n";
+    ASSERT_NO_FATAL_FAILURE(ScanIntoNotepad("4901234567890", expected));
+    expected += "日本\r\n";
+    ASSERT_NO_FATAL_FAILURE(ScanIntoNotepad("\x93\xFA\x96\x7B", expected));
+    expected += "ﾃｽﾄ\r\n";
+    ASSERT_NO_FATAL_FAILURE(ScanIntoNotepad("\xC3\xBD\xC4", expected));
+    // A lone first byte at the scan's end: dropped after the longest wait, the rest typed.
+    expected += "CD\r\n";
+    ASSERT_NO_FATAL_FAILURE(ScanIntoNotepad("CD\x82", expected));
+    {
+        Scanner reader("\\\\.\\COM8");
+        ASSERT_TRUE(reader.Send("{TAB x}"));
+        const AnsweredBox box = AnswerMessageBox(*process, std::chrono::seconds(30));
+        EXPECT_TRUE(box.shown);
+        EXPECT_EQ(box.text, "'x' は整数ではありません");
+    }
+    ASSERT_TRUE(MakeReaderVanish());
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kDisconnected; }, std::chrono::seconds(20))) << TrayHint(tray);
+    ASSERT_TRUE(MakeReaderReturn());
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kConnected; }, std::chrono::seconds(20))) << TrayHint(tray);
+    {
+        HWND settings = ShowSettingsWindow(*process);
+        ASSERT_NE(settings, nullptr);
+        Scanner reader("\\\\.\\COM8");
+        ASSERT_TRUE(reader.Send("AB"));
+        EXPECT_TRUE(
+            WaitUntil([&] { return FindLine(JournalLines(log), {"\tCOM7\t2\tAB\tshown in the receive box"}) >= 0; },
+                      std::chrono::seconds(20)));
+    }
+    EXPECT_EQ(process->FindTopWindow(L"#32770"), nullptr) << "a message box came up";
+    ASSERT_NO_FATAL_FAILURE(Exit());
+
+    bool wellFormed = false;
+    const std::vector<std::string> lines = JournalLines(log, &wellFormed);
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    EXPECT_TRUE(wellFormed) << all;
+    const std::string typed = "\ttyped into notepad.exe, class Notepad, title \"";
+    // In order: each outcome after the one before.
+    const std::vector<std::vector<std::string>> expectedLines = {
+        {"\tCOM7\tport opened"},
+        {"\tCOM7\t13\t4901234567890" + typed},
+        {"\tCOM7\t4\t日本" + typed},
+        {"\tCOM7\t3\tﾃｽﾄ" + typed},
+        {"\tCOM7\t2\tCD" + typed},
+        {"\tCOM7\t1\t<82>\tdropped: a first byte of a double-byte character"},
+        {"\tCOM7\t7\t{TAB x}\tparse error: box \"'x' は整数ではありません\""},
+        {"\tCOM7\tport gone"},
+        {"\tCOM7\tport back"},
+        {"\tCOM7\t2\tAB\tshown in the receive box"},
+    };
+    int at = 0;
+    for (const auto& parts : expectedLines) {
+        const int found = FindLine(lines, parts, at);
+        EXPECT_GE(found, 0) << parts[0] << " after line " << at << " in\n" << all;
+        if (found >= 0) at = found + 1;
+    }
+    // Nothing else but the port's opening again by the settings window's first showing.
+    int others = 0;
+    for (const std::string& line : lines) {
+        if (line.find("\tport opened") == std::string::npos) ++others;
+    }
+    EXPECT_EQ(others, static_cast<int>(expectedLines.size()) - 1) << all;
+    // Each line begins with the local time to the millisecond.
+    for (const std::string& line : lines) {
+        unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+        EXPECT_EQ(std::sscanf(line.c_str(), "%4u-%2u-%2u %2u:%2u:%2u.%3u\t", &year, &month, &day, &hour, &minute,
+                              &second, &ms),
+                  7)
+            << line;
+    }
+
+    EXPECT_EQ(ListNames(log), L"1999-01-01.log|2000-01-01.txt|" + TodaysName() + L"|notes.log")
+        << plat::WideToUtf8(ListNames(log));
+}
+
+// The day's file cannot be made (a folder stands in its place) or the folder is none: typing
+// goes on, no box comes, the tray's tooltip tells it once.
+TEST_F(Journal, AJournalThatCannotBeWrittenLeavesTypingAsItWas) {
+    struct Case {
+        const char* name;
+        const char* folderSetting;
+        bool folderInPlaceOfTodaysFile;
+    };
+    const Case cases[] = {
+        {"a folder in place of the day's file", "", true},
+        {"a file in place of the folder", "blocked.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        const std::wstring folder = Folder(*app);
+        if (c.folderInPlaceOfTodaysFile) {
+            ASSERT_TRUE(::CreateDirectoryW((folder + L"\\log").c_str(), nullptr));
+            ASSERT_TRUE(::CreateDirectoryW((folder + L"\\log\\" + TodaysName()).c_str(), nullptr));
+        } else {
+            std::ofstream((folder + L"\\blocked.txt").c_str()).put('x');
+        }
+        notepad.Clear();
+        ASSERT_NO_FATAL_FAILURE(
+            Start(std::string("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n[LOG]\r\nJournal=1\r\n") +
+                  "JournalFolder=" + c.folderSetting + "\r\n"));
+        std::string expected;
+        for (const char* code : {"111", "222", "333"}) {
+            expected += std::string(code) + "\r\n";
+            ASSERT_NO_FATAL_FAILURE(ScanIntoNotepad(code, expected));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray).find(kCannotWrite) != std::string::npos; }))
+            << TrayHint(tray);
+        EXPECT_EQ(TrayHint(tray), std::string(kConnected) + " / " + kCannotWrite);
+        EXPECT_TRUE(Responds(window));
+        EXPECT_EQ(process->FindTopWindow(L"#32770"), nullptr) << "a message box came up";
+        ASSERT_NO_FATAL_FAILURE(Exit());
+        EXPECT_TRUE(JournalLines(folder + L"\\log").empty());
+    }
+}
+
+TEST_F(Journal, OffByDefaultWritesNothing) {
+    for (const char* log : {"", "[LOG]\r\nJournal=0\r\n", "[LOG]\r\nJournal=yes\r\n"}) {
+        SCOPED_TRACE(log);
+        Fresh();
+        notepad.Clear();
+        ASSERT_NO_FATAL_FAILURE(Start(std::string("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n") + log));
+        ASSERT_NO_FATAL_FAILURE(ScanIntoNotepad("4901234567890", "4901234567890\r\n"));
+        ASSERT_NO_FATAL_FAILURE(Exit());
+        const std::wstring folder = Folder(*app);
+        EXPECT_EQ(::GetFileAttributesW((folder + L"\\log").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(ListNames(folder), L"Velorin.exe|Velorin.ini");
+        EXPECT_NE(app->SettingsFile().find("[LOG]\r\nJournal=0\r\nJournalFolder=\r\nJournalDays=31"), std::string::npos)
+            << app->SettingsFile();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "velorin/app/scan_journal_win.h"
+
+#include "platform/text.h"
+#include "platform/unique_handle.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace velorin {
+
+namespace {
+
+// Lines kept while they cannot be written yet (a stream typed without a pause); past this the
+// oldest are given up rather than memory.
+constexpr std::size_t kMostPendingLines = 10000;
+
+TJournalDate Today() { return JournalTimeNow().Date; }
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Removes the day files in `folder` older than `days`: only plain files whose whole name is a
+// journal file's name; never a folder, a link or anything else.
+void SweepExpired(const std::wstring& folder, int days) {
+    const TJournalDate today = Today();
+    WIN32_FIND_DATAW found{};
+    const plat::UniqueFindHandle search(
+        ::FindFirstFileExW((folder + L"\\*.log").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    if (!search) return;
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        const std::optional<TJournalDate> date = JournalFileDate(plat::WideToUtf8(found.cFileName));
+        if (date && JournalFileExpired(*date, today, days)) ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+    } while (::FindNextFileW(search.get(), &found));
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+        if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+void TScanJournal::Start(const TJournalSettings& settings, const std::string& iniPath) {
+    on_ = settings.On;
+    if (!on_) return;
+    const std::string ini = plat::AnsiToUtf8(iniPath);
+    const std::size_t slash = ini.find_last_of("\\/");
+    const std::string iniFolder = slash == std::string::npos ? std::string() : ini.substr(0, slash);
+    const std::optional<std::string> folder = JournalFolderPath(iniFolder, plat::AnsiToUtf8(settings.Folder));
+    if (!folder) {
+        Fail();
+        return;
+    }
+    folder_ = plat::Utf8ToWide(*folder);
+    // Made with the user's default rights (no security descriptor of ours); only the last part
+    // is made, a missing parent is the person's to make.
+    if (!::CreateDirectoryW(folder_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        Fail();
+        return;
+    }
+    if (!IsFolder(folder_)) {  // a file in its place
+        Fail();
+        return;
+    }
+    SweepExpired(folder_, settings.Days);
+}
+
+void TScanJournal::Fail() {
+    if (failed_) return;
+    failed_ = true;
+    if (OnFailed) OnFailed();
+}
+
+void TScanJournal::Keep(const TJournalTime& time, std::string text) {
+    if (pending_.size() >= kMostPendingLines) pending_.erase(pending_.begin());
+    pending_.push_back({time.Date, std::move(text)});
+}
+
+void TScanJournal::NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome) {
+    if (!on_) return;
+    const TJournalTime now = JournalTimeNow();
+    Keep(now, JournalLine(now, portNo, bytes.size(), JournalDataText(bytes, DecodeDoubleByte932), outcome));
+}
+
+void TScanJournal::NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped) {
+    if (!on_ || !dropped.Any()) return;
+    const TJournalTime now = JournalTimeNow();
+    if (!dropped.LoneLeadByte.empty()) {
+        Keep(now, JournalLine(now, portNo, dropped.LoneLeadByte.size(),
+                              JournalDataText(dropped.LoneLeadByte, DecodeDoubleByte932),
+                              DroppedOutcome(TJournalDrop::LoneLeadByte)));
+    }
+    if (dropped.FromZero != 0) {
+        std::string data = JournalDataText(dropped.FromZeroStart, DecodeDoubleByte932);
+        if (dropped.FromZero > dropped.FromZeroStart.size()) data += "\xE2\x80\xA6";  // …
+        Keep(now, JournalLine(now, portNo, dropped.FromZero, data, DroppedOutcome(TJournalDrop::FromZeroByte)));
+    }
+}
+
+void TScanJournal::NotePortEvent(std::int32_t portNo, std::optional<TJournalPortEvent> event, std::string_view cause) {
+    if (!on_ || !event) return;
+    const TJournalTime now = JournalTimeNow();
+    Keep(now, JournalEventLine(now, portNo, PortEventText(*event, cause)));
+}
+
+void TScanJournal::Flush() {
+    if (pending_.empty()) return;
+    std::vector<Line> lines;
+    lines.swap(pending_);
+    if (folder_.empty()) return;  // refused at start: told once, lines given up
+    std::size_t from = 0;
+    while (from < lines.size()) {
+        std::vector<const std::string*> sameDay;
+        std::size_t to = from;
+        for (; to < lines.size() && lines[to].Date == lines[from].Date; ++to) sameDay.push_back(&lines[to].Text);
+        if (!Append(lines[from].Date, sameDay)) Fail();
+        from = to;
+    }
+}
+
+bool TScanJournal::Append(const TJournalDate& date, const std::vector<const std::string*>& lines) {
+    const std::wstring path = folder_ + L"\\" + plat::Utf8ToWide(JournalFileName(date));
+    // Opened for each flush, not held: notepad can open the file meanwhile, the next day gets its
+    // own file, and a folder mended meanwhile is written again. FILE_APPEND_DATA alone: every
+    // write goes to the end, whoever else appends. Default rights: no security attributes.
+    const plat::UniqueFileHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size)) return false;
+    if (size.QuadPart == 0 && !WriteAll(file.get(), kJournalByteOrderMark)) return false;
+    for (const std::string* line : lines) {
+        if (!WriteAll(file.get(), *line)) return false;
+    }
+    return true;
+}
+
+TJournalTime JournalTimeNow() {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return {{now.wYear, now.wMonth, now.wDay}, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+TJournalWindow DescribeWindow(HWND window) {
+    TJournalWindow described;
+    if (!window || !::IsWindow(window)) return described;
+    described.Found = true;
+    wchar_t text[256] = {};
+    if (::GetClassNameW(window, text, static_cast<int>(std::size(text))) > 0) described.Class = plat::WideToUtf8(text);
+    // InternalGetWindowText reads the title the system keeps; GetWindowText could send WM_GETTEXT.
+    text[0] = L'\0';
+    if (::InternalGetWindowText(window, text, static_cast<int>(std::size(text))) > 0) {
+        described.Title = plat::WideToUtf8(text);
+    }
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(window, &processId);
+    const plat::UniqueKernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (process) {
+        wchar_t image[MAX_PATH + 1] = {};
+        DWORD length = MAX_PATH;
+        if (::QueryFullProcessImageNameW(process.get(), 0, image, &length)) {
+            const std::wstring_view path(image, length);
+            const std::size_t slash = path.find_last_of(L"\\/");
+            described.Program = plat::WideToUtf8(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
+        }
+    }
+    return described;
+}
+
+std::optional<char32_t> DecodeDoubleByte932(std::uint8_t lead, std::uint8_t trail) {
+    const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    wchar_t wide[2] = {};
+    if (::MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, pair, 2, wide, 2) != 1) return std::nullopt;
+    return static_cast<char32_t>(wide[0]);
+}
+
+}  // namespace velorin
