@@ -1,25 +1,11 @@
 #include "velorin/app/port_keeper.h"
 
+#include "platform/scoped_flag.h"
+
 #include <exception>
 #include <utility>
 
 namespace velorin {
-
-namespace {
-
-// Marks a port action as running for as long as it lives, however it ends.
-class RunningMark {
-public:
-    explicit RunningMark(bool& running) : running_(running) { running_ = true; }
-    ~RunningMark() { running_ = false; }
-    RunningMark(const RunningMark&) = delete;
-    RunningMark& operator=(const RunningMark&) = delete;
-
-private:
-    bool& running_;
-};
-
-}  // namespace
 
 void TPortKeeper::Handle(TPortEvent event) {
     if (event == TPortEvent::Gone) {
@@ -39,7 +25,7 @@ void TPortKeeper::RunUserAction(std::function<void()> action) {
     }
     std::exception_ptr error;
     {
-        RunningMark mark(running_);
+        plat::ScopedFlag mark(running_);
         try {
             action();
         } catch (...) {
@@ -63,7 +49,7 @@ std::uint32_t TPortKeeper::RetryIntervalMs() {
 
 void TPortKeeper::Drain() {
     {
-        RunningMark mark(running_);
+        plat::ScopedFlag mark(running_);
         for (;;) {
             if (!userActions_.empty()) {
                 const std::function<void()> action = std::move(userActions_.front());

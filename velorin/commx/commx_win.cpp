@@ -1,6 +1,7 @@
 #include "velorin/commx/commx.h"
 
 #include "platform/application.h"
+#include "platform/scoped_flag.h"
 #include "platform/unique_handle.h"
 #include "velorin/commx/comm_driver_win.h"
 #include "velorin/commx/comm_notifiers_win.h"
@@ -13,22 +14,6 @@
 #include <thread>
 
 namespace velorin {
-
-namespace {
-
-// Sets a flag for as long as it lives, however the scope ends.
-class FlagWhile {
-public:
-    explicit FlagWhile(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagWhile() { flag_ = false; }
-    FlagWhile(const FlagWhile&) = delete;
-    FlagWhile& operator=(const FlagWhile&) = delete;
-
-private:
-    bool& flag_;
-};
-
-}  // namespace
 
 TCustomCommX::TCustomCommX() : TCustomCommX(Win32CommDriver()) {}
 
@@ -119,7 +104,7 @@ void TCustomCommX::SetPortNo(std::int32_t value) {
 void TCustomCommX::Open() {
     // An Open from a handler run by this Open's waits finds the port as good as open.
     if (IsOpen() || opening_) throw ECommError(commmsg::kAlreadyOpen);
-    const FlagWhile opening(opening_);
+    const plat::ScopedFlag opening(opening_);
     // A number too long for the name buffer cannot name a port.
     const std::optional<std::string> name = DeviceName(PortNo());
     if (!name) throw ECommError(commmsg::kCannotOpen);
@@ -174,7 +159,7 @@ void TCustomCommX::Close() {
     // A Close from a handler run by this Close's waits leaves the closing to it: closing twice
     // would leave the outer one stopping threads of a port opened meanwhile.
     if (!IsOpen() || closing_) return;
-    const FlagWhile closing(closing_);
+    const plat::ScopedFlag closing(closing_);
     SetDTR(false);
     SetRTS(false);
     const bool drained = DrainTransmit();
