@@ -43,12 +43,13 @@ void Deliver(Scanner& scanner, const std::vector<Chunk>& chunks) {
 constexpr int kGapMs = 150;
 
 // Ten codes that each take longer to type than the pause after them on the line, so that they
-// queue up while typing.
+// queue up while typing. Each is one write: what is tested is their order and their gaps, and a
+// sender paced byte by byte can itself stall mid-code on a loaded machine.
 std::string TenScanCode(int i) { return std::string(58, '0') + std::to_string(10 + i); }
 
 std::vector<Chunk> TenScans(int apartMs) {
     std::vector<Chunk> chunks;
-    for (int i = 0; i < 10; ++i) chunks.push_back({i ? apartMs : 0, TenScanCode(i), 9600});
+    for (int i = 0; i < 10; ++i) chunks.push_back({i ? apartMs : 0, TenScanCode(i)});
     return chunks;
 }
 
