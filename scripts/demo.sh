@@ -16,10 +16,11 @@ esac
 
 bash scripts/install-deps.sh
 if ((!built)); then
-    for preset in win32 win64; do
-        cmake --preset "$preset" >/dev/null
-        cmake --build --preset "$preset"
-    done
+    # The shipped i686 programs (that build's tests run in scripts/test-i686.sh), and win64 whole.
+    cmake --preset win32 >/dev/null
+    cmake --build --preset win32 --target Velorin Brisquet
+    cmake --preset win64 >/dev/null
+    cmake --build --preset win64
 fi
 
 state=$PWD/build/demo-session

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every preset and runs every test: the native unit tests under the sanitizers, the
-# Windows tests under wine64 (own Xvfb, own prefix), and short fuzzing runs. The 32-bit build is
-# built only: this machine cannot run 32-bit code; it is packaged and the package checked.
+# Windows tests under wine64 (own Xvfb, own prefix), short fuzzing runs, and the Windows tests of
+# the shipped 32-bit build as 32-bit processes in a virtual machine (scripts/test-i686.sh: this
+# machine's kernel runs no 32-bit code); then the 32-bit build is packaged and the package checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,9 @@ for preset in native fuzz win64; do
     echo "== test $preset"
     ctest --preset "$preset" || status=1
 done
+
+echo "== test win32 (i686 machine)"
+bash scripts/test-i686.sh || status=1
 
 # The shipped ZIP from the win32 build, checked for reproducibility, contents and imports.
 echo "== package win32"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs in the i686 test machine at each test run: unpacks the clone's sources and its win32
+# build at the same absolute path as on the host (the CTest files name absolute paths), gives the
+# Wine session the prefix kept in the image, runs the win32 CTest entries and leaves the results
+# in the shared folder. Programs must run from the machine's own disk: started from the 9p
+# folder they crashed at their first instruction.
+set -uo pipefail
+source /host/job.env   # SOURCE_DIR, RELIABILITY_CODES
+tar -C / -xf /host/payload.tar || exit 1
+build=$SOURCE_DIR/build/win32
+mkdir -p "$build/wine-session"
+rm -rf "$build/wine-session/prefix"
+cp -a /opt/velorin/prefix "$build/wine-session/prefix" || exit 1
+cd "$SOURCE_DIR" || exit 1
+echo "i686 machine: $(uname -srm), $(nproc) processors; wine $(wine --version 2>/dev/null)"
+VELORIN_RELIABILITY_CODES=$RELIABILITY_CODES ctest --preset win32 2>&1 | tee /host/ctest.log
+status=${PIPESTATUS[0]}
+cp "$build/Testing/Temporary/LastTest.log" /host/ 2>/dev/null
+cp "$build"/brisquet-window.png "$build"/velorin-settings.png /host/ 2>/dev/null
+exit "$status"
