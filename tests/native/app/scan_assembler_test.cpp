@@ -232,16 +232,9 @@ TEST(ScanAssembler, AsItStandsAnUnclosedBraceHoldsNoBoundBack) {
     std::string stream = "A{";
     while (stream.size() < 2000) stream += "{B";
     TScanAssembler assembler(TScanLimits{.GapMs = 50}, TScanText::stAsItStands);
-    std::string blocks;
-    for (const Piece& piece : ByteByByte(stream, 0, 1)) {
-        while (auto block = assembler.Next(piece.at)) blocks += block->Bytes + (block->EndsScan ? "|" : "~");
-        assembler.Add(piece.bytes, piece.at);
-    }
+    std::string blocks = Deliver(assembler, ByteByByte(stream, 0, 1), 1999);
     EXPECT_EQ(std::count(blocks.begin(), blocks.end(), '~'), 1) << "the longest wait hands on a block within 1 s";
-    std::string full(9000, '{');
-    assembler.Add(full, 5000);
-    blocks.clear();
-    while (auto block = assembler.Next(5001)) blocks += block->Bytes + (block->EndsScan ? "|" : "~");
+    blocks = Deliver(assembler, {{5000, std::string(9000, '{')}}, 5001);
     EXPECT_GE(std::count(blocks.begin(), blocks.end(), '~'), 2) << "the largest block cuts too";
 }
 
