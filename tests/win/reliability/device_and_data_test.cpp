@@ -52,8 +52,6 @@ protected:
     HWND tray = nullptr;
 };
 
-using Reader = ResidentVelorin;
-
 constexpr const char* kConnected = "Velorin COM7 接続中";
 constexpr const char* kDisconnected = "Velorin COM7 未接続 (接続を待っています)";
 
@@ -70,6 +68,34 @@ void UnplugAndReplug(const ChildProcess& velorin, HWND window, HWND tray) {
         << TrayHint(tray);
     EXPECT_EQ(velorin.FindTopWindow(L"#32770"), nullptr) << "a message box came up";
 }
+
+// Velorin on the reader's port COM7, whose far end can be unplugged and plugged in again.
+class Reader : public ResidentVelorin {
+protected:
+    // Resident on COM7 with CR appended, after one unplug cycle (what a cycle creates once and
+    // keeps is not a leak); its handles and threads are counted then.
+    void StartAndCountAfterOneCycle() {
+        ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
+        ASSERT_NO_FATAL_FAILURE(UnplugAndReplug(*process, window, tray));
+        ::Sleep(500);
+        handles_ = HandleCount(process->Handle());
+        threads_ = ThreadCount(process->Id());
+    }
+    // Handles and threads are back to that count, and the next scan is typed.
+    void ExpectNothingLeftBehindAndTyped(const std::string& code) {
+        ::Sleep(500);
+        EXPECT_LE(HandleCount(process->Handle()), handles_ + 2);  // a little slack for the system's own
+        EXPECT_EQ(ThreadCount(process->Id()), threads_);
+        ASSERT_TRUE(notepad.BringToFront());
+        Scanner reader("\\\\.\\COM8");
+        ASSERT_TRUE(reader.Send(code));
+        EXPECT_TRUE(notepad.WaitForText(code + "\r\n")) << notepad.Text();
+    }
+
+private:
+    DWORD handles_ = 0;
+    int threads_ = 0;
+};
 
 TEST_F(Reader, UnpluggedAndPluggedInAgainScanningComesBackByItself) {
     SerialDeviceMapEntries ports({7});
@@ -115,24 +141,12 @@ TEST_F(Reader, MissingAtStartIsReportedOnceAndOpenedWhenItComes) {
 
 TEST_F(Reader, TwentyUnplugCyclesLeaveNoHandleOrThreadBehind) {
     SerialDeviceMapEntries ports({7});
-    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
-    ChildProcess& velorin = *process;
-    // One cycle first: what a cycle creates once (and keeps) is not a leak.
-    ASSERT_NO_FATAL_FAILURE(UnplugAndReplug(velorin, window, tray));
-    ::Sleep(500);
-    const DWORD handles = HandleCount(velorin.Handle());
-    const int threads = ThreadCount(velorin.Id());
+    ASSERT_NO_FATAL_FAILURE(StartAndCountAfterOneCycle());
     for (int cycle = 0; cycle < 20; ++cycle) {
         SCOPED_TRACE(cycle);
-        ASSERT_NO_FATAL_FAILURE(UnplugAndReplug(velorin, window, tray));
+        ASSERT_NO_FATAL_FAILURE(UnplugAndReplug(*process, window, tray));
     }
-    ::Sleep(500);
-    EXPECT_LE(HandleCount(velorin.Handle()), handles + 2);  // a little slack for the system's own
-    EXPECT_EQ(ThreadCount(velorin.Id()), threads);
-    ASSERT_TRUE(notepad.BringToFront());
-    Scanner reader("\\\\.\\COM8");
-    ASSERT_TRUE(reader.Send("555"));
-    EXPECT_TRUE(notepad.WaitForText("555\r\n")) << notepad.Text();
+    ExpectNothingLeftBehindAndTyped("555");
 }
 
 // Sends Velorin's window what Windows sends every top-level window when a port device arrives
@@ -171,12 +185,7 @@ private:
 
 TEST_F(Reader, DeviceAndResumeMessagesWhileTheGonePortClosesLeaveNothingBehindAndScanningComesBack) {
     SerialDeviceMapEntries ports({7});
-    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
-    ChildProcess& velorin = *process;
-    ASSERT_NO_FATAL_FAILURE(UnplugAndReplug(velorin, window, tray));
-    ::Sleep(500);
-    const DWORD handles = HandleCount(velorin.Handle());
-    const int threads = ThreadCount(velorin.Id());
+    ASSERT_NO_FATAL_FAILURE(StartAndCountAfterOneCycle());
     int sent = 0;
     // The reader comes back at once or a little later, so that it is there again at some point
     // of the close of its gone port, which handles sent messages while it waits for the serial
@@ -200,14 +209,8 @@ TEST_F(Reader, DeviceAndResumeMessagesWhileTheGonePortClosesLeaveNothingBehindAn
         EXPECT_TRUE(Responds(window));
     }
     std::printf("%d device-arrival and %d resume messages sent\n", sent, sent);
-    ::Sleep(500);
-    EXPECT_LE(HandleCount(velorin.Handle()), handles + 2);  // a little slack for the system's own
-    EXPECT_EQ(ThreadCount(velorin.Id()), threads);
-    EXPECT_EQ(velorin.FindTopWindow(L"#32770"), nullptr) << "a message box came up";
-    ASSERT_TRUE(notepad.BringToFront());
-    Scanner reader("\\\\.\\COM8");
-    ASSERT_TRUE(reader.Send("666"));
-    EXPECT_TRUE(notepad.WaitForText("666\r\n")) << notepad.Text();
+    EXPECT_EQ(process->FindTopWindow(L"#32770"), nullptr) << "a message box came up";
+    ExpectNothingLeftBehindAndTyped("666");
 }
 
 // Blocks as a faulty or misconfigured device might send them, each in one write, with the box
