@@ -6,7 +6,7 @@
 #include "bench_support.h"
 
 #include "platform/unique_handle.h"
-#include "velorin/commx/commx.h"
+#include "velorin/commx/commx_win.h"
 
 #include <windows.h>
 

@@ -20,7 +20,7 @@
 #include "velorin/app/scan_assembler.h"
 #include "velorin/app/scan_delivery.h"
 #include "velorin/app/scan_journal_win.h"
-#include "velorin/commx/commx.h"
+#include "velorin/commx/commx_win.h"
 #include "velorin/inigt/inigt.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "velorin/commx/comm_threads.h"
+#include "velorin/commx/comm_threads_win.h"
 
 #include "platform/errors.h"
 #include "velorin/commx/comm_notifiers_win.h"

@@ -1,11 +1,11 @@
-#include "velorin/commx/commx.h"
+#include "velorin/commx/commx_win.h"
 
 #include "platform/application.h"
 #include "platform/scoped_flag.h"
 #include "platform/unique_handle.h"
 #include "velorin/commx/comm_driver_win.h"
 #include "velorin/commx/comm_notifiers_win.h"
-#include "velorin/commx/comm_threads.h"
+#include "velorin/commx/comm_threads_win.h"
 #include "velorin/commx/comm_transfer.h"
 #include "velorin/commx/message_wait_win.h"
 

@@ -1,4 +1,4 @@
-#include "velorin/commx/pumped_read.h"
+#include "velorin/commx/pumped_read_win.h"
 
 #include "platform/application.h"
 #include "velorin/commx/comm_notifiers_win.h"

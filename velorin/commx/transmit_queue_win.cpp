@@ -1,4 +1,4 @@
-#include "velorin/commx/transmit_queue.h"
+#include "velorin/commx/transmit_queue_win.h"
 
 #include "platform/errors.h"
 #include "velorin/commx/comm_types.h"

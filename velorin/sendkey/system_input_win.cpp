@@ -1,7 +1,5 @@
 #include "velorin/sendkey/system_input_win.h"
 
-#include "velorin/sendkey/key_delivery.h"
-
 #include <windows.h>
 
 #include <vector>
@@ -10,10 +8,6 @@ namespace velorin {
 namespace {
 
 static_assert(kVkMenu == VK_MENU);
-
-// Read by SendKeys on the main thread, set once at start from the settings file.
-TKeyDelivery g_delivery = TKeyDelivery::kdPostedMessages;
-bool g_holdModifiers = false;
 
 // Keys of the extended block (arrows, the six keys above them, Num Lock, ...): without the flag
 // Windows takes them for the number pad's keys of the same scan code.
@@ -64,11 +58,6 @@ INPUT ToInput(const TInputEvent& event) {
 }
 
 }  // namespace
-
-void SetKeyDelivery(TKeyDelivery delivery) { g_delivery = delivery; }
-TKeyDelivery KeyDelivery() { return g_delivery; }
-void SetHoldModifiers(bool hold) { g_holdModifiers = hold; }
-bool HoldModifiers() { return g_holdModifiers; }
 
 std::size_t Win32SystemInputPort::SendInput(const TInputEvents& events) {
     std::vector<INPUT> inputs;

@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "platform/text.h"
+#include "brisquet_version.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,8 @@ TEST(BrisquetResources, VersionRecord) {
     static const Entry kEntries[] = {
         {L"FileDescription", "Velorinをスタートアップに登録または解除する。(Velorin.exeは同じ場所に置くこと)"},
         {L"Comments", "Velorinをスタートアップに登録や解除するツール"},
-        {L"FileVersion", "1.0.0.0"},
-        {L"ProductVersion", "1.0.0.0"},
+        {L"FileVersion", BRISQUET_VERSION_TEXT},
+        {L"ProductVersion", BRISQUET_VERSION_TEXT},
         {L"ProductName", "Brisquet"},
         {L"OriginalFilename", "Brisquet.exe"},
     };

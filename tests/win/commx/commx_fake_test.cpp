@@ -2,11 +2,11 @@
 // the order of everything Open and Close do, the transmit thread's blocks, batches and purges,
 // and the order of the events.
 
-#include "velorin/commx/commx.h"
+#include "velorin/commx/commx_win.h"
 
 #include "fake_comm_driver.h"
 #include "process_census.h"
-#include "velorin/commx/comm_threads.h"
+#include "velorin/commx/comm_threads_win.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Wine prefix by tests/wine/pty-pairs.sh. COM6 and COM8 are the far ends, driven here with plain Win32
 // calls. Argument: the pty state folder (Unix path), where the request to make COM8 vanish goes.
 
-#include "velorin/commx/commx.h"
+#include "velorin/commx/commx_win.h"
 
 #include "platform/unique_handle.h"
 #include "process_census.h"

@@ -10,6 +10,7 @@
 #include "scanner.h"
 #include "screen_picture.h"
 #include "velorin_app.h"
+#include "velorin_version.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -190,7 +191,7 @@ TEST_F(VelorinTest, EveryCaptionOfTheSettingsWindowIsWhole) {
         EXPECT_TRUE(fit.Fits()) << Describe(fit);
     }
     for (const char* text : {"ポート名", "ビット/秒", "データビット", "パリティ", "ストップビット", "フロー制御",
-                             "CR(0DH)付加", "LF(0AH)付加", "閉じてタスクトレイへ常駐", "2017/09/09 Ver1.1.0.0 -->more"}) {
+                             "CR(0DH)付加", "LF(0AH)付加", "閉じてタスクトレイへ常駐", "2017/09/09 Ver" VELORIN_VERSION_TEXT " -->more"}) {
         EXPECT_NE(std::find(measured.begin(), measured.end(), text), measured.end()) << text << " was not measured";
     }
 

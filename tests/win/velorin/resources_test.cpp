@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "platform/text.h"
 #include "velorin/resources/resource_ids.h"
+#include "velorin_version.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ TEST(VelorinResources, JapaneseVersionRecord) {
     EXPECT_EQ(translation[0], 0x0411);
     EXPECT_EQ(translation[1], 932);
     const std::pair<const wchar_t*, const char*> entries[] = {
-        {L"FileVersion", "1.1.0.0"},
-        {L"ProductVersion", "1.1.0.0"},
+        {L"FileVersion", VELORIN_VERSION_TEXT},
+        {L"ProductVersion", VELORIN_VERSION_TEXT},
         {L"FileDescription", "Comポートで受信したデータをSendKeysでアプリに送る"},
         {L"ProductName", "Velorin32"},
     };

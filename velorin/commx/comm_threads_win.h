@@ -11,8 +11,8 @@
 #include "velorin/commx/comm_driver.h"
 #include "velorin/commx/comm_transfer.h"
 #include "velorin/commx/receive_hand_over.h"
-#include "velorin/commx/shared_port.h"
-#include "velorin/commx/transmit_queue.h"
+#include "velorin/commx/shared_port_win.h"
+#include "velorin/commx/transmit_queue_win.h"
 
 #include <windows.h>
 

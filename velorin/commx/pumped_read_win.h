@@ -7,7 +7,7 @@
 
 #include "velorin/commx/arrival_log.h"
 #include "velorin/commx/comm_driver.h"
-#include "velorin/commx/comm_threads.h"
+#include "velorin/commx/comm_threads_win.h"
 
 #include <windows.h>
 

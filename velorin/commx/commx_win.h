@@ -11,11 +11,11 @@
 #include "platform/util_window.h"
 #include "velorin/commx/arrival_log.h"
 #include "velorin/commx/comm_settings.h"
-#include "velorin/commx/comm_threads.h"
+#include "velorin/commx/comm_threads_win.h"
 #include "velorin/commx/comm_types.h"
-#include "velorin/commx/pumped_read.h"
-#include "velorin/commx/shared_port.h"
-#include "velorin/commx/transmit_queue.h"
+#include "velorin/commx/pumped_read_win.h"
+#include "velorin/commx/shared_port_win.h"
+#include "velorin/commx/transmit_queue_win.h"
 
 #include <windows.h>
 
