@@ -11,6 +11,8 @@
 #      its disk, `ctest --preset win32` run there; the results come back through a shared folder.
 # Fails when a test fails or the machine does not finish within its time limit; a machine that
 # overruns is killed by its process id. KVM when /dev/kvm works, else TCG emulation.
+# `test-i686.sh --image` only makes (or finds) the image: the test command makes it while it
+# builds and runs the other tests.
 # Environment: VELORIN_I686_CACHE; VELORIN_I686_ACCEL (kvm or tcg, to choose);
 # VELORIN_I686_CODES (the reliability suite's code count; default 1000 with KVM, 200 with TCG);
 # VELORIN_I686_LIMIT (seconds the test run may take; default 2700).
@@ -19,6 +21,12 @@ shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 source=$PWD
 start=$SECONDS
+image_only=false
+case ${1:-} in
+--image) image_only=true ;;
+"") ;;
+*) echo "usage: $0 [--image]" >&2; exit 2 ;;
+esac
 
 sudo_cmd=()
 [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
@@ -36,6 +44,9 @@ if ((${#missing[@]})); then
 fi
 
 source tests/wine/pids.sh
+# A machine still running when this script ends (interrupted, or failed) is stopped by its pid.
+running_machine=""
+trap '[[ -z $running_machine ]] || stop_pid "$running_machine"' EXIT
 
 # KVM when it is there and runs the machine's kernel (a fresh machine may have no /dev/kvm; here
 # one that opens hung the kernel at its first protected-mode step), else TCG emulation, where
@@ -80,6 +91,7 @@ boot() {
         -virtfs "local,path=$share,mount_tag=host,security_model=none,id=host" \
         </dev/null > >(tee "$share/console.log") 2>&1 &
     echo $! >"$share/qemu.pid"
+    running_machine=$share/qemu.pid
     while alive "$(cat "$share/qemu.pid")"; do
         if ((SECONDS - began > limit)); then
             echo "i686: the machine did not finish within $limit s; stopping it (pid $(cat "$share/qemu.pid"))"
@@ -89,6 +101,7 @@ boot() {
         sleep 1
     done
     rm -f "$share/qemu.pid"
+    running_machine=""
     [[ -f $share/job.status ]] || { echo "i686: the machine stopped without finishing its job"; return 1; }
     echo "i686: machine up for $((SECONDS - began)) s, job status $(cat "$share/job.status")"
 }
@@ -133,6 +146,10 @@ if [[ -f $image/root.img && -f $image/vmlinuz && -f $image/initrd.img ]]; then
     echo "== i686 image $key: cached in $image"
 else
     make_image
+fi
+if $image_only; then
+    echo "i686 image ready in $((SECONDS - start)) s"
+    exit 0
 fi
 
 [[ -n ${accel:-} ]] || choose_accel "$image/vmlinuz"

@@ -50,7 +50,7 @@ public:
     // Reads until `count` bytes have come or the time is up.
     std::string Read(std::size_t count, std::chrono::milliseconds timeout = 5s) {
         std::string data;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + testkit::OnThisRunner(timeout);
         while (data.size() < count && std::chrono::steady_clock::now() < deadline) {
             char buffer[4096];
             DWORD n = 0;

@@ -36,7 +36,9 @@ void ChildProcess::Terminate() {
 }
 
 DWORD ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
-    if (::WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    if (::WaitForSingleObject(process_.get(), static_cast<DWORD>(OnThisRunner(timeout).count())) != WAIT_OBJECT_0) {
+        return STILL_ACTIVE;
+    }
     DWORD code = STILL_ACTIVE;
     ::GetExitCodeProcess(process_.get(), &code);
     return code;

@@ -6,12 +6,27 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cwchar>
 
 namespace testkit {
 
+// A deadline on this runner: VELORIN_WINE_TIME_SCALE times `timeout` (1 to 20, default 1). The
+// win32 build's tests may run in an emulated machine, several times slower than wine64 here; a
+// deadline is how long something may take before the test gives up on it, never how long it
+// must take, so a longer one only makes a failing test slower.
+inline std::chrono::milliseconds OnThisRunner(std::chrono::milliseconds timeout) {
+    static const int scale = [] {
+        wchar_t text[8] = {};
+        const DWORD length = ::GetEnvironmentVariableW(L"VELORIN_WINE_TIME_SCALE", text, 8);
+        const long value = length > 0 && length < 8 ? std::wcstol(text, nullptr, 10) : 1;
+        return value >= 1 && value <= 20 ? static_cast<int>(value) : 1;
+    }();
+    return timeout * scale;
+}
+
 template <typename Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + OnThisRunner(timeout);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
