@@ -81,7 +81,6 @@ private:
     // The journal ([LOG] Journal=1): a line per block and per port event, written from the
     // message loop once no scan is being typed.
     void JournalBlock(const TScanBlock& block, std::string_view outcome);
-    void JournalOpenOutcome(TOpenOutcome outcome, std::string_view cause);
     void ScheduleJournalFlush();
 
     // The reader comes and goes. When the open port stops answering it is closed, and the

@@ -41,32 +41,6 @@ void TReaderPort::OpenNoting() {
     JournalOpenOutcome(TOpenOutcome::Opened, {});
 }
 
-void TReaderPort::ReadInto(TScanAssembler& assembler, int count) {
-    // Past this much unhandled data the bytes wait in the driver (and its flow control), not here.
-    constexpr std::size_t kMostPendingBytes = 1 << 20;
-    if (count <= 0 || assembler.PendingBytes() >= kMostPendingBytes) return;
-    std::vector<char> buffer(static_cast<size_t>(count), '\0');
-    const std::int32_t read = port_.Read(buffer.data(), count);
-    // A failed read has nothing to type: no suffix either, which would submit an empty code.
-    if (read <= 0) return;
-    const std::string_view bytes(buffer.data(), static_cast<size_t>(read));
-    if (assembler.Limits().GapMs == 0) {
-        assembler.Add(bytes, port_.NowMs());  // one read, one block
-        return;
-    }
-    size_t offset = 0;
-    for (const TArrivalRun& run : port_.LastReadArrivals()) {
-        const size_t runBytes = std::min(run.Count, bytes.size() - offset);
-        assembler.Add(bytes.substr(offset, runBytes), run.Time);
-        offset += runBytes;
-    }
-    if (offset < bytes.size()) assembler.Add(bytes.substr(offset), port_.NowMs());
-}
-
-void TReaderPort::ReadWaitingInto(TScanAssembler& assembler) {
-    if (const std::int32_t waiting = port_.InputQueueCount(); waiting > 0) ReadInto(assembler, waiting);
-}
-
 void TReaderPort::JournalOpenOutcome(TOpenOutcome outcome, std::string_view cause) {
     if (!journal_.On()) return;
     journal_.NotePortEvent(port_.PortNo(), journal_.PortEvents().OpenOutcome(outcome),
@@ -144,6 +118,32 @@ void TReaderPort::RememberReader(bool chosenByHand) {
     const std::optional<TPortDevice> device = PortDeviceOf(port_.PortNo());
     const TReaderIdentity identity = device ? IdentityOf(*device) : TReaderIdentity{};
     if (identity.Known() || chosenByHand) reader_ = identity;
+}
+
+void TReaderPort::ReadInto(TScanAssembler& assembler, int count) {
+    // Past this much unhandled data the bytes wait in the driver (and its flow control), not here.
+    constexpr std::size_t kMostPendingBytes = 1 << 20;
+    if (count <= 0 || assembler.PendingBytes() >= kMostPendingBytes) return;
+    std::vector<char> buffer(static_cast<size_t>(count), '\0');
+    const std::int32_t read = port_.Read(buffer.data(), count);
+    // A failed read has nothing to type: no suffix either, which would submit an empty code.
+    if (read <= 0) return;
+    const std::string_view bytes(buffer.data(), static_cast<size_t>(read));
+    if (assembler.Limits().GapMs == 0) {
+        assembler.Add(bytes, port_.NowMs());  // one read, one block
+        return;
+    }
+    size_t offset = 0;
+    for (const TArrivalRun& run : port_.LastReadArrivals()) {
+        const size_t runBytes = std::min(run.Count, bytes.size() - offset);
+        assembler.Add(bytes.substr(offset, runBytes), run.Time);
+        offset += runBytes;
+    }
+    if (offset < bytes.size()) assembler.Add(bytes.substr(offset), port_.NowMs());
+}
+
+void TReaderPort::ReadWaitingInto(TScanAssembler& assembler) {
+    if (const std::int32_t waiting = port_.InputQueueCount(); waiting > 0) ReadInto(assembler, waiting);
 }
 
 }  // namespace velorin

@@ -21,6 +21,8 @@ namespace {
 // sections and keys found whatever their letter case, values without surrounding blanks; a write
 // replaces a key's value in its line, adds a new key after its section's last line and a new
 // section at the end of the file, so a new file gets its sections and keys in the order written.
+// Blank lines between sections are the system's own (tests/win/inigt reads lines, not blanks):
+// this one writes none.
 class ProfileTextSystem final : public IniSystem {
 public:
     std::map<std::string, std::string> files;  // path -> text, lines ending in CR LF
