@@ -14,12 +14,13 @@
 #include "platform/memo.h"
 #include "platform/panel.h"
 #include "platform/tray_icon.h"
-#include "velorin/app/port_keeper.h"
 #include "velorin/app/port_open_message.h"
-#include "velorin/app/reader_follow.h"
+#include "velorin/app/reader_port_win.h"
 #include "velorin/app/scan_assembler.h"
 #include "velorin/app/scan_delivery.h"
 #include "velorin/app/scan_journal_win.h"
+#include "velorin/app/scan_scheduler.h"
+#include "velorin/app/velorin_settings.h"
 #include "velorin/commx/commx_win.h"
 #include "velorin/inigt/inigt.h"
 
@@ -30,9 +31,10 @@
 
 namespace velorin {
 
-class TfrmMain final : public plat::TForm, private TPortKeeperSeam {
+class TfrmMain final : public plat::TForm, private TScanSchedulerSeam {
 public:
     // Creates the window hidden and runs FormCreate: settings, ports, the port, the tray icon.
+    // The window's layout and its events' wiring: main_form_layout.cpp.
     TfrmMain();
     // FormDestroy: writes the settings file; then the port is closed and the icon removed.
     ~TfrmMain() override;
@@ -58,44 +60,38 @@ private:
     void ShowPortSettings();
     void SelectPortSettings();
     void SaveSettings();
+    // Velorin.ini's values (velorin_settings) into the component, the boxes and the typing, and
+    // back.
+    void ApplySettings(const TVelorinSettings& settings);
+    TVelorinSettings CurrentSettings();
     void ShowPortOpenMessage(std::string_view caption, std::string_view cause = {});
     void ReopenPort();
     // Received bytes on their way: read from the port into the assembler, which tells the scans
-    // apart; each block it hands on is typed or shown. Driven from the message loop (a posted
-    // message, then a timer for the next time a block may be ready), never from a sleep.
-    void ReadIntoAssembler(int count);
-    void HandleAssembledScans();
-    void RouteBlock(const TScanBlock& block);
-    void ScheduleScanHandling();
+    // apart; each block it hands on is typed or shown. scanScheduler_ drives it from the message
+    // loop (a posted message, then a timer for the next time a block may be ready).
+    void RouteBlock(const TScanBlock& block) override;
+    bool PostScanHandling() override;
+    void StartScanTimer(std::uint32_t delayMs) override;
+    void StopScanTimer() override;
+    bool ProgramEnding() override;
+    std::uint64_t ScanClockMs() override;
+    void ReadWaitingBytes() override;
+    void RouteFailed() override;
+    void BlocksRouted() override;
     // The journal ([LOG] Journal=1): a line per block and per port event, written from the
     // message loop once no scan is being typed.
     void JournalBlock(const TScanBlock& block, std::string_view outcome);
-    void JournalOpenOutcome(TOpenOutcome outcome, std::string_view cause);
     void ScheduleJournalFlush();
 
     // The reader comes and goes. When the open port stops answering it is closed, and the
     // configured port is opened again quietly: about once a second (every 10 s for a port that
     // refuses its settings), and at once when Windows reports a new port or the machine wakes
     // up. The tray icon tells the state. Every port action (these, and the user's: reload
-    // button, port choice, close button) goes through portKeeper_, one at a time; the user's
-    // run as they always did and win over a retry; their outcome sets the state.
+    // button, port choice, close button) goes through the keeper of readerPort_, one at a time;
+    // the user's run as they always did and win over a retry; their outcome sets the state.
     void CommX1Gone();
     void RunUserPortAction(std::function<void()> action);
-    void OpenPortNoting();  // CommX1.Open, its outcome noted for the tray and the retries
     void ShowConnection();  // tray icon, tooltip and retry timer from the port's state
-    TPortCondition Condition() override;
-    void ClosePort() override;
-    TOpenOutcome OpenPort() override;
-    void StateChanged() override { ShowConnection(); }
-    void DeferredActionFailed() override;
-    // Following the reader to a new COM number (FollowReader=1): see reader_follow.h.
-    std::optional<TOpenOutcome> OpenFollowedPort() override;
-    bool OnFollowedPort() override;
-    bool ConfiguredPortBack() override;
-    TFollowChoice LookForReader();
-    // Remembers the device of the port just opened; a port chosen by hand whose device is not
-    // listed forgets the one remembered.
-    void RememberReader(bool chosenByHand);
 
     void FormClose(plat::TCloseAction& action) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -123,20 +119,10 @@ private:
     TScanJournal journal_;
     TJournalSettings journalSettings_;  // as read, written back at exit
     bool notation_ = true;             // received data read as key strings
-    bool handlingScans_ = false;       // HandleAssembledScans is running (maybe up the stack)
-    bool scanHandlingPosted_ = false;
-    TPortKeeper portKeeper_{*this};
-    std::optional<TPortShown> shown_;    // what the tray shows
-    std::uint32_t retryIntervalMs_ = 0;  // of the running retry timer; 0: none
+    TScanScheduler scanScheduler_{assembler_, *this};
+    TReaderPort readerPort_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); }};
+    std::optional<TPortShown> shown_;  // what the tray shows
     plat::UniqueIcon connectedIcon_, disconnectedIcon_;
-    std::int32_t configuredPortNo_ = 1;  // PortNo of the file or the user's choice; wins when there
-    bool followReader_ = false;
-    TReaderIdentity reader_;             // the device of the configured port, as last seen
-    bool severalReaders_ = false;        // the last look found two or more: no guess
-    // The last look's outcome, kept while the serial device map stays the same, so that a missing
-    // port costs one registry read a second and no SetupAPI enumeration.
-    std::optional<std::vector<std::string>> lookedAtMap_;
-    std::optional<TFollowChoice> lastLook_;
 };
 
 // The main window, for the handlers that ask whether it is shown.

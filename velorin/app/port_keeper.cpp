@@ -47,6 +47,19 @@ std::uint32_t TPortKeeper::RetryIntervalMs() {
     return lastOutcome_ == TOpenOutcome::Refused ? kRetryRefusedMs : kRetryMissingMs;
 }
 
+std::optional<std::uint32_t> TPortKeeper::RetryTimerChange() {
+    const std::uint32_t interval = RetryIntervalMs();
+    if (interval == retryTimerMs_) return std::nullopt;
+    retryTimerMs_ = interval;
+    return interval;
+}
+
+bool TPortKeeper::FollowMissingPort() {
+    if (lastOutcome_ != TOpenOutcome::Missing || seam_.OpenFollowedPort() != TOpenOutcome::Opened) return false;
+    lastOutcome_ = TOpenOutcome::Opened;
+    return true;
+}
+
 void TPortKeeper::Drain() {
     {
         plat::ScopedFlag mark(running_);

@@ -75,11 +75,18 @@ public:
     void RunUserAction(std::function<void()> action);
     // The outcome of an open the user's action made, for the tray and the retry interval.
     void NoteOpenOutcome(TOpenOutcome outcome) { lastOutcome_ = outcome; }
+    // After an open of the user's found the configured port missing (at start, where a failed
+    // open shows a box): opens the remembered reader under another number, as a retry would.
+    // True when that port is open (no box is due).
+    bool FollowMissingPort();
 
     bool Busy() const { return running_; }
     TOpenOutcome LastOutcome() const { return lastOutcome_; }
     // The retry timer's interval now; 0: no timer (the configured port is open).
     std::uint32_t RetryIntervalMs();
+    // The retry timer as it must be set now, when that differs from how it was last set: the
+    // interval, 0 to stop it. Nothing while it is right: setting it again would restart its count.
+    std::optional<std::uint32_t> RetryTimerChange();
 
 private:
     void Drain();
@@ -91,6 +98,7 @@ private:
     bool retryWaiting_ = false;
     std::deque<std::function<void()>> userActions_;
     TOpenOutcome lastOutcome_ = TOpenOutcome::Opened;
+    std::uint32_t retryTimerMs_ = 0;  // the retry timer's interval as last set; 0: none
 };
 
 }  // namespace velorin

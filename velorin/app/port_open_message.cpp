@@ -49,6 +49,14 @@ std::string PortOpenMessage(std::int32_t portNo, std::string_view cause) {
            "[閉じてタスクトレイへ常駐]をクリックします。この設定は保存されます。";
 }
 
+TPortShown PortShown(TPortCondition condition, TOpenOutcome lastOutcome, bool severalReaders) {
+    // A gone port is still open: it waits like a missing one until the keeper has closed it.
+    if (condition == TPortCondition::Open) return TPortShown::Connected;
+    if (condition == TPortCondition::Closed && lastOutcome == TOpenOutcome::Refused) return TPortShown::Refused;
+    if (condition == TPortCondition::Closed && severalReaders) return TPortShown::Several;
+    return TPortShown::Waiting;
+}
+
 std::string TrayHint(std::int32_t portNo, TPortShown shown) {
     const char* state = " 未接続 (接続を待っています)";
     if (shown == TPortShown::Connected) {

@@ -4,6 +4,8 @@
 // exist; a port that is there but refuses a setting gets a box whose first line is the serial
 // component's message naming that setting. UTF-8; "\r" is a carriage return. Portable.
 
+#include "velorin/app/port_keeper.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +39,10 @@ enum class TPortShown {
     Refused,  // closed: the port is there but refused the settings
     Several,  // closed, retried: two or more readers of the remembered kind, none followed
 };
+
+// What the tray shows of the port's condition, the outcome of its last open and whether the
+// last look for the remembered reader found several.
+TPortShown PortShown(TPortCondition condition, TOpenOutcome lastOutcome, bool severalReaders);
 
 // The tray icon's tooltip: the port, and its state.
 std::string TrayHint(std::int32_t portNo, TPortShown shown);

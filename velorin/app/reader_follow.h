@@ -25,11 +25,6 @@ struct TReaderIdentity {
     friend bool operator==(const TReaderIdentity&, const TReaderIdentity&) = default;
 };
 
-// The settings-file keys in [COMPORT].
-inline constexpr const char* kFollowReaderKey = "FollowReader";
-inline constexpr const char* kReaderHardwareIdKey = "ReaderHardwareId";
-inline constexpr const char* kReaderDescriptionKey = "ReaderDescription";
-
 // FollowReader: 1 follows, 0 (and anything else) keeps to the configured number.
 bool FollowReaderFromSetting(std::int32_t value);
 

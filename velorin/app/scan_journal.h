@@ -38,6 +38,14 @@ inline constexpr int kDefaultJournalDays = 31;
 inline constexpr int kMostJournalDays = 3650;
 int JournalDaysFromSetting(std::int64_t stored);
 
+// The journal's settings as read from [LOG] (velorin_settings), and written back at exit.
+struct TJournalSettings {
+    bool On = false;
+    std::string Folder;  // JournalFolder as the settings file holds it (ANSI); "" the default
+    int Days = kDefaultJournalDays;
+    friend bool operator==(const TJournalSettings&, const TJournalSettings&) = default;
+};
+
 // The most data bytes a line shows (more than any code a person checks by eye, short enough
 // that a stream does not make a line of megabytes).
 inline constexpr std::size_t kMostJournalDataBytes = 1000;

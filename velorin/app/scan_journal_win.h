@@ -24,12 +24,6 @@
 
 namespace velorin {
 
-struct TJournalSettings {
-    bool On = false;
-    std::string Folder;  // JournalFolder as the settings file holds it (ANSI); "" the default
-    int Days = kDefaultJournalDays;
-};
-
 // The tooltip's addition while the journal cannot be written.
 inline constexpr std::string_view kJournalTrayNote = " / ログを書き込めません";
 

@@ -198,6 +198,69 @@ TEST(PortKeeper, RetriesEverySecondForAMissingPortEveryTenSecondsForARefusingOne
     }
 }
 
+TEST(PortKeeper, TheRetryTimerIsSetOnlyWhenItsIntervalChanges) {
+    struct Step {
+        const char* what;
+        TPortCondition condition;
+        TOpenOutcome outcome;
+        bool onFollowed;
+        std::optional<std::uint32_t> expected;  // how the window sets the timer; none: left running
+    };
+    const auto kOpened = TOpenOutcome::Opened;
+    const auto kRefused = TOpenOutcome::Refused;
+    const Step steps[] = {
+        {"open from the start: no timer to stop", kOpen, kOpened, false, std::nullopt},
+        {"gone", kGone, kOpened, false, kRetryMissingMs},
+        {"still gone: the running count goes on", kGone, kOpened, false, std::nullopt},
+        {"closed and missing: the same interval", kClosed, kMissing, false, std::nullopt},
+        {"refusing its settings", kClosed, kRefused, false, kRetryRefusedMs},
+        {"refusing again", kClosed, kRefused, false, std::nullopt},
+        {"open", kOpen, kOpened, false, 0u},
+        {"open again: nothing to stop", kOpen, kOpened, false, std::nullopt},
+        {"on a followed port: the configured one is looked for", kOpen, kOpened, true, kRetryMissingMs},
+        {"still followed", kOpen, kOpened, true, std::nullopt},
+    };
+    ScriptedPort port;
+    TPortKeeper keeper(port);
+    port.keeper = &keeper;
+    for (const Step& step : steps) {
+        port.condition = step.condition;
+        port.onFollowed = step.onFollowed;
+        keeper.NoteOpenOutcome(step.outcome);
+        EXPECT_EQ(keeper.RetryTimerChange(), step.expected) << step.what;
+    }
+}
+
+TEST(PortKeeper, AtStartAMissingPortIsFollowedToTheReaderInsteadOfABox) {
+    struct Case {
+        const char* name;
+        TOpenOutcome outcome;  // of the user's open of the configured port
+        std::optional<TOpenOutcome> follow;
+        bool followed;
+        TOpenOutcome outcomeAfter;
+        std::vector<std::string> expected;
+    };
+    const auto kOpened = TOpenOutcome::Opened;
+    const auto kRefused = TOpenOutcome::Refused;
+    const Case cases[] = {
+        {"missing, the reader under another number", kMissing, kOpened, true, kOpened, {"follow"}},
+        {"missing, no reader to follow", kMissing, std::nullopt, false, kMissing, {}},
+        {"missing, the reader's port fails to open", kMissing, kMissing, false, kMissing, {"follow"}},
+        {"refusing its settings: the port is there", kRefused, kOpened, false, kRefused, {}},
+        {"no open made (the lists raised first)", kOpened, kOpened, false, kOpened, {}},
+    };
+    for (const Case& c : cases) {
+        ScriptedPort port;
+        TPortKeeper keeper(port);
+        port.keeper = &keeper;
+        port.follow = c.follow;
+        keeper.NoteOpenOutcome(c.outcome);
+        EXPECT_EQ(keeper.FollowMissingPort(), c.followed) << c.name;
+        EXPECT_EQ(keeper.LastOutcome(), c.outcomeAfter) << c.name;
+        EXPECT_EQ(port.log, c.expected) << c.name;
+    }
+}
+
 struct FollowCase {
     const char* name;
     TPortCondition start;

@@ -48,6 +48,31 @@ TEST(PortOpenMessage, ABitRateWithoutACharacterTimeIsNamedAsTheBitRatesRefusal) 
     EXPECT_EQ(ShownCause(commmsg::kCannotOpen, 0), commmsg::kCannotOpen);
 }
 
+TEST(PortOpenMessage, TheTrayShowsTheConditionARefusalAndSeveralReaders) {
+    struct Case {
+        TPortCondition condition;
+        TOpenOutcome lastOutcome;
+        bool severalReaders;
+        TPortShown expected;
+    };
+    const Case cases[] = {
+        {TPortCondition::Open, TOpenOutcome::Refused, true, TPortShown::Connected},
+        {TPortCondition::Open, TOpenOutcome::Missing, false, TPortShown::Connected},
+        {TPortCondition::Gone, TOpenOutcome::Refused, true, TPortShown::Waiting},  // open until closed
+        {TPortCondition::Gone, TOpenOutcome::Opened, false, TPortShown::Waiting},
+        {TPortCondition::Closed, TOpenOutcome::Refused, true, TPortShown::Refused},  // a refusal first
+        {TPortCondition::Closed, TOpenOutcome::Refused, false, TPortShown::Refused},
+        {TPortCondition::Closed, TOpenOutcome::Missing, true, TPortShown::Several},
+        {TPortCondition::Closed, TOpenOutcome::Opened, true, TPortShown::Several},
+        {TPortCondition::Closed, TOpenOutcome::Missing, false, TPortShown::Waiting},
+        {TPortCondition::Closed, TOpenOutcome::Opened, false, TPortShown::Waiting},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PortShown(c.condition, c.lastOutcome, c.severalReaders), c.expected)
+            << static_cast<int>(c.condition) << " " << static_cast<int>(c.lastOutcome) << " " << c.severalReaders;
+    }
+}
+
 TEST(PortOpenMessage, TheTraySaysConnectedWaitingOrRefused) {
     EXPECT_EQ(TrayHint(7, TPortShown::Connected), "Velorin COM7 接続中");
     EXPECT_EQ(TrayHint(7, TPortShown::Waiting), "Velorin COM7 未接続 (接続を待っています)");

@@ -18,14 +18,20 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
 # The program's top-level X window: the one of its class (brisquet.exe) larger than an IME stub.
+# Looked for during 20 s, times VELORIN_WINE_TIME_SCALE on a slower runner.
 geometry=""
-for _ in $(seq 200); do
+deadline=$((SECONDS + 20 * ${VELORIN_WINE_TIME_SCALE:-1}))
+while ((SECONDS < deadline)); do
     geometry=$(xwininfo -display "$display" -root -tree 2>/dev/null |
         sed -n "s/.*(\"$class\" \"$class\")  *\([0-9]\{3,\}x[0-9]\{3,\}+[0-9-]*+[0-9-]*\).*/\1/p" | head -n 1)
     [[ -n $geometry ]] && break
     sleep 0.1
 done
-[[ -n $geometry ]] || { echo "$name's window did not appear on $display" >&2; exit 1; }
+if [[ -z $geometry ]]; then
+    echo "$name's window did not appear on $display within $((20 * ${VELORIN_WINE_TIME_SCALE:-1})) s; its windows:" >&2
+    xwininfo -display "$display" -root -tree 2>&1 | grep -i "$class" >&2 || true
+    exit 1
+fi
 sleep 1  # let it finish painting
 import -display "$display" -window root -crop "$geometry" +repage "$out"
 echo "$name's window ($geometry) saved to $out"
