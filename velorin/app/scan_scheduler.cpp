@@ -1,5 +1,7 @@
 #include "velorin/app/scan_scheduler.h"
 
+#include "platform/scoped_flag.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -20,20 +22,22 @@ void TScanScheduler::HandleScans() {
     posted_ = false;
     // Inside a block's typing: the handling up the stack takes what came, after that block.
     if (handling_) return;
-    handling_ = true;
-    // The loop below takes whatever is ready; the timer is set again for what is left.
-    seam_.StopScanTimer();
-    while (!seam_.ProgramEnding()) {
-        seam_.ReadWaitingBytes();
-        const std::optional<TScanBlock> block = assembler_.Next(seam_.ScanClockMs());
-        if (!block) break;
-        try {
-            seam_.RouteBlock(*block);
-        } catch (...) {
-            seam_.RouteFailed();
+    {
+        // Cleared however the loop ends: a handling left marked would type nothing ever again.
+        const plat::ScopedFlag handling(handling_);
+        // The loop below takes whatever is ready; the timer is set again for what is left.
+        seam_.StopScanTimer();
+        while (!seam_.ProgramEnding()) {
+            seam_.ReadWaitingBytes();
+            const std::optional<TScanBlock> block = assembler_.Next(seam_.ScanClockMs());
+            if (!block) break;
+            try {
+                seam_.RouteBlock(*block);
+            } catch (...) {
+                seam_.RouteFailed();
+            }
         }
     }
-    handling_ = false;
     seam_.BlocksRouted();
     if (seam_.ProgramEnding()) return;
     if (const std::optional<std::uint64_t> due = assembler_.NextDue()) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -264,6 +265,34 @@ TEST(ScanScheduler, TheTimerWaitsForTheNextDueBlockWithinOneMillisecondAndAMinut
     for (const Case& c : cases) {
         EXPECT_EQ(ScanTimerDelayMs(c.due, c.now), c.expected) << c.due << " at " << c.now;
     }
+}
+
+// A failure outside a block's typing (the read of waiting bytes runs out of memory) reaches the
+// message loop's error display; the scans that come after it are still typed.
+TEST(ScanScheduler, AFailureOutsideTheTypingLeavesNoHandlingBehind) {
+    struct FailingRead final : TScanSchedulerSeam {
+        TScanAssembler assembler{TScanLimits{.GapMs = 0}};
+        TScanScheduler scheduler{assembler, *this};
+        bool failRead = true;
+        std::vector<std::string> routed;
+        bool PostScanHandling() override { return true; }
+        void StartScanTimer(std::uint32_t) override {}
+        void StopScanTimer() override {}
+        bool ProgramEnding() override { return false; }
+        std::uint64_t ScanClockMs() override { return 0; }
+        void ReadWaitingBytes() override {
+            if (std::exchange(failRead, false)) throw std::bad_alloc();
+        }
+        void RouteBlock(const TScanBlock& block) override { routed.push_back(block.Bytes); }
+        void RouteFailed() override {}
+        void BlocksRouted() override {}
+    } window;
+    window.assembler.Add("4901234567894", 0);
+    window.scheduler.BytesAdded();
+    EXPECT_THROW(window.scheduler.HandleScans(), std::bad_alloc);
+    EXPECT_FALSE(window.scheduler.Handling());
+    window.scheduler.HandleScans();
+    EXPECT_EQ(window.routed, std::vector<std::string>{"4901234567894"});
 }
 
 }  // namespace
