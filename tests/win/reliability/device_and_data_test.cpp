@@ -247,7 +247,7 @@ int AnswerBoxesUntil(const ChildProcess& velorin, const Notepad& notepad, const 
     int boxes = 0;
     const auto start = std::chrono::steady_clock::now();
     auto quietSince = start;
-    while (std::chrono::steady_clock::now() - start < limit) {
+    while (std::chrono::steady_clock::now() - start < OnThisRunner(limit)) {
         const AnsweredBox box = AnswerMessageBox(velorin, std::chrono::milliseconds(200));
         const auto now = std::chrono::steady_clock::now();
         if (box.shown) {
@@ -255,7 +255,7 @@ int AnswerBoxesUntil(const ChildProcess& velorin, const Notepad& notepad, const 
             EXPECT_TRUE(allowed.count(box.text)) << "unexpected box: " << box.text;
             notepad.BringToFront();
             quietSince = now;
-        } else if (done() && now - quietSince > quiet) {
+        } else if (done() && now - quietSince > OnThisRunner(quiet)) {
             break;
         }
     }
