@@ -316,8 +316,8 @@ TEST_F(KeyInjectorTest, CountRepeatsTheWholeSequenceAndNothingBelowOne) {
 // target makes of that key joins its queue behind everything posted meanwhile.
 TEST_F(KeyInjectorTest, ACharacterMessageWaitsOnlyForAKeyBeforeIt) {
     FindTarget();
-    injector.PostChar(kTargetFocus, 0x82);
-    injector.PostChar(kTargetFocus, 0x00);
+    injector.TypeUnwatchedByte(kTargetFocus, 0x82);
+    injector.TypeUnwatchedByte(kTargetFocus, 0x00);
     EXPECT_EQ(port.log, (std::vector<std::string>{
                             "WM_CHAR 82 1 to 510 shift=0 ctrl=0", "process",
                             "WM_CHAR 0 1 to 510 shift=0 ctrl=0", "process",
@@ -327,7 +327,7 @@ TEST_F(KeyInjectorTest, ACharacterMessageWaitsOnlyForAKeyBeforeIt) {
     port.logRoundTrips = true;
     port.roundTripsUntilHung = 1;  // and a target that stops answering gets no more round trips
     injector.PostKey(kTargetFocus, 0x41, 1, false, false, false);
-    injector.PostChar(kTargetFocus, 0x62);
+    injector.TypeUnwatchedByte(kTargetFocus, 0x62);
     std::vector<std::string> tail(port.log.end() - 6, port.log.end());
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "pause", "pause", "round trip to 510 shift=0", "round trip to 510 shift=0",
