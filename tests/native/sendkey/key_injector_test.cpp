@@ -36,7 +36,7 @@ enum class LengthAnswer { exact, doubled, lagging, overshooting };
 // pause: all of them, which is what the pauses are for). It translates a key when it takes it,
 // with the Shift byte as it is at that moment, and the character joins the queue's end, as
 // TranslateMessage does. `typed` is every character it made, in order; for an edit control,
-// its text.
+// its text. `taken` is every message it took, with the Shift and Control bytes at that moment.
 class RecordingPort final : public KeyInputPort {
 public:
     std::vector<std::string> log;
@@ -54,6 +54,8 @@ public:
     std::mt19937* uneven = nullptr;  // set: each chance takes 0, 1 or 2 messages, at random
     std::deque<std::pair<std::uint32_t, std::uintptr_t>> queue;
     std::string typed;
+    std::vector<std::string> taken;
+    std::string typedAtErrorBox;  // what the target had typed when the error box was shown
     size_t longestQueue = 0;
     std::uint64_t clock = 0;
 
@@ -140,7 +142,10 @@ public:
         for (size_t i = 0; pausesTakeAll && i < kLag; ++i) Take(0);  // a long while
     }
     std::int16_t ScanCharacter(std::uint8_t c) override { return testing::UsLayoutScan(c); }
-    void ShowUnclosedBraceError() override { Add("error box"); }
+    void ShowUnclosedBraceError() override {
+        Add("error box");
+        typedAtErrorBox = typed;
+    }
     bool RoundTrip(WindowHandle window) override {
         if (logRoundTrips) Add("round trip to " + Hex(window) + " shift=" + Hex(state[kVkShift]));
         if (roundTripsUntilHung == 0) return false;
@@ -156,6 +161,8 @@ public:
         for (; messages > 0 && !queue.empty(); --messages) {
             const auto [message, wParam] = queue.front();
             queue.pop_front();
+            taken.push_back(MessageName(message) + " " + Hex(wParam) + " shift=" + Hex(state[kVkShift]) +
+                            " ctrl=" + Hex(state[kVkControl]));
             if (message == kWmKeyDown) {
                 const int shifted = (state[kVkShift] & 0x80) ? 0x100 : 0;
                 for (int c = 1; c < 256; ++c) {
@@ -247,23 +254,27 @@ TEST_F(KeyInjectorTest, FindFocusWindowAttachesOnlyToLookAtAnotherThreadsFocus) 
     EXPECT_TRUE(port.log.empty());
 }
 
-TEST_F(KeyInjectorTest, ShiftAndCtrlWrapTheKeyAndAreHeldInTheKeyboardState) {
+// Shift and Control go down around the key and are held in the keyboard state shared with the
+// target until it has taken the key, down and up; then they go back to 0.
+TEST_F(KeyInjectorTest, ShiftAndCtrlWrapTheKeyAndAreHeldInTheKeyboardStateUntilItIsTaken) {
     FindTarget();
     port.state[0x41] = 0x01;  // other bytes are left alone
     injector.PostKey(kTargetFocus, 0x41, 1, true, true, false);
-    EXPECT_EQ(port.log, (std::vector<std::string>{
-                            "attach 7->9 on",
-                            "process",
-                            "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0",
-                            "WM_KEYDOWN 11 1 to 510 shift=0 ctrl=0",
-                            "WM_KEYDOWN 41 1 to 510 shift=81 ctrl=81",
-                            "process",
-                            "pause",
-                            "WM_KEYUP 41 C0000001 to 510 shift=81 ctrl=81",
-                            "pause",
-                            "WM_KEYUP 11 C0000001 to 510 shift=81 ctrl=81",
-                            "WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=81",
-                        }));
+    EXPECT_EQ(port.log.front(), "attach 7->9 on");  // before the keyboard state is changed
+    EXPECT_EQ(port.Posts(), (std::vector<std::string>{
+                                "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0",
+                                "WM_KEYDOWN 11 1 to 510 shift=0 ctrl=0",
+                                "WM_KEYDOWN 41 1 to 510 shift=81 ctrl=81",
+                                "WM_KEYUP 41 C0000001 to 510 shift=81 ctrl=81",
+                                "WM_KEYUP 11 C0000001 to 510 shift=81 ctrl=81",
+                                "WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=81",
+                            }));
+    std::vector<std::string> keyTaken;
+    for (const std::string& message : port.taken) {
+        if (message.starts_with("WM_KEYDOWN 41 ") || message.starts_with("WM_KEYUP 41 ")) keyTaken.push_back(message);
+    }
+    EXPECT_EQ(keyTaken, (std::vector<std::string>{"WM_KEYDOWN 41 shift=81 ctrl=81", "WM_KEYUP 41 shift=81 ctrl=81"}));
+    EXPECT_EQ(port.typed, "A");
     EXPECT_EQ(port.state[kVkShift], 0);
     EXPECT_EQ(port.state[kVkControl], 0);
     EXPECT_EQ(port.state[0x41], 0x01);
@@ -286,14 +297,13 @@ TEST_F(KeyInjectorTest, ShiftAloneLeavesTheControlByteAlone) {
 TEST_F(KeyInjectorTest, AltIsALoneSystemKeyDownWhateverElseIsSet) {
     FindTarget();
     injector.PostKey(kTargetFocus, 0x46, 2, true, true, true);
-    EXPECT_EQ(port.log, (std::vector<std::string>{
-                            "attach 7->9 on",
-                            "process",
-                            "WM_SYSKEYDOWN 46 20000001 to 510 shift=0 ctrl=0",
-                            "attach 7->9 on",
-                            "process",
-                            "WM_SYSKEYDOWN 46 20000001 to 510 shift=0 ctrl=0",
-                        }));
+    EXPECT_EQ(port.Posts(), (std::vector<std::string>{
+                                "WM_SYSKEYDOWN 46 20000001 to 510 shift=0 ctrl=0",
+                                "WM_SYSKEYDOWN 46 20000001 to 510 shift=0 ctrl=0",
+                            }));
+    EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "attach 7->9 on"), 2);  // for each press
+    EXPECT_EQ(port.state[kVkShift], 0);
+    EXPECT_EQ(port.state[kVkControl], 0);
 }
 
 TEST_F(KeyInjectorTest, CountRepeatsTheWholeSequenceAndNothingBelowOne) {
@@ -303,36 +313,36 @@ TEST_F(KeyInjectorTest, CountRepeatsTheWholeSequenceAndNothingBelowOne) {
         EXPECT_TRUE(port.log.empty()) << "count " << count;
     }
     injector.PostKey(kTargetFocus, 9, 3, false, false, false);
-    const std::vector<std::string> once{
-        "attach 7->9 on", "process", "WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "process",
-        "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0",
-    };
+    const std::vector<std::string> once{"WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0",
+                                        "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0"};
     std::vector<std::string> thrice;
     for (int i = 0; i < 3; ++i) thrice.insert(thrice.end(), once.begin(), once.end());
-    EXPECT_EQ(port.log, thrice);
+    EXPECT_EQ(port.Posts(), thrice);
+    EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "attach 7->9 on"), 3);  // for each press
 }
 
 // A character message needs no clock, unless a key went out before it: the character the
-// target makes of that key joins its queue behind everything posted meanwhile.
+// target makes of that key joins its queue behind everything posted meanwhile. A target that
+// stops answering round trips gets no more of them.
 TEST_F(KeyInjectorTest, ACharacterMessageWaitsOnlyForAKeyBeforeIt) {
     FindTarget();
-    injector.PostChar(kTargetFocus, 0x82);
-    injector.PostChar(kTargetFocus, 0x00);
-    EXPECT_EQ(port.log, (std::vector<std::string>{
-                            "WM_CHAR 82 1 to 510 shift=0 ctrl=0", "process",
-                            "WM_CHAR 0 1 to 510 shift=0 ctrl=0", "process",
-                        }));
+    injector.TypeUnwatchedByte(kTargetFocus, 0x82);
+    injector.TypeUnwatchedByte(kTargetFocus, 0x00);
+    EXPECT_EQ(port.Posts(),
+              (std::vector<std::string>{"WM_CHAR 82 1 to 510 shift=0 ctrl=0", "WM_CHAR 0 1 to 510 shift=0 ctrl=0"}));
+    EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "pause"), 0);
 
-    port.log.clear();
-    port.logRoundTrips = true;
-    port.roundTripsUntilHung = 1;  // and a target that stops answering gets no more round trips
-    injector.PostKey(kTargetFocus, 0x41, 1, false, false, false);
-    injector.PostChar(kTargetFocus, 0x62);
-    std::vector<std::string> tail(port.log.end() - 6, port.log.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "pause", "pause", "round trip to 510 shift=0", "round trip to 510 shift=0",
-                        "WM_CHAR 62 1 to 510 shift=0 ctrl=0", "process",
-                    }));
+    RecordingPort hanging;
+    hanging.logRoundTrips = true;
+    hanging.roundTripsUntilHung = 1;
+    KeyInjector typing(hanging);
+    ASSERT_EQ(typing.FindFocusWindow(), kTargetFocus);
+    typing.PostKey(kTargetFocus, 0x41, 1, false, false, false);
+    typing.TypeUnwatchedByte(kTargetFocus, 0x62);
+    hanging.Take(hanging.queue.size() * 2);
+    EXPECT_EQ(hanging.typed, "ab");
+    EXPECT_EQ(std::count(hanging.log.begin(), hanging.log.end(), "round trip to 510 shift=0"), 2)
+        << "one answered, one not, and no more";
 }
 
 // Whatever the target: an edit control whose text shows each character, or a window that gives
@@ -616,25 +626,34 @@ TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtThe
                             }));
 }
 
+// Whatever end the parse comes to, everything typed is in before the string counts as typed
+// (and before an unclosed brace's box), and the attachment is undone last.
 TEST_F(KeyInjectorTest, EveryEndOfTheParseUndoesTheAttachment) {
     struct Case {
         std::string keys;
         TKeyParseEnd end;
-        std::vector<std::string> tail;  // the last lines of the log
+        bool errorBox;
+        std::string typed;
     };
     const Case cases[] = {
-        {"", TKeyParseEnd::kpeEndOfString, {"activate 510", "attach 7->9 off"}},
-        {"a{b", TKeyParseEnd::kpeUnclosedBrace, {"pause", "error box", "attach 7->9 off"}},
-        {"a{TAB x}b", TKeyParseEnd::kpeBadCount, {"pause", "attach 7->9 off"}},
+        {"", TKeyParseEnd::kpeEndOfString, false, ""},
+        {"a{b", TKeyParseEnd::kpeUnclosedBrace, true, "a"},
+        {"a{TAB x}b", TKeyParseEnd::kpeBadCount, false, "a"},
     };
     for (const Case& c : cases) {
-        port.log.clear();
-        const TKeyParseResult result = injector.SendKeys(c.keys);
+        RecordingPort target;
+        target.takesPerChance = 0;  // it takes its messages in the pauses only
+        KeyInjector typing(target);
+        const TKeyParseResult result = typing.SendKeys(c.keys);
         EXPECT_EQ(result.End, c.end) << c.keys;
-        ASSERT_GE(port.log.size(), c.tail.size()) << c.keys;
-        EXPECT_EQ(std::vector<std::string>(port.log.end() - static_cast<std::ptrdiff_t>(c.tail.size()), port.log.end()),
-                  c.tail)
-            << c.keys;
+        EXPECT_EQ(target.typed, c.typed) << c.keys;
+        EXPECT_TRUE(target.queue.empty()) << c.keys;
+        EXPECT_EQ(std::count(target.log.begin(), target.log.end(), "error box"), c.errorBox ? 1 : 0) << c.keys;
+        if (c.errorBox) {
+            EXPECT_EQ(target.typedAtErrorBox, c.typed) << c.keys;
+        }
+        ASSERT_FALSE(target.log.empty()) << c.keys;
+        EXPECT_EQ(target.log.back(), "attach 7->9 off") << c.keys;
     }
 }
 

@@ -1,0 +1,89 @@
+#pragma once
+// A typing target seen only through its signs, for the tests of InFlightLedger and TextWatch.
+//
+// Its text is `text` units long, and `queued` units posted to it wait in its queue: each doze
+// takes `takesPerDoze` of them, each round trip `takesPerRoundTrip`, each pause all of them. Each
+// look at the text answers the next of `lengths` while any are scripted (the last one for ever),
+// else the true length; each question about the selection the next of `nothingSelected` likewise.
+// Every call is logged; the clock moves 100 µs a look or round trip, 1 ms a doze, 10 ms a pause.
+
+#include "velorin/sendkey/target_signs.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace velorin::testing {
+
+inline constexpr WindowHandle kSignsTarget = 0x510;
+
+class TargetSignsFake final : public TargetSignsPort {
+public:
+    std::vector<std::string> log;
+    bool holdsText = true;
+    std::int64_t text = 0;
+    std::int64_t queued = 0;
+    std::int64_t takesPerDoze = 1;
+    std::int64_t takesPerRoundTrip = 0;
+    std::deque<std::int64_t> lengths;
+    std::deque<bool> nothingSelected{false};
+    int roundTripsUntilHung = -1;  // -1: it always answers
+    std::uint64_t clock = 0;
+
+    void KeyPause() override {
+        log.push_back("pause");
+        clock += 10000;
+        Take(queued);
+    }
+    bool RoundTrip(WindowHandle) override {
+        log.push_back("round trip");
+        clock += 100;
+        if (roundTripsUntilHung == 0) return false;
+        if (roundTripsUntilHung > 0) --roundTripsUntilHung;
+        Take(takesPerRoundTrip);
+        return true;
+    }
+    bool TextLength(WindowHandle, std::int64_t& length) override {
+        log.push_back("text?");
+        clock += 100;
+        if (!holdsText) return false;
+        length = lengths.empty() ? text : Next(lengths);
+        return true;
+    }
+    bool NothingSelected(WindowHandle, std::int64_t) override {
+        log.push_back("selection?");
+        return Next(nothingSelected);
+    }
+    void Doze() override {
+        log.push_back("doze");
+        clock += 1000;
+        Take(takesPerDoze);
+    }
+    std::uint64_t Microseconds() override { return clock; }
+
+    void Take(std::int64_t units) {
+        units = std::min(units, queued);
+        queued -= units;
+        text += units;
+    }
+    long Count(const std::string& line) const { return std::count(log.begin(), log.end(), line); }
+    // No two looks at the text without a doze between them.
+    bool LooksAreDozedApart() const {
+        for (std::size_t i = 1; i < log.size(); ++i) {
+            if (log[i] == "text?" && log[i - 1] == "text?") return false;
+        }
+        return true;
+    }
+
+private:
+    template <typename T>
+    static T Next(std::deque<T>& script) {
+        const T value = script.front();
+        if (script.size() > 1) script.pop_front();
+        return value;
+    }
+};
+
+}  // namespace velorin::testing

@@ -1,0 +1,157 @@
+#include "velorin/sendkey/text_watch.h"
+
+#include "target_signs_fake.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velorin {
+namespace {
+
+using testing::kSignsTarget;
+using testing::TargetSignsFake;
+
+constexpr std::uint64_t kMs = 1000;
+
+// One wait for characters after the length was read as 10. Whatever the text answers, the wait
+// ends on what it proves or gives up within its bounds, and never looks twice without a doze.
+TEST(TextWatch, AWaitEndsOnWhatTheTextProvesAndGivesUpWithinItsBounds) {
+    std::vector<std::int64_t> wandering;  // someone else typing and deleting a character
+    for (int i = 0; i < 20000; ++i) wandering.push_back(10 + i % 2);
+    struct Case {
+        const char* rule;
+        bool selectionMayGo;                // the control could not say that nothing is selected
+        std::vector<std::int64_t> lengths;  // what the looks answer, the last for ever
+        bool nothingSelectedWhenShorter;
+        int onTheirWay;
+        int mayStillCome;
+        std::optional<int> left;  // what is still on its way when it ends; none: gave up
+        std::uint64_t atMost;     // the wait took no longer (and with `left` none, no less than atLeast)
+        std::uint64_t atLeast;
+    };
+    const Case cases[] = {
+        {"ends once the text holds everything", false, {10, 11, 13}, false, 3, 0, 0, 5 * kMs, 0},
+        {"ends once no more than may still come are to come", false, {10, 20, 30}, false, 40, 20, 20, 5 * kMs, 0},
+        {"distrusts a length longer than possible", false, {14}, false, 3, 0, std::nullopt, 1 * kMs, 0},
+        {"counts a replaced selection where one may be", true, {10, 1}, true, 3, 0, 0, 5 * kMs, 0},
+        {"but not where nothing was selected", false, {10, 1}, true, 3, 0, std::nullopt, 5 * kMs, 0},
+        {"nor while some text is still selected", true, {10, 1}, false, 3, 0, std::nullopt, 5 * kMs, 0},
+        {"gives up after 500 ms without progress", false, {10, 11}, false, 3, 0, std::nullopt, 510 * kMs, 500 * kMs},
+        {"gives up after 5 s however the text changes", false, wandering, false, 3, 0, std::nullopt, 5010 * kMs,
+         5000 * kMs},
+    };
+    for (const Case& c : cases) {
+        TargetSignsFake port;
+        port.text = 10;
+        port.nothingSelected = {!c.selectionMayGo, c.nothingSelectedWhenShorter};
+        TextWatch watch(port);
+        watch.Begin(kSignsTarget);
+        watch.ReadLength(kSignsTarget);
+        ASSERT_TRUE(watch.Known()) << c.rule;
+        ASSERT_EQ(watch.SelectionMayGo(), c.selectionMayGo) << c.rule;
+        port.log.clear();
+        port.lengths.assign(c.lengths.begin(), c.lengths.end());
+        const std::uint64_t start = port.clock;
+
+        const std::optional<int> left = watch.WaitForCharacters(kSignsTarget, c.onTheirWay, c.mayStillCome, false);
+
+        EXPECT_EQ(left, c.left) << c.rule;
+        EXPECT_EQ(watch.Tracked(), c.left.has_value()) << c.rule << ": a text that gave up is not watched again";
+        EXPECT_LE(port.clock - start, c.atMost) << c.rule;
+        EXPECT_GE(port.clock - start, c.atLeast) << c.rule;
+        EXPECT_TRUE(port.LooksAreDozedApart()) << c.rule;
+    }
+}
+
+// A text that reads whole may count more than we do (twice, say) and be only half way: it is
+// looked at once more, until a character waited for alone grew it by just what we count. That
+// proof holds for its target, from string to string, and for no other.
+TEST(TextWatch, AWholeTextEndsAWaitAtFirstSightOnlyOnceItsUnitsAreProven) {
+    TargetSignsFake port;
+    port.text = 10;
+    TextWatch watch(port);
+    struct Step {
+        const char* what;
+        WindowHandle begin;  // a new string to this target first; 0: none
+        bool alone;
+        long looks;  // to end the wait for one character that is already in
+    };
+    const Step steps[] = {
+        {"unproven", kSignsTarget, false, 2},
+        {"a character alone, still unproven", 0, true, 2},
+        {"proven", 0, false, 1},
+        {"proven for the next string", kSignsTarget, false, 1},
+        {"another target", kSignsTarget + 1, false, 2},
+    };
+    for (const Step& step : steps) {
+        if (step.begin != 0) {
+            watch.Begin(step.begin);
+            watch.ReadLength(step.begin);
+        }
+        port.text += 1;  // the character is in before the wait looks
+        port.log.clear();
+        EXPECT_EQ(watch.WaitForCharacters(kSignsTarget, 1, 0, step.alone), 0) << step.what;
+        EXPECT_EQ(port.Count("text?"), step.looks) << step.what;
+    }
+}
+
+// After keys the text does not count, the text is watched for their effect: the length is known
+// again once it changed. One key's wait gives up after 100 ms, a string's keys' after 300 ms.
+TEST(TextWatch, TheEffectOfAnUncountedKeyIsAwaitedWithinItsAllowance) {
+    struct Case {
+        const char* rule;
+        std::vector<std::int64_t> lengths;  // after the length before the keys was noted (10)
+        int keys;                           // keys whose effect is awaited in turn
+        bool known;                         // the length is known afterwards
+        std::uint64_t atLeast, atMost;      // the time the waits took together
+    };
+    const Case cases[] = {
+        {"ends when the text changes", {10, 10, 12}, 1, true, 0, 5 * kMs},
+        {"gives up after 100 ms", {10}, 1, false, 100 * kMs, 105 * kMs},
+        {"a string's keys get 300 ms together", {10}, 5, false, 300 * kMs, 305 * kMs},
+    };
+    for (const Case& c : cases) {
+        TargetSignsFake port;
+        port.text = 10;
+        TextWatch watch(port);
+        watch.Begin(kSignsTarget);
+        port.lengths.assign(c.lengths.begin(), c.lengths.end());
+        const std::uint64_t start = port.clock;
+        for (int key = 0; key < c.keys; ++key) {
+            watch.NoteLengthBeforeKey(kSignsTarget);
+            port.log.clear();
+            watch.AwaitKeyEffect(kSignsTarget);
+            EXPECT_TRUE(port.LooksAreDozedApart()) << c.rule;
+        }
+        EXPECT_EQ(watch.Known(), c.known) << c.rule;
+        EXPECT_GE(port.clock - start, c.atLeast) << c.rule;
+        EXPECT_LE(port.clock - start, c.atMost) << c.rule;
+        if (!c.known) continue;
+        // The changed length is the base of the next characters: 12 and one more is everything.
+        port.lengths = {13};
+        EXPECT_EQ(watch.WaitForCharacters(kSignsTarget, 1, 1, false), 0) << c.rule;
+    }
+
+    // Without a key noted before, nothing is awaited; the next string has its whole allowance.
+    TargetSignsFake port;
+    port.text = 10;
+    TextWatch watch(port);
+    watch.Begin(kSignsTarget);
+    watch.AwaitKeyEffect(kSignsTarget);
+    EXPECT_EQ(port.Count("text?"), 0);
+    for (int key = 0; key < 4; ++key) {
+        watch.NoteLengthBeforeKey(kSignsTarget);
+        watch.AwaitKeyEffect(kSignsTarget);
+    }
+    watch.Begin(kSignsTarget);
+    const std::uint64_t start = port.clock;
+    watch.NoteLengthBeforeKey(kSignsTarget);
+    watch.AwaitKeyEffect(kSignsTarget);
+    EXPECT_GE(port.clock - start, 100 * kMs);
+}
+
+}  // namespace
+}  // namespace velorin

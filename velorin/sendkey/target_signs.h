@@ -1,0 +1,42 @@
+#pragma once
+// What a typing target shows of how far it has got with the messages posted to it, and the
+// waits between two looks: the part of KeyInputPort that InFlightLedger and TextWatch use.
+
+#include "velorin/sendkey/delivery_failure.h"
+
+#include <cstdint>
+
+namespace velorin {
+
+// What a target's text length counts: an ANSI window's bytes (a double-byte character is two),
+// a Unicode window's UTF-16 units (every character of code page 932 is one).
+enum class TTextUnit : std::uint8_t { tuByte, tuUtf16 };
+
+class TargetSignsPort {
+public:
+    virtual ~TargetSignsPort() = default;
+    // A short fixed wait that handles none of our messages, so that a target that gives no sign
+    // of taking its keys can take them while the keyboard state still fits them. It leaves the
+    // processor to others.
+    virtual void KeyPause() = 0;
+    // Sends the target a message that does nothing and waits, bounded, until its thread has
+    // handled it; false when it did not in time. A thread handles sent messages whenever it looks
+    // at its queue, so round trips keep its queue short, but they are no promise that it has
+    // taken a given key: Wine's notepad answers many of them while it works on one character.
+    virtual bool RoundTrip(WindowHandle) { return true; }
+    // For a target that holds text (an edit control): its length in the units TextUnit names,
+    // asked of it and answered when it next looks at its queue. False for any other target, and
+    // when it does not answer in time.
+    virtual bool TextLength(WindowHandle, std::int64_t& /*length*/) { return false; }
+    // The units of the target's TextLength, the same for the whole string.
+    virtual TTextUnit TextUnit(WindowHandle) { return TTextUnit::tuByte; }
+    // True when the target (an edit control `textLength` long) says nothing in it is selected,
+    // so that a character adds to its text instead of replacing some. False when unsure.
+    virtual bool NothingSelected(WindowHandle, std::int64_t /*textLength*/) { return false; }
+    // About a millisecond in which the target is left alone.
+    virtual void Doze() {}
+    // A steady clock in microseconds.
+    virtual std::uint64_t Microseconds() { return 0; }
+};
+
+}  // namespace velorin
