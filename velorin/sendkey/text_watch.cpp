@@ -9,10 +9,24 @@ void TextWatch::Begin(WindowHandle target) {
     known_ = false;
     selectionMayGo_ = false;
     effectAwaited_ = false;
-    effectWaitLeft_ = kKeyEffectsPerStringMicroseconds;
     unit_ = port_.TextUnit(target);
-    if (target != unitsTarget_) unitsProven_ = false;
+    if (target != unitsTarget_) {
+        unitsProven_ = false;
+        pace_ = 0;
+    }
     unitsTarget_ = target;
+    effectWaitLeft_ = std::min(std::max(kKeyEffectsPerStringMicroseconds, 3 * KeyEffectBound()),
+                               kLongestTextWaitMicroseconds);
+}
+
+void TextWatch::NoteStep(std::uint64_t microseconds) { pace_ = std::max(microseconds, pace_ - pace_ / 8); }
+
+std::uint64_t TextWatch::NoProgressBound() const {
+    return std::min(std::max(kTextTimeoutMicroseconds, kStepsOfPacePerWait * pace_), kLongestTextWaitMicroseconds);
+}
+
+std::uint64_t TextWatch::KeyEffectBound() const {
+    return std::min(std::max(kKeyEffectMicroseconds, kStepsOfPacePerWait * pace_), kLongestTextWaitMicroseconds);
 }
 
 void TextWatch::ReadLength(WindowHandle target) {
@@ -39,15 +53,18 @@ void TextWatch::AwaitKeyEffect(WindowHandle target) {
     effectAwaited_ = false;
     if (!tracked_) return;  // a text that proved no proof is not waited on
     const std::uint64_t start = port_.Microseconds();
-    const std::uint64_t longest = std::min(kKeyEffectMicroseconds, effectWaitLeft_);
+    const std::uint64_t longest = std::min(KeyEffectBound(), effectWaitLeft_);
     std::int64_t length = lengthBeforeKeys_;
     bool changed = false;
-    while (!changed && port_.Microseconds() - start < longest && port_.TextLength(target, length)) {
-        changed = length != lengthBeforeKeys_;
+    while (!changed && port_.Microseconds() - start < longest) {
+        // Unanswered: busy, or gone; either way no change seen.
+        changed = port_.TextLength(target, length) && length != lengthBeforeKeys_;
         if (!changed) port_.Doze();
     }
-    effectWaitLeft_ -= std::min(effectWaitLeft_, port_.Microseconds() - start);
+    const std::uint64_t waited = port_.Microseconds() - start;
+    effectWaitLeft_ -= std::min(effectWaitLeft_, waited);
     if (!changed) return;
+    NoteStep(waited);
     // One key at a time goes out unwatched, and its effect comes at once: the text is whole.
     base_ = length;
     known_ = true;
@@ -64,12 +81,20 @@ std::optional<int> TextWatch::WaitForCharacters(WindowHandle target, int onTheir
     bool lookedAgain = false;  // the text read whole, and is looked at once more
     for (bool first = true; port_.Microseconds() - start < kLongestTextWaitMicroseconds; first = false) {
         if (!first) port_.Doze();
-        if (!port_.TextLength(target, length) || length > whole) break;
-        if (length < base_) {
+        const bool answered = port_.TextLength(target, length);
+        if (!answered) length = seen;  // busy, or gone: a look without progress either way
+        if (answered && length > whole) break;
+        if (answered && length < base_) {
             replaced = selectionMayGo_ && port_.NothingSelected(target, length);
             break;
         }
-        if (whole - length <= mayStillCome) {
+        const std::uint64_t now = port_.Microseconds();
+        if (length != seen) {
+            NoteStep(now - lastProgress);
+            seen = length;
+            lastProgress = now;
+        }
+        if (answered && whole - length <= mayStillCome) {
             in = mayStillCome > 0 || unitsProven_ || lookedAgain;
             if (in) break;
             lookedAgain = true;
@@ -77,13 +102,7 @@ std::optional<int> TextWatch::WaitForCharacters(WindowHandle target, int onTheir
         }
         // A text that keeps changing without ever holding our characters (another hand at work
         // in it) is not followed for ever either: the loop's bound.
-        const std::uint64_t now = port_.Microseconds();
-        if (length != seen) {
-            seen = length;
-            lastProgress = now;
-        } else if (now - lastProgress >= kTextTimeoutMicroseconds) {
-            break;
-        }
+        if (now - lastProgress >= NoProgressBound()) break;
     }
     if (!in && !replaced) {
         tracked_ = false;      // the pauses from here on

@@ -15,8 +15,12 @@
 //     larger than the text, asked across ANSI and Unicode, and someone else may be typing), or
 //     shorter than before the characters, unless a selection may have been there and now none is
 //     (it was replaced: everything is in);
-//   - after kTextTimeoutMicroseconds (500 ms) in which the length did not change;
+//   - after kTextTimeoutMicroseconds (500 ms) in which the length did not change, or four of
+//     the target's recent steps if that is longer (below);
 //   - after kLongestTextWaitMicroseconds (5 s) however the length changes meanwhile.
+//   A look the target leaves unanswered (busy beyond the question's time limit) is a look
+//   without progress: a busy target is waited for, one that has taken everything and shows
+//   nothing is not.
 //   While the units are unproven, a wait for everything (`mayStillCome` 0) that finds the text
 //   whole looks once more before it ends: a length that counts more than we do (twice, say) reads
 //   whole while half the characters are still on their way, and has gone on past it by then.
@@ -24,7 +28,14 @@
 //   once the length differs from the one noted before them; then the length is known again. It
 //   gives up after kKeyEffectMicroseconds (100 ms), and a string's keys together get no more than
 //   kKeyEffectsPerStringMicroseconds (300 ms): most such keys change nothing (arrows, Ctrl+A, keys
-//   no layout has), and a block of random bytes holds hundreds of them.
+//   no layout has), and a block of random bytes holds hundreds of them. For a slow target, four
+//   of its recent steps a key and three times that a string, when those are longer.
+// A target's pace: the slowest step it took lately (from one change of its text to the next, or
+// from a key to its effect), forgotten an eighth a step, for as long as the strings go to it.
+// Every bound is at most the longest wait, 5 s. A slow target (a busy point-of-sale program, an
+// emulated machine) outlasts the pauses: a text given up on would leave the next capital to them,
+// to be read without its Shift, and an Enter not yet taken would let the next scan's first
+// character in before it.
 // Every look at the text is a message the target handles between its keys: within a wait, each
 // look after the first comes after a Doze, so that a character it refuses costs no spinning.
 
@@ -39,6 +50,7 @@ inline constexpr std::uint64_t kTextTimeoutMicroseconds = 500000;
 inline constexpr std::uint64_t kLongestTextWaitMicroseconds = 5000000;
 inline constexpr std::uint64_t kKeyEffectMicroseconds = 100000;
 inline constexpr std::uint64_t kKeyEffectsPerStringMicroseconds = 300000;
+inline constexpr std::uint64_t kStepsOfPacePerWait = 4;
 
 class TextWatch {
 public:
@@ -74,6 +86,12 @@ public:
     std::optional<int> WaitForCharacters(WindowHandle target, int onTheirWay, int mayStillCome, bool alone);
 
 private:
+    // Notes a step of the target's: the pace takes the slower of it and itself less an eighth.
+    void NoteStep(std::uint64_t microseconds);
+    // The bounds above, for this target's pace.
+    std::uint64_t NoProgressBound() const;
+    std::uint64_t KeyEffectBound() const;
+
     TargetSignsPort& port_;
     bool tracked_ = false;
     bool known_ = false;
@@ -85,6 +103,7 @@ private:
     bool effectAwaited_ = false;          // keys the text does not count went out...
     std::int64_t lengthBeforeKeys_ = 0;   // ... when it was this long
     std::uint64_t effectWaitLeft_ = 0;    // microseconds this string may still spend on their effects
+    std::uint64_t pace_ = 0;              // microseconds: unitsTarget_'s slowest recent step
 };
 
 }  // namespace velorin

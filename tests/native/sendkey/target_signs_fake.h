@@ -5,6 +5,9 @@
 // takes `takesPerDoze` of them, each round trip `takesPerRoundTrip`, each pause all of them. Each
 // look at the text answers the next of `lengths` while any are scripted (the last one for ever),
 // else the true length; each question about the selection the next of `nothingSelected` likewise.
+// A slow target's units may instead be scripted by the time they come: `comesAt` holds, in
+// order, the clock at which each next unit is in the text. `looksUnanswered` looks go unanswered
+// first (a target busy beyond the question's time limit).
 // Every call is logged; the clock moves 100 µs a look or round trip, 1 ms a doze, 10 ms a pause.
 
 #include "velorin/sendkey/target_signs.h"
@@ -30,6 +33,8 @@ public:
     std::deque<std::int64_t> lengths;
     std::deque<bool> nothingSelected{false};
     int roundTripsUntilHung = -1;  // -1: it always answers
+    std::deque<std::uint64_t> comesAt;
+    int looksUnanswered = 0;
     std::uint64_t clock = 0;
 
     void KeyPause() override {
@@ -49,6 +54,11 @@ public:
         log.push_back("text?");
         clock += 100;
         if (!holdsText) return false;
+        if (looksUnanswered > 0) {
+            --looksUnanswered;
+            return false;
+        }
+        for (; !comesAt.empty() && comesAt.front() <= clock; comesAt.pop_front()) ++text;
         length = lengths.empty() ? text : Next(lengths);
         return true;
     }

@@ -153,5 +153,47 @@ TEST(TextWatch, TheEffectOfAnUncountedKeyIsAwaitedWithinItsAllowance) {
     EXPECT_GE(port.clock - start, 100 * kMs);
 }
 
+// A slow target (a busy point-of-sale program, an emulated machine) takes its characters at its
+// own pace. The bounds grow with the slowest step it took lately: a stall longer than 500 ms but
+// within four of its steps is waited out, and so is an Enter's effect that comes after 100 ms;
+// a look it leaves unanswered while it works is one more look without progress, not the end of
+// the watch. Given up, the text would leave a capital to the pauses, which such a target outlasts.
+TEST(TextWatch, ASlowTargetsPaceWidensTheBoundsOfTheWaits) {
+    TargetSignsFake port;
+    port.text = 10;
+    TextWatch watch(port);
+    watch.Begin(kSignsTarget);
+    watch.ReadLength(kSignsTarget);
+    for (const std::uint64_t stepMs : {300, 300, 300, 700}) {
+        port.comesAt = {port.clock + stepMs * kMs};
+        EXPECT_EQ(watch.WaitForCharacters(kSignsTarget, 1, 0, false), 0) << "a character after " << stepMs << " ms";
+    }
+    port.looksUnanswered = 3;
+    port.comesAt = {port.clock + 300 * kMs};
+    EXPECT_EQ(watch.WaitForCharacters(kSignsTarget, 1, 0, false), 0) << "looks unanswered meanwhile";
+    watch.NoteLengthBeforeKey(kSignsTarget);
+    port.comesAt = {port.clock + 250 * kMs, port.clock + 250 * kMs};  // the Enter's CR LF
+    watch.AwaitKeyEffect(kSignsTarget);
+    EXPECT_TRUE(watch.Known()) << "the Enter's effect after 250 ms";
+    ASSERT_TRUE(watch.Tracked());
+
+    // Its bounds still hold: a character that never comes is given up on within the longest wait.
+    const std::uint64_t start = port.clock;
+    EXPECT_EQ(watch.WaitForCharacters(kSignsTarget, 1, 0, false), std::nullopt);
+    EXPECT_LE(port.clock - start, kLongestTextWaitMicroseconds + 10 * kMs);
+
+    // And a quick target's are what they always were.
+    TargetSignsFake quick;
+    quick.text = 10;
+    TextWatch quickWatch(quick);
+    quickWatch.Begin(kSignsTarget);
+    quickWatch.ReadLength(kSignsTarget);
+    quick.comesAt = {quick.clock + 5 * kMs};
+    EXPECT_EQ(quickWatch.WaitForCharacters(kSignsTarget, 1, 0, false), 0);
+    const std::uint64_t quickStart = quick.clock;
+    EXPECT_EQ(quickWatch.WaitForCharacters(kSignsTarget, 1, 0, false), std::nullopt);
+    EXPECT_LE(quick.clock - quickStart, kTextTimeoutMicroseconds + 10 * kMs);
+}
+
 }  // namespace
 }  // namespace velorin
