@@ -175,27 +175,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     }
     case WM_ACTIVATE:
-        // Keep the keyboard focus on the control that had it, as a dialog does.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            HWND focus = ::GetFocus();
-            if (focus && ::IsChild(handle_, focus)) lastFocus_ = focus;
-        } else if (HWND target = lastFocus_ ? lastFocus_ : FirstTabStop()) {
-            ::SetFocus(target);
-            return 0;
-        }
+        if (KeepFocus(LOWORD(wParam) != WA_INACTIVE)) return 0;
         break;
-    case WM_ENABLE:
-        // A modal box of ours disables us while it is up. One without an owner would stay
-        // hidden behind a stay-on-top form, so the form steps down from the topmost band. It
-        // steps up again once the box is gone: while a box it owns still exists, the system
-        // keeps the form below it and so out of the band.
-        if (args_.stayOnTop && !wParam) {
-            steppedDown_ = true;
-            ::SetWindowPos(handle_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        } else if (wParam && steppedDown_) {
-            ::PostMessageW(handle_, RestoreTopMostMessage(), 0, 0);
-        }
-        break;
+    case WM_ENABLE: LeaveTopBandForBoxes(wParam != 0); break;
     case WM_CLOSE: {
         TCloseAction action = TCloseAction::caHide;
         FormClose(action);
@@ -224,6 +206,33 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return WndProc(message, wParam, lParam);
+}
+
+// Keeps the keyboard focus on the control that had it, as a dialog does: noted when the form is
+// left, given back when it is activated. True when it was given back.
+bool TForm::KeepFocus(bool activated) {
+    if (!activated) {
+        HWND focus = ::GetFocus();
+        if (focus && ::IsChild(handle_, focus)) lastFocus_ = focus;
+        return false;
+    }
+    HWND target = lastFocus_ ? lastFocus_ : FirstTabStop();
+    if (!target) return false;
+    ::SetFocus(target);
+    return true;
+}
+
+// A modal box of ours disables us while it is up. One without an owner would stay hidden behind
+// a stay-on-top form, so the form steps down from the topmost band. It steps up again once the
+// box is gone: while a box it owns still exists, the system keeps the form below it and so out
+// of the band.
+void TForm::LeaveTopBandForBoxes(bool enabled) {
+    if (args_.stayOnTop && !enabled) {
+        steppedDown_ = true;
+        ::SetWindowPos(handle_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else if (enabled && steppedDown_) {
+        ::PostMessageW(handle_, RestoreTopMostMessage(), 0, 0);
+    }
 }
 
 int TForm::AddControl(TControl* control) {

@@ -73,6 +73,8 @@ private:
     TControl* FindControl(HWND child) const;
     void ArrangeTabOrder();
     HWND FirstTabStop() const;
+    bool KeepFocus(bool activated);
+    void LeaveTopBandForBoxes(bool enabled);
     void ApplyDpi(int dpi, const RECT* suggested);
     SIZE WindowSizeForClient() const;
 

@@ -41,6 +41,7 @@ public:
 
 private:
     // Handlers, named after the control and the event.
+    void WireEvents();
     void FormCreate();
     void FormActivate();
     void FormDestroy();

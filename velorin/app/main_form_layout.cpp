@@ -108,6 +108,12 @@ TfrmMain::TfrmMain()
     btnReload.SetHint("ポートを再検索･再接続します");
     Image1.SetPicture(LoadPicture(IDB_HELP));
 
+    WireEvents();
+    FormCreate();
+}
+
+// The designer's event table: which handler each control, menu item and the tray icon call.
+void TfrmMain::WireEvents() {
     for (plat::TComboBox* list : {&cbbPortName, &cbbBitRate, &cbbCharSize, &cbbParity, &cbbStopBit, &cbbFlowCtrl}) {
         list->OnChange = [this](plat::TControl& sender) { cbbPortNameChange(sender); };
     }
@@ -125,7 +131,6 @@ TfrmMain::TfrmMain()
         Show();
         ::SetForegroundWindow(Handle());
     };
-    FormCreate();
 }
 
 TfrmMain::~TfrmMain() {

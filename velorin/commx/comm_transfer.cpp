@@ -54,6 +54,42 @@ private:
     std::uint64_t arrived_ = 0;
 };
 
+// One look while polling: a character counts as arrived when more bytes have come in all than at
+// the last look, a break when the line errors say so. A port that does not answer has gone: it
+// is reported, and the thread waits for Close.
+void PollOnce(CommDriver& driver, PortHandle port, CommIo& wake, ArrivalCounter& counter, CommNotifier& notifier) {
+    std::uint32_t errors = 0;
+    bool arrived = false;
+    if (!counter.Look(port, errors, arrived)) {
+        notifier.Notify(CXM_GONE, 0);
+        driver.WaitIo(wake, -1);
+        return;
+    }
+    ReportWake(errors, ((errors & kCeBreak) ? kEvBreak : 0u) | (arrived ? kEvRxChar : 0u), notifier);
+}
+
+// After a wait that brought no event: true when the port still answers and is to be polled from
+// now on; false when it has gone, which is reported before the thread waits for Close.
+bool PollFromNowOn(CommDriver& driver, PortHandle port, CommIo& wake, CommNotifier& notifier) {
+    std::uint32_t errors = 0, inQueue = 0;
+    if (driver.ClearCommError(port, errors, inQueue)) {
+        ReportWake(errors, 0, notifier);
+        return true;
+    }
+    notifier.Notify(CXM_GONE, 0);
+    driver.WaitIo(wake, -1);
+    return false;
+}
+
+// Ends a background wait that may still be pending; its record must not go before it has.
+void EndBackgroundWait(CommDriver& driver, PortHandle port, CommIo& wake, bool waitMayRun) {
+    driver.SetCommMask(port, 0);
+    std::uint32_t bytes = 0;
+    for (int i = 0; waitMayRun && i < 10 && driver.GetOverlappedResult(port, wake, bytes) == IoResult::Pending; ++i) {
+        driver.WaitIo(wake, 10);
+    }
+}
+
 }  // namespace
 
 void RunReceiveLoop(CommDriver& driver, PortHandle port, CommIo& wake, std::uint32_t& mask,
@@ -70,14 +106,7 @@ void RunReceiveLoop(CommDriver& driver, PortHandle port, CommIo& wake, std::uint
             // while a byte that follows a read one is; a break when the line errors say so.
             driver.WaitIo(wake, kReceivePollMs);  // signalled early by Close
             if (Stopping(terminated)) break;
-            std::uint32_t errors = 0;
-            bool arrived = false;
-            if (!counter.Look(port, errors, arrived)) {
-                notifier.Notify(CXM_GONE, 0);
-                driver.WaitIo(wake, -1);  // the device has gone: wait for Close
-                continue;
-            }
-            ReportWake(errors, ((errors & kCeBreak) ? kEvBreak : 0u) | (arrived ? kEvRxChar : 0u), notifier);
+            PollOnce(driver, port, wake, counter, notifier);
             continue;
         }
         mask = 0;
@@ -97,14 +126,7 @@ void RunReceiveLoop(CommDriver& driver, PortHandle port, CommIo& wake, std::uint
             // No event came of the wait. A port that still answers cannot wait for comm events
             // (Wine on a pty): poll it from now on instead of spinning on waits that end at once.
             // A port that does not answer has gone: wait for Close.
-            std::uint32_t errors = 0, inQueue = 0;
-            if (driver.ClearCommError(port, errors, inQueue)) {
-                polling = true;
-                ReportWake(errors, 0, notifier);
-            } else {
-                notifier.Notify(CXM_GONE, 0);
-                driver.WaitIo(wake, -1);
-            }
+            polling = PollFromNowOn(driver, port, wake, notifier);
             continue;
         }
         std::uint32_t errors = 0;
@@ -112,12 +134,7 @@ void RunReceiveLoop(CommDriver& driver, PortHandle port, CommIo& wake, std::uint
         counter.Look(port, errors, arrived);
         ReportWake(errors, mask, notifier);
     }
-    // Ends a background wait that may still be pending; its record must not go before it has.
-    driver.SetCommMask(port, 0);
-    std::uint32_t bytes = 0;
-    for (int i = 0; waitMayRun && i < 10 && driver.GetOverlappedResult(port, wake, bytes) == IoResult::Pending; ++i) {
-        driver.WaitIo(wake, 10);
-    }
+    EndBackgroundWait(driver, port, wake, waitMayRun);
 }
 
 void BeginHalfDuplexSend(CommDriver& driver, PortHandle port, TCommFlowCtrls flow, int charTime) {

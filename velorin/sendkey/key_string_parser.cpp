@@ -48,77 +48,111 @@ TBraceToken ParseBraceToken(std::string_view token, TModifiers& flags, const Cha
     return result;
 }
 
-TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction) {
-    keys = keys.substr(0, keys.find('\0'));  // the string ends at its first zero byte
-    TModifiers flags;
-    bool inGroup = false;
+namespace {
 
-    auto deliver = [&](const TKeyAction& action) {
-        onAction(action);
-        if (!inGroup) ClearModifiers(flags);
-    };
+// One pass over a key string: the modifiers waiting for the next key, and whether a group holds
+// them for several. Each Read step takes one token and delivers what it types.
+class KeyStringReader {
+public:
+    KeyStringReader(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction)
+        : keys_(keys), charToKey_(charToKey), onAction_(onAction) {}
 
-    size_t pos = 0;
-    while (pos < keys.size()) {
-        const auto byte = static_cast<std::uint8_t>(keys[pos]);
-        if (byte == '{') {
-            const size_t close = FindClosingBrace(keys, pos);
-            if (close == std::string_view::npos) return {TKeyParseEnd::kpeUnclosedBrace, {}};
-            const std::string_view name = keys.substr(pos + 1, close - pos - 1);
-            const TBraceToken token = ParseBraceToken(name, flags, charToKey);
-            if (!token.CountValid) return {TKeyParseEnd::kpeBadCount, std::string(token.CountText)};
-            const std::string_view keyName = name.substr(0, name.find(' '));
-            const auto first = keyName.size() == 1 ? static_cast<std::uint8_t>(keyName[0]) : std::uint8_t{0};
-            if (token.VirtualKey == kNoVirtualKey && !flags.Any() && first >= 0x20 && first < 0x80) {
-                for (std::int32_t i = 0; i < token.RepeatCount; ++i) deliver(TKeyAction::Char(first));  // as above
-            } else {
-                deliver(TKeyAction::Key(token.VirtualKey, token.RepeatCount, flags));
-            }
-            pos = close + 1;
-        } else if (byte == '+') {
-            flags.Shift = true;
-            ++pos;
+    TKeyParseResult Read() {
+        while (pos_ < keys_.size()) {
+            if (std::optional<TKeyParseResult> end = ReadToken()) return *end;
+        }
+        return {TKeyParseEnd::kpeEndOfString, {}};
+    }
+
+private:
+    // One token at pos_; a result when the string cannot go on.
+    std::optional<TKeyParseResult> ReadToken() {
+        const auto byte = static_cast<std::uint8_t>(keys_[pos_]);
+        if (byte == '{') return ReadBraceToken();
+        ++pos_;
+        if (byte == '+') {
+            flags_.Shift = true;
         } else if (byte == '^') {
-            flags.Ctrl = true;
-            ++pos;
+            flags_.Ctrl = true;
         } else if (byte == '%') {
-            flags.Alt = true;
-            ++pos;
+            flags_.Alt = true;
         } else if (byte == '~') {
-            deliver(TKeyAction::Key(0x13, 1, flags));  // VK_PAUSE, the same key as {BREAK}
-            ++pos;
-        } else if (byte == '(' && flags.Any()) {
-            inGroup = true;
-            ++pos;
-        } else if (byte == ')' && inGroup) {
-            inGroup = false;
-            ++pos;
+            Deliver(TKeyAction::Key(0x13, 1, flags_));  // VK_PAUSE, the same key as {BREAK}
+        } else if (byte == '(' && flags_.Any()) {
+            inGroup_ = true;
+        } else if (byte == ')' && inGroup_) {
+            inGroup_ = false;
         } else if (byte >= 0x80) {
-            // Whatever follows goes with it, even the terminating zero (the pair is still sent),
-            // except that a single-byte character never takes the lead byte of a double-byte
-            // one: that would leave its second byte alone and change both characters.
-            const bool hasSecond = pos + 1 < keys.size();
-            const auto second = hasSecond ? static_cast<std::uint8_t>(keys[pos + 1]) : std::uint8_t{0};
-            if (!IsLeadByte932(byte) && IsLeadByte932(second)) {
-                deliver(TKeyAction::Char(byte));
-                ++pos;
-            } else {
-                deliver(TKeyAction::CharPair(byte, second));
-                pos += hasSecond ? 2 : 1;
-            }
+            ReadHighByte(byte);
         } else {
-            const std::uint8_t virtualKey = charToKey(byte, flags);
-            // No key of the keyboard layout types it (the mapping says 0xFF): a key 0xFF would
-            // type nothing, so the character goes as a character message, as double-byte ones do.
-            if (virtualKey == kNoVirtualKey && !flags.Any() && byte >= 0x20) {
-                deliver(TKeyAction::Char(byte));
-            } else {
-                deliver(TKeyAction::Key(virtualKey, 1, flags));
-            }
-            ++pos;
+            ReadCharacter(byte);
+        }
+        return std::nullopt;
+    }
+
+    // A named key or a character in braces, with its repeat count.
+    std::optional<TKeyParseResult> ReadBraceToken() {
+        const size_t close = FindClosingBrace(keys_, pos_);
+        if (close == std::string_view::npos) return TKeyParseResult{TKeyParseEnd::kpeUnclosedBrace, {}};
+        const std::string_view name = keys_.substr(pos_ + 1, close - pos_ - 1);
+        const TBraceToken token = ParseBraceToken(name, flags_, charToKey_);
+        if (!token.CountValid) return TKeyParseResult{TKeyParseEnd::kpeBadCount, std::string(token.CountText)};
+        const std::string_view keyName = name.substr(0, name.find(' '));
+        const auto first = keyName.size() == 1 ? static_cast<std::uint8_t>(keyName[0]) : std::uint8_t{0};
+        if (token.VirtualKey == kNoVirtualKey && !flags_.Any() && first >= 0x20 && first < 0x80) {
+            for (std::int32_t i = 0; i < token.RepeatCount; ++i) Deliver(TKeyAction::Char(first));  // as below
+        } else {
+            Deliver(TKeyAction::Key(token.VirtualKey, token.RepeatCount, flags_));
+        }
+        pos_ = close + 1;
+        return std::nullopt;
+    }
+
+    // A byte of 0x80 or above, already passed. Whatever follows goes with it, even the
+    // terminating zero (the pair is still sent), except that a single-byte character never takes
+    // the lead byte of a double-byte one: that would leave its second byte alone and change both
+    // characters.
+    void ReadHighByte(std::uint8_t byte) {
+        const bool hasSecond = pos_ < keys_.size();
+        const auto second = hasSecond ? static_cast<std::uint8_t>(keys_[pos_]) : std::uint8_t{0};
+        if (!IsLeadByte932(byte) && IsLeadByte932(second)) {
+            Deliver(TKeyAction::Char(byte));
+            return;
+        }
+        Deliver(TKeyAction::CharPair(byte, second));
+        if (hasSecond) ++pos_;
+    }
+
+    // Any other character, already passed: the key the layout types it with. No key of the
+    // layout types it (the mapping says 0xFF): a key 0xFF would type nothing, so the character
+    // goes as a character message, as double-byte ones do.
+    void ReadCharacter(std::uint8_t byte) {
+        const std::uint8_t virtualKey = charToKey_(byte, flags_);
+        if (virtualKey == kNoVirtualKey && !flags_.Any() && byte >= 0x20) {
+            Deliver(TKeyAction::Char(byte));
+        } else {
+            Deliver(TKeyAction::Key(virtualKey, 1, flags_));
         }
     }
-    return {TKeyParseEnd::kpeEndOfString, {}};
+
+    void Deliver(const TKeyAction& action) {
+        onAction_(action);
+        if (!inGroup_) ClearModifiers(flags_);
+    }
+
+    std::string_view keys_;
+    const CharToKeyFn& charToKey_;
+    const KeyActionSink& onAction_;
+    size_t pos_ = 0;
+    TModifiers flags_;
+    bool inGroup_ = false;
+};
+
+}  // namespace
+
+TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction) {
+    // The string ends at its first zero byte.
+    return KeyStringReader(keys.substr(0, keys.find('\0')), charToKey, onAction).Read();
 }
 
 }  // namespace velorin

@@ -348,7 +348,7 @@ TEST_F(KeyInjectorTest, ACharacterMessageWaitsOnlyForAKeyBeforeIt) {
 // Whatever the target: an edit control whose text shows each character, or a window that gives
 // no sign; slow (one message each time it gets the chance) or quicker. Each key is translated
 // with the Shift it was meant to have, and the characters come out in order.
-TEST_F(KeyInjectorTest, EveryCharacterComesOutRightHoweverSlowlyTheTargetTakesItsMessages) {
+TEST(KeyInjectorTargets, EveryCharacterComesOutRightHoweverSlowlyTheTargetTakesItsMessages) {
     const std::string longPlain(150, 'q');
     const struct {
         std::string keys;
@@ -382,7 +382,7 @@ TEST_F(KeyInjectorTest, EveryCharacterComesOutRightHoweverSlowlyTheTargetTakesIt
 
 // A long run of random codes, each ended by Enter, into an edit control that takes its messages
 // at an uneven pace and only ever when the text is looked at: every character right.
-TEST_F(KeyInjectorTest, RandomCodesIntoAnUnevenEditControlComeOutRight) {
+TEST(KeyInjectorTargets, RandomCodesIntoAnUnevenEditControlComeOutRight) {
   for (const bool hold : {false, true}) {
     RecordingPort port;
     KeyInjector injector(port, hold);
@@ -427,7 +427,7 @@ TEST_F(KeyInjectorTest, RandomCodesIntoAnUnevenEditControlComeOutRight) {
 // Into an edit control, whatever its length says: counted in its own units (bytes, or UTF-16 where
 // a double-byte character is one), answered twice as long as the text, a few chances late, or now
 // and then longer than it can be. A length that cannot be true ends no wait: the pauses take over.
-TEST_F(KeyInjectorTest, EveryTextComesOutRightWhateverItsLengthSays) {
+TEST(KeyInjectorTargets, EveryTextComesOutRightWhateverItsLengthSays) {
     const std::string run(80, 'a'), otherRun(80, 'c');
     const struct {
         const char* name;
@@ -485,7 +485,7 @@ TEST_F(KeyInjectorTest, EveryTextComesOutRightWhateverItsLengthSays) {
 
 // The wait for the text leaves the target alone a while between two looks, whatever the text
 // does: one that takes every character, one that refuses them, one that overstates.
-TEST_F(KeyInjectorTest, TheTextIsNeverLookedAtTwiceWithoutADozeBetween) {
+TEST(KeyInjectorTargets, TheTextIsNeverLookedAtTwiceWithoutADozeBetween) {
     for (const LengthAnswer answer : {LengthAnswer::exact, LengthAnswer::doubled}) {
         for (const bool frozen : {false, true}) {
             RecordingPort port;
@@ -511,7 +511,7 @@ TEST_F(KeyInjectorTest, TheTextIsNeverLookedAtTwiceWithoutADozeBetween) {
 
 // Held modifiers: the same messages as ever, but Shift stays held from one capital to the next and
 // the text is not waited for between them; it is let go before a plain key and at the end.
-TEST_F(KeyInjectorTest, HeldModifiersPostTheSameMessagesAndWaitOnlyWhereTheyChange) {
+TEST(KeyInjectorTargets, HeldModifiersPostTheSameMessagesAndWaitOnlyWhereTheyChange) {
     std::vector<std::string> posts[2];
     for (const bool hold : {false, true}) {
         RecordingPort port;
