@@ -103,8 +103,10 @@ TEST_F(ScanTest, EveryDeliveryOfAScanIsTypedWholeOnALineOfItsOwn) {
         notepad.Clear();
         ASSERT_TRUE(notepad.BringToFront());
         Deliver(scanner, c.chunks);
-        EXPECT_TRUE(notepad.WaitForText(c.lines, std::chrono::seconds(20)))
-            << c.name << ": notepad holds '" << notepad.Text() << "'";
+        // 20 s, and a second more for every ten characters: the ten scans are 600 characters,
+        // which an emulated machine's notepad takes at some ten a second.
+        const auto deadline = std::chrono::seconds(20 + static_cast<int>(c.lines.size() / 10));
+        EXPECT_TRUE(notepad.WaitForText(c.lines, deadline)) << c.name << ": notepad holds '" << notepad.Text() << "'";
         ::Sleep(200);  // nothing more follows
         EXPECT_EQ(notepad.Text(), c.lines) << c.name;
     }
