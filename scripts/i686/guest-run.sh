@@ -5,7 +5,7 @@
 # in the shared folder. Programs must run from the machine's own disk: started from the 9p
 # folder they crashed at their first instruction.
 set -uo pipefail
-source /host/job.env   # SOURCE_DIR, RELIABILITY_CODES
+source /host/job.env   # SOURCE_DIR, RELIABILITY_CODES, CTEST_ARGS
 tar -C / -xf /host/payload.tar || exit 1
 build=$SOURCE_DIR/build/win32
 mkdir -p "$build/wine-session"
@@ -13,7 +13,9 @@ rm -rf "$build/wine-session/prefix"
 cp -a /opt/velorin/prefix "$build/wine-session/prefix" || exit 1
 cd "$SOURCE_DIR" || exit 1
 echo "i686 machine: $(uname -srm), $(nproc) processors; wine $(wine --version 2>/dev/null)"
-VELORIN_RELIABILITY_CODES=$RELIABILITY_CODES ctest --preset win32 2>&1 | tee /host/ctest.log
+# CTEST_ARGS: a person's choice of programs (VELORIN_I686_CTEST_ARGS), split at spaces.
+# shellcheck disable=SC2086
+VELORIN_RELIABILITY_CODES=$RELIABILITY_CODES ctest --preset win32 ${CTEST_ARGS:-} 2>&1 | tee /host/ctest.log
 status=${PIPESTATUS[0]}
 cp "$build/Testing/Temporary/LastTest.log" /host/ 2>/dev/null
 cp "$build"/brisquet-window.png "$build"/velorin-settings.png /host/ 2>/dev/null

@@ -227,7 +227,17 @@ TEST_F(VelorinTest, ExitFromTheTrayMenuEndsCleanlyEvenWhileTyping) {
     const std::string settings = SettingsFile();
     EXPECT_NE(settings.find("Add_LF=1"), std::string::npos) << settings;
     EXPECT_NE(settings.find("FlowControl=5"), std::string::npos) << settings;
-    const size_t typed = notepad.Text().size();
+    // Velorin has ended: what notepad still takes was posted before the exit and waits in its
+    // queue, which a slow machine's notepad may take a while to work through. Once its text has
+    // stood still for a second, it stays as it is.
+    size_t typed = notepad.Text().size();
+    const auto stoodStill = [&] {
+        const size_t before = notepad.Text().size();
+        ::Sleep(static_cast<DWORD>(OnThisRunner(std::chrono::milliseconds(1000)).count()));
+        typed = notepad.Text().size();
+        return typed == before;
+    };
+    ASSERT_TRUE(WaitUntil(stoodStill, std::chrono::seconds(30)));
     ::Sleep(300);
     EXPECT_EQ(notepad.Text().size(), typed) << "typing went on after the exit";
     EXPECT_LT(typed, 100000u);
