@@ -43,8 +43,7 @@ UINT ButtonStyle(unsigned buttons) {
 int MessageDlg(std::string_view message, TMsgDlgType type, unsigned buttons, int /*helpContext*/) {
     const std::wstring text = Utf8ToWide(message);
     const std::wstring caption = Utf8ToWide(MessageDlgCaption(type));
-    return ::MessageBoxW(::GetActiveWindow(), text.c_str(), caption.c_str(),
-                         IconStyle(type) | ButtonStyle(buttons) | MB_TASKMODAL);
+    return ShowModalBox(text, caption, IconStyle(type) | ButtonStyle(buttons));
 }
 
 void ShowMessage(std::string_view message) {

@@ -33,6 +33,7 @@ void MessageBoxCloser::Watch() {
         if (HWND box = FindOwnDialog()) {
             caption_ = WindowText(box);
             text_ = WindowText(::GetDlgItem(box, 0xFFFF));  // the message box's static text
+            if (HWND owner = ::GetWindow(box, GW_OWNER)) ownerProcess_ = ProcessOf(owner);
             closed_ = true;
             ::PostMessageW(box, WM_COMMAND, IDOK, 0);
             return;

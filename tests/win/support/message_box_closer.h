@@ -21,6 +21,8 @@ public:
     bool Closed() const { return closed_; }
     const std::string& Caption() const { return caption_; }
     const std::string& Text() const { return text_; }
+    // The process of the box's owner window; 0 when it has none.
+    DWORD OwnerProcess() const { return ownerProcess_; }
 
 private:
     void Watch();
@@ -29,6 +31,7 @@ private:
     std::atomic<bool> closed_{false};
     std::string caption_;
     std::string text_;
+    DWORD ownerProcess_ = 0;
     std::thread watcher_;
 };
 

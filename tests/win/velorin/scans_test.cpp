@@ -113,6 +113,31 @@ TEST_F(ScanTest, EveryDeliveryOfAScanIsTypedWholeOnALineOfItsOwn) {
     EXPECT_EQ(velorin->WaitForExit(std::chrono::milliseconds(10)), static_cast<DWORD>(STILL_ACTIVE));
 }
 
+// A scan with an unclosed brace shows its box; the next scan comes while the box is up; the user
+// answers the box and at once clicks back into their program, where the waiting scan is then
+// typed. Closing a box that no window owns activates whichever window the system picks: under
+// Wine, for a moment after about one box in three here, the shell's tray, and a scan typed in
+// that moment went there and was lost.
+TEST_F(ScanTest, AScanMadeWhileTheBraceBoxIsUpIsTypedWhereTheUserWas) {
+    StartVelorin("");
+    notepad.Clear();
+    std::string lines;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(notepad.BringToFront());
+        ASSERT_TRUE(scanner.SendAtBitRate("1{TAB", 9600));  // "1" is typed, then the box
+        ASSERT_NE(velorin->WaitForTopWindow(L"#32770", std::chrono::seconds(20)), nullptr);
+        const std::string code = std::to_string(2000 + round);
+        ASSERT_TRUE(scanner.SendAtBitRate(code, 9600));
+        ::Sleep(3 * kGapMs);  // the scan is complete, and waits for its turn
+        const AnsweredBox box = AnswerMessageBox(*velorin);
+        EXPECT_EQ(box.text, "不正な文字があります");
+        ASSERT_TRUE(notepad.BringToFront());
+        lines += "1" + code + "\r\n";
+        EXPECT_TRUE(notepad.WaitForText(lines, std::chrono::seconds(20))) << "notepad holds '" << notepad.Text() << "'";
+    }
+}
+
 TEST_F(ScanTest, AStreamLongerThanTheLargestBlockArrivesWholeWithOneSuffix) {
     StartVelorin("");
     // Shown in the receive box (typing 9,000 characters would take minutes): the blocks cut from
