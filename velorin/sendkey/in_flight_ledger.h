@@ -35,7 +35,9 @@ inline constexpr int kMostMessagesUncaught = 32;
 
 class InFlightLedger {
 public:
-    explicit InFlightLedger(TargetSignsPort& port) : port_(port), text_(port) {}
+    // `memory`: what the target's text showed in earlier strings (see TextWatch).
+    explicit InFlightLedger(TargetSignsPort& port, TextWatchMemory* memory = nullptr)
+        : port_(port), text_(port, memory) {}
 
     // A new string to `target`: nothing is on its way, and its text is trusted until it shows
     // otherwise.

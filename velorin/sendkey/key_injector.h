@@ -69,8 +69,10 @@ public:
     // With `holdModifiers`, Shift and Control stay held in the keyboard state from one key to
     // the next while the keys want the same ones, instead of going back to 0 after each key; the
     // messages are the same. The target then takes a run of capitals without a wait between them.
-    explicit KeyInjector(KeyInputPort& port, bool holdModifiers = false)
-        : port_(port), ledger_(port), holdModifiers_(holdModifiers) {}
+    // `memory` keeps what the target's text showed (its pace, an Enter still to come) for the
+    // next injector, where one types a single string; without it, this injector keeps it.
+    explicit KeyInjector(KeyInputPort& port, bool holdModifiers = false, TextWatchMemory* memory = nullptr)
+        : port_(port), ledger_(port, memory), holdModifiers_(holdModifiers) {}
 
     // Types `keys` (ANSI bytes, ending at the first zero byte) into the focused control of the
     // foreground application. Returns how the parse ended: with kpeUnclosedBrace the error box

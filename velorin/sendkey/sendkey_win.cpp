@@ -25,7 +25,7 @@ WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(windo
 
 // An edit control (plain or rich), whose length is the text it holds. Other windows answer
 // WM_GETTEXTLENGTH with their caption, which typing does not change.
-bool HoldsText(HWND window) {
+bool IsEditControl(HWND window) {
     char className[32] = {};
     ::GetClassNameA(window, className, sizeof className);
     return ::lstrcmpiA(className, "Edit") == 0 || ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, className, 8,
@@ -82,7 +82,7 @@ public:
     // in UTF-16 units, an ANSI one in bytes (TextUnit), and typing counts in the same units.
     bool TextLength(WindowHandle target, std::int64_t& length) override {
         const HWND window = ToHwnd(target);
-        if (!HoldsText(window)) return false;
+        if (!IsEditControl(window)) return false;
         DWORD_PTR result = 0;
         const LRESULT answered =
             ::IsWindowUnicode(window)
@@ -94,12 +94,13 @@ public:
         length = static_cast<std::int64_t>(result);
         return true;
     }
+    bool HoldsText(WindowHandle target) override { return IsEditControl(ToHwnd(target)); }
     TTextUnit TextUnit(WindowHandle target) override {
         return ::IsWindowUnicode(ToHwnd(target)) ? TTextUnit::tuUtf16 : TTextUnit::tuByte;
     }
     bool NothingSelected(WindowHandle target, std::int64_t textLength) override {
         // The answer packs both ends in 16 bits each: past that length it cannot tell.
-        if (textLength > 0xFFFF || !HoldsText(ToHwnd(target))) return false;
+        if (textLength > 0xFFFF || !IsEditControl(ToHwnd(target))) return false;
         DWORD_PTR selection = 0;
         if (!::SendMessageTimeoutA(ToHwnd(target), EM_GETSEL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kRoundTripTimeoutMs,
                                    &selection)) {
@@ -132,7 +133,10 @@ TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* s
         result = injector.SendKeys(keys, scanTarget);
         failure = injector.Failure();
     } else {
-        KeyInjector injector(port, HoldModifiers());
+        // A pace learnt and an Enter still to come carry over to the next string to the same
+        // control. Typing runs on the main thread only.
+        static TextWatchMemory memory;
+        KeyInjector injector(port, HoldModifiers(), &memory);
         result = injector.SendKeys(keys);
         failure = injector.Failure();
     }

@@ -28,6 +28,9 @@ public:
     // asked of it and answered when it next looks at its queue. False for any other target, and
     // when it does not answer in time.
     virtual bool TextLength(WindowHandle, std::int64_t& /*length*/) { return false; }
+    // True for a target that holds text: one whose TextLength fails only while it is busy (or
+    // has just closed).
+    virtual bool HoldsText(WindowHandle) { return false; }
     // The units of the target's TextLength, the same for the whole string.
     virtual TTextUnit TextUnit(WindowHandle) { return TTextUnit::tuByte; }
     // True when the target (an edit control `textLength` long) says nothing in it is selected,

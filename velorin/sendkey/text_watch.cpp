@@ -10,39 +10,79 @@ void TextWatch::Begin(WindowHandle target) {
     selectionMayGo_ = false;
     effectAwaited_ = false;
     unit_ = port_.TextUnit(target);
-    if (target != unitsTarget_) {
-        unitsProven_ = false;
-        pace_ = 0;
-    }
-    unitsTarget_ = target;
+    // Another window's text shows nothing of what this one did (nor does a handle that came back
+    // as a window of the other character set).
+    if (target != memory_.target || unit_ != memory_.unit) memory_ = TextWatchMemory{target, unit_};
     effectWaitLeft_ = std::min(std::max(kKeyEffectsPerStringMicroseconds, 3 * KeyEffectBound()),
                                kLongestTextWaitMicroseconds);
 }
 
-void TextWatch::NoteStep(std::uint64_t microseconds) { pace_ = std::max(microseconds, pace_ - pace_ / 8); }
+void TextWatch::NoteStep(std::uint64_t microseconds) {
+    memory_.pace = std::max(microseconds, memory_.pace - memory_.pace / 8);
+}
 
 std::uint64_t TextWatch::NoProgressBound() const {
-    return std::min(std::max(kTextTimeoutMicroseconds, kStepsOfPacePerWait * pace_), kLongestTextWaitMicroseconds);
+    return std::min(std::max(kTextTimeoutMicroseconds, kStepsOfPacePerWait * memory_.pace),
+                    kLongestTextWaitMicroseconds);
 }
 
 std::uint64_t TextWatch::KeyEffectBound() const {
-    return std::min(std::max(kKeyEffectMicroseconds, kStepsOfPacePerWait * pace_), kLongestTextWaitMicroseconds);
+    return std::min(std::max(kKeyEffectMicroseconds, kStepsOfPacePerWait * memory_.pace), kLongestTextWaitMicroseconds);
 }
 
 void TextWatch::ReadLength(WindowHandle target) {
-    tracked_ = port_.TextLength(target, base_);
-    known_ = tracked_;
-    selectionMayGo_ = tracked_ && !port_.NothingSelected(target, base_);
+    known_ = ReadBase(target);
+    selectionMayGo_ = known_ && !port_.NothingSelected(target, base_);
 }
 
 void TextWatch::NoteLengthBeforeKey(WindowHandle target) {
     if (!tracked_) return;
-    if (!known_) {
-        tracked_ = port_.TextLength(target, base_);
-        if (!tracked_) return;
-    }
+    if (!known_ && !ReadBase(target)) return;
     effectAwaited_ = true;
-    lengthBeforeKeys_ = base_;
+    memory_.lengthBeforeKeys = base_;
+}
+
+bool TextWatch::ReadBase(WindowHandle target) {
+    // A busy target leaves a look unanswered: it is looked at again, up to the longest wait,
+    // before its text is given up on; a window that holds no text is given up on at once.
+    const std::uint64_t start = port_.Microseconds();
+    while (!port_.TextLength(target, base_)) {
+        if (!port_.HoldsText(target) || port_.Microseconds() - start >= kLongestTextWaitMicroseconds) {
+            tracked_ = false;
+            return false;
+        }
+        port_.Doze();
+    }
+    // Back from its work, a target answers questions before it takes the keys posted meanwhile:
+    // an effect still to come is waited for only now that it answers.
+    if (memory_.effectMayStillCome) {
+        memory_.effectMayStillCome = false;
+        std::optional<std::int64_t> length;
+        if (base_ != memory_.lengthBeforeKeys || (length = WaitForLengthChange(target))) {
+            NoteStep(port_.Microseconds() - memory_.effectAwaitedSince);
+            if (length) base_ = *length;  // as in AwaitKeyEffect: the effect comes at once, the text is whole
+        }
+    }
+    return true;
+}
+
+std::optional<std::int64_t> TextWatch::WaitForLengthChange(WindowHandle target) {
+    const std::uint64_t start = port_.Microseconds();
+    const std::uint64_t longest = std::min(KeyEffectBound(), effectWaitLeft_);
+    std::uint64_t quietSince = start;  // the text answered, unchanged, since then
+    std::uint64_t now = start;
+    while (now - quietSince < longest && now - start < kLongestTextWaitMicroseconds) {
+        std::int64_t length = 0;
+        const bool answered = port_.TextLength(target, length);
+        if (answered && length != memory_.lengthBeforeKeys) return length;
+        // Busy: the key may be ahead of it still, and the time is not the key's.
+        if (!answered && port_.HoldsText(target)) quietSince = port_.Microseconds();
+        port_.Doze();
+        now = port_.Microseconds();
+    }
+    // Only a wait that saw nothing is charged: a slow target's line ends, seen, are no waste.
+    effectWaitLeft_ -= std::min(effectWaitLeft_, now - quietSince);
+    return std::nullopt;
 }
 
 // A length read while such a key is still on its way would make the next wait end too early:
@@ -53,64 +93,64 @@ void TextWatch::AwaitKeyEffect(WindowHandle target) {
     effectAwaited_ = false;
     if (!tracked_) return;  // a text that proved no proof is not waited on
     const std::uint64_t start = port_.Microseconds();
-    const std::uint64_t longest = std::min(KeyEffectBound(), effectWaitLeft_);
-    std::int64_t length = lengthBeforeKeys_;
-    bool changed = false;
-    while (!changed && port_.Microseconds() - start < longest) {
-        // Unanswered: busy, or gone; either way no change seen.
-        changed = port_.TextLength(target, length) && length != lengthBeforeKeys_;
-        if (!changed) port_.Doze();
+    const std::optional<std::int64_t> length = WaitForLengthChange(target);
+    if (!length) {
+        memory_.effectMayStillCome = memory_.effectsShown;
+        memory_.effectAwaitedSince = start;
+        return;
     }
-    const std::uint64_t waited = port_.Microseconds() - start;
-    effectWaitLeft_ -= std::min(effectWaitLeft_, waited);
-    if (!changed) return;
-    NoteStep(waited);
+    memory_.effectsShown = true;
+    NoteStep(port_.Microseconds() - start);
     // One key at a time goes out unwatched, and its effect comes at once: the text is whole.
-    base_ = length;
+    base_ = *length;
     known_ = true;
 }
 
 std::optional<int> TextWatch::WaitForCharacters(WindowHandle target, int onTheirWay, int mayStillCome, bool alone) {
     const std::uint64_t start = port_.Microseconds();
     std::uint64_t lastProgress = start;
+    std::uint64_t quietSince = start;               // the text answered without growing since then
     const std::int64_t whole = base_ + onTheirWay;  // the text with everything in
     std::int64_t length = base_;
-    std::int64_t seen = length;
-    bool in = false;           // at most `mayStillCome` left
-    bool replaced = false;     // a selection was replaced: everything is in
-    bool lookedAgain = false;  // the text read whole, and is looked at once more
-    for (bool first = true; port_.Microseconds() - start < kLongestTextWaitMicroseconds; first = false) {
+    std::int64_t most = length;  // the longest the text has been in this wait
+    bool in = false;             // at most `mayStillCome` left
+    bool replaced = false;       // a selection was replaced: everything is in
+    bool lookedAgain = false;    // the text read whole, and is looked at once more
+    for (bool first = true;; first = false) {
         if (!first) port_.Doze();
         const bool answered = port_.TextLength(target, length);
-        if (!answered) length = seen;  // busy, or gone: a look without progress either way
+        if (!answered) length = most;
         if (answered && length > whole) break;
         if (answered && length < base_) {
             replaced = selectionMayGo_ && port_.NothingSelected(target, length);
             break;
         }
         const std::uint64_t now = port_.Microseconds();
-        if (length != seen) {
+        if (length > most) {
             NoteStep(now - lastProgress);
-            seen = length;
-            lastProgress = now;
+            most = length;
+            lastProgress = quietSince = now;
         }
+        // Busy: it has refused nothing, and takes its queue in order once it is back.
+        if (!answered && port_.HoldsText(target)) quietSince = now;
         if (answered && whole - length <= mayStillCome) {
-            in = mayStillCome > 0 || unitsProven_ || lookedAgain;
+            in = mayStillCome > 0 || memory_.unitsProven || lookedAgain;
             if (in) break;
             lookedAgain = true;
             continue;
         }
-        // A text that keeps changing without ever holding our characters (another hand at work
-        // in it) is not followed for ever either: the loop's bound.
-        if (now - lastProgress >= NoProgressBound()) break;
+        // Progress is the text growing toward our characters, however slowly: each of them ends
+        // a wait for the next. A text that changes without growing (another hand typing and
+        // deleting in it) makes none, nor does a target busy for longer than the longest wait.
+        if (now - quietSince >= NoProgressBound() || now - lastProgress >= kLongestTextWaitMicroseconds) break;
     }
     if (!in && !replaced) {
-        tracked_ = false;      // the pauses from here on
-        unitsProven_ = false;  // and its units are to be proven again
+        tracked_ = false;             // the pauses from here on
+        memory_.unitsProven = false;  // and its units are to be proven again
         return std::nullopt;
     }
     selectionMayGo_ = false;
-    if (in && alone && length == whole) unitsProven_ = true;
+    if (in && alone && length == whole) memory_.unitsProven = true;
     base_ = length;
     return replaced ? 0 : static_cast<int>(whole - length);
 }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velorin {
@@ -58,6 +59,22 @@ public:
     std::string typedAtErrorBox;  // what the target had typed when the error box was shown
     size_t longestQueue = 0;
     std::uint64_t clock = 0;
+    int stallAfterEnter = 0;  // chances the target takes nothing after taking an Enter key (a repaint)
+    int stalled = 0;
+    // Microseconds the target works after taking an Enter key (a program that looks the code
+    // up): it takes nothing and answers nothing meanwhile, and each question waits out its time
+    // limit (200 ms) or the rest of the work. Back, it answers the question waiting for it
+    // before it takes the next message, as a thread handles sent messages first.
+    std::uint64_t busyAfterEnter = 0;
+    std::uint64_t busyUntil = 0;
+    bool wasBusy = false;
+    bool Busy() {
+        if (clock >= busyUntil) return false;
+        clock += std::min<std::uint64_t>(200000, busyUntil - clock);
+        wasBusy = true;
+        return true;
+    }
+    bool BackFromWork() { return std::exchange(wasBusy, false); }
 
     std::uint32_t CurrentThreadId() override { return kOwnThread; }
     WindowHandle ForegroundWindow() override { return kForeground; }
@@ -85,7 +102,8 @@ public:
     bool TextLength(WindowHandle, std::int64_t& length) override {
         if (!holdsText) return false;
         Add("text? shift=" + Hex(state[kVkShift]));
-        Take(Chance());
+        if (Busy()) return false;
+        if (!BackFromWork()) Take(Chance());
         const std::int64_t now = TrueLength();
         switch (answer) {
         case LengthAnswer::exact: length = now; break;
@@ -120,6 +138,7 @@ public:
     bool nothingSelected = false;  // what the edit control says of its selection
     bool textWanders = false;
     int looks = 0;
+    bool HoldsText(WindowHandle) override { return holdsText; }
     bool NothingSelected(WindowHandle, std::int64_t) override {
         if (holdsText) Add("selection?");
         return holdsText && nothingSelected;
@@ -148,9 +167,9 @@ public:
     }
     bool RoundTrip(WindowHandle window) override {
         if (logRoundTrips) Add("round trip to " + Hex(window) + " shift=" + Hex(state[kVkShift]));
-        if (roundTripsUntilHung == 0) return false;
+        if (roundTripsUntilHung == 0 || Busy()) return false;
         if (roundTripsUntilHung > 0) --roundTripsUntilHung;
-        if (roundTripsTake) Take(Chance());
+        if (roundTripsTake && !BackFromWork()) Take(Chance());
         return true;
     }
 
@@ -158,12 +177,21 @@ public:
         return uneven ? static_cast<size_t>(std::uniform_int_distribution<int>(0, 2)(*uneven)) : takesPerChance;
     }
     void Take(size_t messages) {
-        for (; messages > 0 && !queue.empty(); --messages) {
+        if (clock < busyUntil) messages = 0;
+        if (stalled > 0) {
+            --stalled;
+            messages = 0;
+        }
+        for (; messages > 0 && !queue.empty() && stalled == 0; --messages) {
             const auto [message, wParam] = queue.front();
             queue.pop_front();
             taken.push_back(MessageName(message) + " " + Hex(wParam) + " shift=" + Hex(state[kVkShift]) +
                             " ctrl=" + Hex(state[kVkControl]));
             if (message == kWmKeyDown) {
+                if (wParam == 0x0D) {  // VK_RETURN
+                    stalled = stallAfterEnter;
+                    busyUntil = clock + busyAfterEnter;
+                }
                 const int shifted = (state[kVkShift] & 0x80) ? 0x100 : 0;
                 for (int c = 1; c < 256; ++c) {
                     if (testing::UsLayoutScan(static_cast<std::uint8_t>(c)) == (shifted | static_cast<int>(wParam))) {
@@ -422,6 +450,55 @@ TEST(KeyInjectorTargets, RandomCodesIntoAnUnevenEditControlComeOutRight) {
     port.Take(port.queue.size() * 2);
     EXPECT_EQ(port.typed, expected);
   }
+}
+
+// A multi-line edit control that now and then is slow after taking an Enter, for longer than the
+// wait for the Enter's effect: it stalls (answers, but takes nothing: a repaint), or it works and
+// answers nothing meanwhile (a point-of-sale program looking the code up; the emulated machine's
+// notepad drawing a glyph for the first time). The line end lands after the wait gave up, in the
+// next string or between two keys of this one. Counted as the next characters, it would let a
+// key go out before the one ahead of it is taken (a capital read without its Shift, a small
+// letter with one, a key overtaken by the character message behind it). Typed as Velorin types:
+// a new injector for every string, with what the text showed kept from one to the next. The
+// first two codes came out wrong in the emulated machine, each after a line end.
+TEST(KeyInjectorTargets, AnEnterWhoseLineEndComesLateIsNotTakenForTheNextCharacters) {
+    const std::string codes[] = {
+        "I!\x82\xE7'\x8D\x92I5E\x91\xAC@\r",  // I!ら'穀I5E速@
+        "9?\xD9\r\xD3\x83Ky.O\xBCG\r",        // ﾙ takes the line end as its second byte
+        "fZ\x82\xA0u#\xB7\xA8"
+        "C{ENTER}",
+        "aB{ENTER}{ENTER}cD{ENTER}",
+        "x{ENTER}Y\r",
+    };
+    const struct {
+        int stallChances;
+        std::uint64_t busyMs;
+    } slowness[] = {{0, 0}, {150, 0}, {300, 0}, {0, 300}, {0, 1500}, {0, 4000}};
+    for (const auto& slow : slowness) {
+        for (const std::string& code : codes) {
+            RecordingPort port;
+            port.holdsText = true;
+            port.nothingSelected = true;
+            port.pausesTakeAll = false;
+            port.roundTripsTake = false;  // as Wine's notepad answers them
+            TextWatchMemory memory;
+            std::string expected;
+            for (int scan = 0; scan < 6; ++scan) {
+                // Its first Enter shows that it takes them.
+                port.stallAfterEnter = scan == 0 ? 0 : slow.stallChances;
+                port.busyAfterEnter = scan == 0 ? 0 : slow.busyMs * 1000;
+                KeyInjector injector(port, false, &memory);
+                ASSERT_EQ(injector.SendKeys(code).End, TKeyParseEnd::kpeEndOfString);
+                std::string keys = code;
+                for (size_t at; (at = keys.find("{ENTER}")) != std::string::npos;) keys.replace(at, 7, "\r");
+                expected += InEditControl(keys);
+            }
+            port.busyUntil = 0;
+            port.Take(port.queue.size() * 2 + 1000);
+            EXPECT_EQ(port.typed, expected)
+                << "stalls " << slow.stallChances << " chances, busy " << slow.busyMs << " ms: " << code;
+        }
+    }
 }
 
 // Into an edit control, whatever its length says: counted in its own units (bytes, or UTF-16 where

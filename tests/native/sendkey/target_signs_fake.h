@@ -7,7 +7,8 @@
 // else the true length; each question about the selection the next of `nothingSelected` likewise.
 // A slow target's units may instead be scripted by the time they come: `comesAt` holds, in
 // order, the clock at which each next unit is in the text. `looksUnanswered` looks go unanswered
-// first (a target busy beyond the question's time limit).
+// first; so does every look before the clock reaches `busyUntil`, which takes the question's
+// whole time limit (200 ms) or until then (a target busy beyond the question's time limit).
 // Every call is logged; the clock moves 100 µs a look or round trip, 1 ms a doze, 10 ms a pause.
 
 #include "velorin/sendkey/target_signs.h"
@@ -35,6 +36,7 @@ public:
     int roundTripsUntilHung = -1;  // -1: it always answers
     std::deque<std::uint64_t> comesAt;
     int looksUnanswered = 0;
+    std::uint64_t busyUntil = 0;
     std::uint64_t clock = 0;
 
     void KeyPause() override {
@@ -58,10 +60,15 @@ public:
             --looksUnanswered;
             return false;
         }
+        if (clock < busyUntil) {
+            clock += std::min<std::uint64_t>(200000, busyUntil - clock);
+            return false;
+        }
         for (; !comesAt.empty() && comesAt.front() <= clock; comesAt.pop_front()) ++text;
         length = lengths.empty() ? text : Next(lengths);
         return true;
     }
+    bool HoldsText(WindowHandle) override { return holdsText; }
     bool NothingSelected(WindowHandle, std::int64_t) override {
         log.push_back("selection?");
         return Next(nothingSelected);
@@ -69,7 +76,7 @@ public:
     void Doze() override {
         log.push_back("doze");
         clock += 1000;
-        Take(takesPerDoze);
+        if (clock >= busyUntil) Take(takesPerDoze);
     }
     std::uint64_t Microseconds() override { return clock; }
 

@@ -40,8 +40,8 @@ TEST(TextWatch, AWaitEndsOnWhatTheTextProvesAndGivesUpWithinItsBounds) {
         {"but not where nothing was selected", false, {10, 1}, true, 3, 0, std::nullopt, 5 * kMs, 0},
         {"nor while some text is still selected", true, {10, 1}, false, 3, 0, std::nullopt, 5 * kMs, 0},
         {"gives up after 500 ms without progress", false, {10, 11}, false, 3, 0, std::nullopt, 510 * kMs, 500 * kMs},
-        {"gives up after 5 s however the text changes", false, wandering, false, 3, 0, std::nullopt, 5010 * kMs,
-         5000 * kMs},
+        {"gives up on a text that changes without growing", false, wandering, false, 3, 0, std::nullopt, 510 * kMs,
+         500 * kMs},
     };
     for (const Case& c : cases) {
         TargetSignsFake port;
@@ -153,9 +153,106 @@ TEST(TextWatch, TheEffectOfAnUncountedKeyIsAwaitedWithinItsAllowance) {
     EXPECT_GE(port.clock - start, 100 * kMs);
 }
 
+// An Enter whose line end comes after its wait gave up: where the target's text has shown such an
+// effect before, the next read of the length waits for it first, in the next string too, and the
+// time it took from the key widens the wait for the next one. Where it never has (a single-line
+// edit ignores Enter), the next string reads the length at once.
+TEST(TextWatch, AnEffectLaterThanItsWaitIsAwaitedBeforeTheNextLengthIsRead) {
+    for (const bool shownBefore : {true, false}) {
+        const char* where = shownBefore ? "a multi-line edit" : "a single-line edit";
+        TargetSignsFake port;
+        port.text = 10;
+        TextWatch watch(port);
+        watch.Begin(kSignsTarget);
+        if (shownBefore) {
+            watch.NoteLengthBeforeKey(kSignsTarget);
+            port.comesAt = {port.clock + 5 * kMs, port.clock + 5 * kMs};  // a quick Enter's CR LF
+            watch.AwaitKeyEffect(kSignsTarget);
+            ASSERT_TRUE(watch.Known()) << where;
+        }
+        watch.NoteLengthBeforeKey(kSignsTarget);
+        if (shownBefore) port.comesAt = {port.clock + 150 * kMs, port.clock + 150 * kMs};
+        watch.AwaitKeyEffect(kSignsTarget);
+        EXPECT_FALSE(watch.Known()) << where << ": given up after 100 ms";
+
+        watch.Begin(kSignsTarget);  // the next scan
+        const std::uint64_t start = port.clock;
+        watch.ReadLength(kSignsTarget);
+        if (!shownBefore) {
+            EXPECT_EQ(port.clock - start, 100u) << where << ": one look";
+            continue;
+        }
+        // Its first character: with the line end counted as the base, only this one makes it whole.
+        port.comesAt = {port.clock + 1 * kMs};
+        EXPECT_EQ(watch.WaitForCharacters(kSignsTarget, 1, 0, false), 0) << where;
+        EXPECT_EQ(port.text, 15) << where;
+        watch.NoteLengthBeforeKey(kSignsTarget);
+        port.comesAt = {port.clock + 250 * kMs, port.clock + 250 * kMs};
+        watch.AwaitKeyEffect(kSignsTarget);
+        EXPECT_TRUE(watch.Known()) << where << ": the next Enter's wait grew from the late one";
+    }
+}
+
+// A target that works answers no question until it next looks at its queue: it has refused
+// nothing, and is waited for up to the longest wait (5 s), whether its length is to be read, a
+// character to come or an Enter's line end; the time it works costs no string its allowance for
+// keys without effect. A window that holds no text is given up on at its first look.
+TEST(TextWatch, ABusyTargetIsWaitedForAndAWindowWithoutTextIsNot) {
+    const struct {
+        const char* what;
+        bool holdsText;
+        std::uint64_t busyMs;  // from the start
+        bool tracked;          // afterwards
+        std::uint64_t atLeastMs, atMostMs;
+    } cases[] = {
+        {"busy 1.5 s", true, 1500, true, 1500, 1520},
+        {"busy 4.5 s", true, 4500, true, 4500, 4520},
+        {"busy for ever", true, 3600000, false, 5000, 5220},
+        {"no text", false, 0, false, 0, 1},
+    };
+    enum Wait { kLength, kCharacter, kLineEnd };
+    for (const auto& c : cases) {
+        for (const Wait wait : {kLength, kCharacter, kLineEnd}) {
+            const std::string what = std::string(c.what) + (wait == kLength      ? ", reading the length"
+                                                            : wait == kCharacter ? ", a character to come"
+                                                                                 : ", a line end to come");
+            if (!c.holdsText && wait != kLength) continue;  // never tracked this far
+            TargetSignsFake port;
+            port.holdsText = c.holdsText;
+            port.text = 10;
+            TextWatch watch(port);
+            watch.Begin(kSignsTarget);
+            if (wait != kLength) watch.ReadLength(kSignsTarget);
+            if (wait == kLineEnd) watch.NoteLengthBeforeKey(kSignsTarget);
+            port.queued = wait == kLineEnd ? 2 : 1;  // taken at the first doze it is back for
+            port.busyUntil = port.clock + c.busyMs * kMs;
+            const std::uint64_t start = port.clock;
+            switch (wait) {
+            case kLength:
+                watch.ReadLength(kSignsTarget);
+                EXPECT_EQ(watch.Known(), c.tracked) << what;
+                break;
+            case kCharacter:
+                EXPECT_EQ(watch.WaitForCharacters(kSignsTarget, 1, 0, true),
+                          c.tracked ? std::optional<int>(0) : std::nullopt)
+                    << what;
+                break;
+            case kLineEnd:
+                watch.AwaitKeyEffect(kSignsTarget);
+                EXPECT_EQ(watch.Known(), c.tracked) << what << ": the line end was seen";
+                break;
+            }
+            EXPECT_EQ(watch.Tracked(), c.tracked || wait == kLineEnd) << what << ": given up on only for its length";
+            EXPECT_GE(port.clock - start, c.atLeastMs * kMs) << what;
+            EXPECT_LE(port.clock - start, c.atMostMs * kMs) << what;
+        }
+    }
+}
+
 // A slow target (a busy point-of-sale program, an emulated machine) takes its characters at its
 // own pace. The bounds grow with the slowest step it took lately: a stall longer than 500 ms but
 // within four of its steps is waited out, and so is an Enter's effect that comes after 100 ms;
+// characters that keep coming are followed past the longest wait;
 // a look it leaves unanswered while it works is one more look without progress, not the end of
 // the watch. Given up, the text would leave a capital to the pauses, which such a target outlasts.
 TEST(TextWatch, ASlowTargetsPaceWidensTheBoundsOfTheWaits) {
@@ -176,6 +273,13 @@ TEST(TextWatch, ASlowTargetsPaceWidensTheBoundsOfTheWaits) {
     watch.AwaitKeyEffect(kSignsTarget);
     EXPECT_TRUE(watch.Known()) << "the Enter's effect after 250 ms";
     ASSERT_TRUE(watch.Tracked());
+
+    // Nine characters that come 600 ms apart are followed for as long as they keep coming.
+    port.comesAt.clear();
+    for (int i = 1; i <= 9; ++i) port.comesAt.push_back(port.clock + i * 600 * kMs);
+    const std::uint64_t nineStart = port.clock;
+    EXPECT_EQ(watch.WaitForCharacters(kSignsTarget, 9, 0, false), 0) << "nine characters 600 ms apart";
+    EXPECT_GE(port.clock - nineStart, 5400 * kMs);
 
     // Its bounds still hold: a character that never comes is given up on within the longest wait.
     const std::uint64_t start = port.clock;

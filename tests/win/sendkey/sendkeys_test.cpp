@@ -9,6 +9,7 @@
 #include "message_box_closer.h"
 #include "notepad.h"
 #include "platform/errors.h"
+#include "platform/text.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,12 @@ TEST_F(SendKeysToRecorder, UnclosedBraceShowsTheErrorBoxAfterWhatCameBefore) {
     EXPECT_EQ(closer.Text(), "不正な文字があります");
     EXPECT_EQ(closer.Caption(), "エラー");
     EXPECT_EQ(TypedText(received), "ab");
+    // The box comes while this thread's input is still attached to the target's, which makes
+    // the target's window the active one: owned by it, the box would disable the other
+    // program's window and wait on it after it was answered.
+    EXPECT_TRUE(closer.OwnerProcess() == 0 || closer.OwnerProcess() == ::GetCurrentProcessId())
+        << "owned by process " << closer.OwnerProcess();
+    EXPECT_TRUE(::IsWindowEnabled(recorder_->Window()));
     // Typing goes on normally with the next string.
     EXPECT_EQ(TypedText(recorder_->Type("c")), "c");
 }
@@ -282,6 +289,25 @@ TEST(SendKeysToNotepad, TypesTextShiftJisAndEnter) {
         velorin::SendKeys(c.keys);
         EXPECT_TRUE(notepad.WaitForText(c.text)) << "keys '" << c.keys << "' left '" << notepad.Text() << "'";
     }
+}
+
+// An edit control whose program works for 1.5 s after each Enter it takes, answering nothing
+// meanwhile (a point-of-sale program looking the code up), typed into scan after scan as Velorin
+// types them, each string on its own: it has refused nothing, and is waited for. The last two
+// scans are two that the emulated machine's slow notepad got wrong: a key overtaken by the
+// character message behind it, and keys taken with the Shift of another (ﾙ takes the line end as
+// its second byte).
+TEST(SendKeysToBusyEdit, ScansAfterAnEnterItWorksOnComeOutWhole) {
+    testkit::Notepad edit(L"\"" + testkit::ExecutableFolder() + L"busy_edit.exe\" 1500", L"VelorinBusyEdit");
+    ASSERT_TRUE(edit.BringToFront());
+    const std::string scans[] = {"aB1\r", "cD\x82\xA0\r", "I!\x82\xE7'\x8D\x92I5E\r", "9?\xD9\r\xD3\x83Ky.O\xBCG\r"};
+    std::string text;
+    for (const std::string& scan : scans) {
+        velorin::SendKeys(scan);
+        for (const char c : scan) text += c == '\r' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_TRUE(edit.WaitForText(plat::AnsiToUtf8(text), std::chrono::seconds(30)))
+        << "the edit holds '" << edit.Text() << "'";
 }
 
 // With every processor busy the target falls behind the typing; shifted, plain and Shift-JIS

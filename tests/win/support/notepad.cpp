@@ -7,8 +7,10 @@
 
 namespace testkit {
 
-Notepad::Notepad() : process_(L"notepad.exe") {
-    window_ = process_.WaitForTopWindow(L"Notepad");
+Notepad::Notepad() : Notepad(L"notepad.exe", L"Notepad") {}
+
+Notepad::Notepad(const std::wstring& commandLine, const wchar_t* windowClass) : process_(commandLine) {
+    window_ = process_.WaitForTopWindow(windowClass);
     if (!window_) throw std::runtime_error("notepad shows no window");
     edit_ = ::FindWindowExW(window_, nullptr, L"Edit", nullptr);
     if (!edit_) throw std::runtime_error("notepad has no edit control");

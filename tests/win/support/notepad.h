@@ -1,5 +1,6 @@
 #pragma once
-// Wine's own notepad as a typing target: started fresh, its edit control read back as UTF-8.
+// Wine's own notepad as a typing target: started fresh, its edit control read back as UTF-8. Or
+// another program's window holding an edit control, as notepad's does.
 
 #include "child_process.h"
 
@@ -10,6 +11,7 @@ namespace testkit {
 class Notepad {
 public:
     Notepad();  // starts notepad.exe and waits for its window and edit control
+    Notepad(const std::wstring& commandLine, const wchar_t* windowClass);
     HWND Window() const { return window_; }
     HWND Edit() const { return edit_; }
     bool BringToFront() const;
