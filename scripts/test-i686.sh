@@ -16,7 +16,8 @@
 # Environment: VELORIN_I686_CACHE; VELORIN_I686_ACCEL (kvm or tcg, to choose);
 # VELORIN_I686_CODES (the reliability suite's code count; default 1000 with KVM, 200 with TCG);
 # VELORIN_I686_LIMIT (seconds the test run may take; default 2700); VELORIN_I686_CTEST_ARGS (more
-# arguments for the machine's ctest, e.g. "-R velorin_win_tests" to run one program).
+# arguments for the machine's ctest, e.g. "-R velorin_win_tests" to run one program); GTEST_FILTER,
+# VELORIN_RELIABILITY_SEED and VELORIN_RELIABILITY_METHOD (carried into the machine, as on the host).
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
@@ -163,7 +164,9 @@ echo "== i686 tests ($accel; reliability suite with $codes codes; limit $limit s
 share=$source/build/i686-run
 rm -rf "$share" && mkdir -p "$share"
 cp scripts/i686/guest-run.sh "$share/job.sh"
-printf 'SOURCE_DIR=%q\nRELIABILITY_CODES=%q\nCTEST_ARGS=%q\n' "$source" "$codes" "${VELORIN_I686_CTEST_ARGS:-}" >"$share/job.env"
+printf 'SOURCE_DIR=%q\nRELIABILITY_CODES=%q\nCTEST_ARGS=%q\nGTEST_FILTER=%q\nRELIABILITY_SEED=%q\nRELIABILITY_METHOD=%q\n' \
+    "$source" "$codes" "${VELORIN_I686_CTEST_ARGS:-}" "${GTEST_FILTER:-}" "${VELORIN_RELIABILITY_SEED:-}" \
+    "${VELORIN_RELIABILITY_METHOD:-}" >"$share/job.env"
 # The sources (scripts, presets) and the win32 build with its programs, at their own paths.
 members=()
 for entry in "$source"/* "$source"/.[!.]*; do

@@ -5,7 +5,10 @@
 # in the shared folder. Programs must run from the machine's own disk: started from the 9p
 # folder they crashed at their first instruction.
 set -uo pipefail
-source /host/job.env   # SOURCE_DIR, RELIABILITY_CODES, CTEST_ARGS
+source /host/job.env   # SOURCE_DIR, RELIABILITY_CODES, CTEST_ARGS, GTEST_FILTER, RELIABILITY_SEED/METHOD
+[[ -n ${GTEST_FILTER:-} ]] && export GTEST_FILTER
+[[ -n ${RELIABILITY_SEED:-} ]] && export VELORIN_RELIABILITY_SEED=$RELIABILITY_SEED
+[[ -n ${RELIABILITY_METHOD:-} ]] && export VELORIN_RELIABILITY_METHOD=$RELIABILITY_METHOD
 tar -C / -xf /host/payload.tar || exit 1
 build=$SOURCE_DIR/build/win32
 mkdir -p "$build/wine-session"
