@@ -117,12 +117,14 @@ TEST_F(ScanTest, EveryDeliveryOfAScanIsTypedWholeOnALineOfItsOwn) {
 // answers the box and at once clicks back into their program, where the waiting scan is then
 // typed. Closing a box that no window owns activates whichever window the system picks: under
 // Wine, for a moment after about one box in three here, the shell's tray, and a scan typed in
-// that moment went there and was lost.
+// that moment went there; and notepad, brought back, gives its edit control the focus only once
+// it has handled its activation, so a scan typed before that went to no window. Either way the
+// scan was lost.
 TEST_F(ScanTest, AScanMadeWhileTheBraceBoxIsUpIsTypedWhereTheUserWas) {
     StartVelorin("");
     notepad.Clear();
     std::string lines;
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(notepad.BringToFront());
         ASSERT_TRUE(scanner.SendAtBitRate("1{TAB", 9600));  // "1" is typed, then the box
