@@ -15,7 +15,7 @@
 # builds and runs the other tests.
 # Environment: VELORIN_I686_CACHE; VELORIN_I686_ACCEL (kvm or tcg, to choose);
 # VELORIN_I686_CODES (the reliability suite's code count; default 1000 with KVM, 200 with TCG);
-# VELORIN_I686_LIMIT (seconds the test run may take; default 2700); VELORIN_I686_CTEST_ARGS (more
+# VELORIN_I686_LIMIT (seconds the test run may take; default 3300); VELORIN_I686_CTEST_ARGS (more
 # arguments for the machine's ctest, e.g. "-R velorin_win_tests" to run one program); GTEST_FILTER,
 # VELORIN_RELIABILITY_SEED and VELORIN_RELIABILITY_METHOD (carried into the machine, as on the host).
 set -euo pipefail
@@ -74,7 +74,10 @@ choose_accel() {
     if [[ $accel == kvm ]]; then default_codes=1000; else default_codes=200; fi
     codes=${VELORIN_I686_CODES:-$default_codes}
 }
-limit=${VELORIN_I686_LIMIT:-2700}
+# The slowest whole run measured under TCG (a 15-core host, other tests beside it at times): up
+# 2,206 s (others 1,350 to 1,550 s). With the rest of the test command (about 1,100 s) the limit
+# still ends a hung machine well inside CI's 90 minutes.
+limit=${VELORIN_I686_LIMIT:-3300}
 
 cache=${VELORIN_I686_CACHE:-/var/cache/velorin-i686}
 key=$(cat scripts/i686/image-recipe.sh scripts/i686/guest-init.sh scripts/i686/prefix-job.sh \
