@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include "platform/dialogs.h"
 #include "platform/executable_path.h"
 #include "platform/text.h"
 
@@ -73,43 +74,6 @@ void TApplication::ShowException(const std::exception& error) {
     const std::wstring text = Utf8ToWide(error.what());
     const std::wstring caption = Utf8ToWide(Title());
     ShowModalBox(text, caption, MB_OK | MB_ICONERROR);
-}
-
-namespace {
-
-// The window with the keyboard focus in the input of `thread`; none when it has none.
-HWND FocusOf(DWORD thread) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    return ::GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
-}
-
-// How long the program that was in front may take to give its control the focus back.
-constexpr DWORD kFocusBackMs = 2000;
-
-}  // namespace
-
-int ShowModalBox(const std::wstring& text, const std::wstring& caption, UINT style) {
-    const HWND active = ::GetActiveWindow();
-    const HWND owner =
-        active && ::GetWindowThreadProcessId(active, nullptr) == ::GetCurrentThreadId() ? active : nullptr;
-    const HWND inFront = ::GetForegroundWindow();
-    const DWORD frontThread = inFront ? ::GetWindowThreadProcessId(inFront, nullptr) : 0;
-    const HWND focus = frontThread ? FocusOf(frontThread) : nullptr;
-    const int answer = ::MessageBoxW(owner, text.c_str(), caption.c_str(), style | MB_TASKMODAL);
-    // An owned box gives the activation back to its owner; for one owned by none the system picks
-    // the next window. Answered, the box was in front: the window it came over may be brought back.
-    if (owner || !inFront || !::IsWindow(inFront) || !::IsWindowVisible(inFront) || !::IsWindowEnabled(inFront)) {
-        return answer;
-    }
-    if (::GetForegroundWindow() != inFront) ::SetForegroundWindow(inFront);
-    // The program takes its activation when it next looks at its queue, and only then gives its
-    // control the focus again: a key posted before that would go to no window, or to its frame.
-    const DWORD start = ::GetTickCount();
-    while (focus && ::IsWindow(focus) && FocusOf(frontThread) != focus && ::GetTickCount() - start < kFocusBackMs) {
-        ::Sleep(10);
-    }
-    return answer;
 }
 
 }  // namespace plat

@@ -124,8 +124,8 @@ private:
     // The bounds above, for this target's pace.
     std::uint64_t NoProgressBound() const;
     std::uint64_t KeyEffectBound() const;
-    // Waits, within the key allowance, for the text to differ from lengthBeforeKeys_. Returns the
-    // length it then had; nothing when it did not.
+    // Waits, within the key allowance, for the text to differ from memory_.lengthBeforeKeys.
+    // Returns the length it then had; nothing when it did not.
     std::optional<std::int64_t> WaitForLengthChange(WindowHandle target);
     // Reads the length into base_ once an effect still to come has come or been waited for.
     bool ReadBase(WindowHandle target);
