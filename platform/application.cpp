@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/executable_path.h"
+#include "platform/notice_box.h"
 #include "platform/text.h"
 
 #include <cwctype>
@@ -71,6 +72,10 @@ void TApplication::HandleException() {
 }
 
 void TApplication::ShowException(const std::exception& error) {
+    if (errorsAsNotices_ && !terminated_) {
+        ShowNotice(error.what(), Title(), TMsgDlgType::mtError);
+        return;
+    }
     const std::wstring text = Utf8ToWide(error.what());
     const std::wstring caption = Utf8ToWide(Title());
     ShowModalBox(text, caption, MB_OK | MB_ICONERROR);

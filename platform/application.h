@@ -27,14 +27,18 @@ public:
 
     // The default error display: a message box with the error's text, titled with the
     // application title, with the error icon. Call from a catch block; the program goes on.
+    // While errors are notices (a resident program's, whose message loop runs), the box is a
+    // notice (notice_box.h): it returns at once and holds no other work up; otherwise it is modal.
     void HandleException();
     void ShowException(const std::exception& error);
+    void SetErrorsAsNotices(bool notices) { errorsAsNotices_ = notices; }
 
 private:
     bool ProcessOneMessage(MSG& msg);
 
     std::string title_;
     bool terminated_ = false;
+    bool errorsAsNotices_ = false;
 };
 
 extern TApplication Application;

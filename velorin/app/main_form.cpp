@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/notice_box.h"
 #include "platform/str_to_int.h"
 #include "platform/text.h"
 #include "velorin/app/port_discovery.h"
@@ -247,7 +248,7 @@ std::uint64_t TfrmMain::ScanClockMs() { return CommX1.NowMs(); }
 
 void TfrmMain::ReadWaitingBytes() { readerPort_.ReadWaitingInto(assembler_); }
 
-// Shown here, while the blocks behind it wait: the box is the foreground window now.
+// The error's box is a notice while the program is resident: the blocks behind it go on.
 void TfrmMain::RouteFailed() { plat::Application.HandleException(); }
 
 // Every block is typed: now the journal may take its time.
@@ -290,12 +291,12 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
             JournalBlock(block, TypedOutcome(DescribeWindow(target)));
         }
     }
-    // One box a scan, once all of it is in, while the scans behind it wait.
+    // One box a scan, once all of it is in; a notice, so the scans behind it are typed meanwhile.
     const std::optional<TUndeliveredScan> undelivered = scanDelivery_.End(block, failure);
     if (undelivered && !plat::Application.Terminated()) {
-        plat::MessageDlg(UndeliveredScanMessage(undelivered->Reason,
+        plat::ShowNotice(UndeliveredScanMessage(undelivered->Reason,
                                                 plat::AnsiToUtf8(ShownScanText(undelivered->Text, undelivered->Cut))),
-                         plat::TMsgDlgType::mtError, plat::mbOK, 0);
+                         plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
     }
 }
 

@@ -85,6 +85,14 @@ std::string UndeliveredScanMessage(TDeliveryFailure reason, std::string_view sho
             "入力中に前面のウィンドウまたは入力欄が切り替わったため、ほかの場所に入力しないよう"
             "止めました。\r\n";
         break;
+    case TDeliveryFailure::dfNoTarget:
+        message +=
+            "前面に入力欄がありません(デスクトップが前面にある、または入力欄が選ばれていません)。\r\n"
+            "入力したいアプリケーションの入力欄をクリックしてから読み取ってください。\r\n";
+        break;
+    case TDeliveryFailure::dfOwnWindow:
+        message += "Velorinのウィンドウが前面にあったため、入力しませんでした。\r\n";
+        break;
     case TDeliveryFailure::dfNone: break;
     }
     message += "このデータの残りは入力されていません(途中まで入力されていることがあります)。\r\n";

@@ -189,6 +189,9 @@ std::string ReceiveBoxOutcome() { return "shown in the receive box"; }
 std::string RefusedOutcome(TDeliveryFailure reason, const TJournalWindow& window) {
     std::string why;
     switch (reason) {
+    case TDeliveryFailure::dfNoTarget:
+        return "not typed: nothing in front has the keyboard focus (the desktop, or no field); " + WindowText(window);
+    case TDeliveryFailure::dfOwnWindow: return "not typed: a window of Velorin's is in front; " + WindowText(window);
     case TDeliveryFailure::dfPostRefused: why = "the window refused the keys (closed, or higher rights)"; break;
     case TDeliveryFailure::dfInputRefused: why = "Windows refused the input (a window with higher rights)"; break;
     case TDeliveryFailure::dfTargetChanged: why = "the window or field in front changed"; break;

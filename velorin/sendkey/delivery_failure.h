@@ -13,6 +13,8 @@ enum class TDeliveryFailure : std::uint8_t {
     dfPostRefused,    // the target refused a posted message: it closed, or runs with higher rights
     dfInputRefused,   // Windows inserted fewer input events than given (a window with higher rights)
     dfTargetChanged,  // system input: the foreground window or its focus is no longer the scan's
+    dfNoTarget,       // nothing to type into: no window in front, the desktop, or no focused control
+    dfOwnWindow,      // the focus is on a window of Velorin's own (a box of ours): nothing is typed there
 };
 
 // What was in front when a scan's typing started. System input types into whatever is in front,

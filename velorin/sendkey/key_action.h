@@ -50,11 +50,12 @@ enum class TKeyParseEnd : std::uint8_t {
     kpeEndOfString,    // the terminating zero was reached
     kpeUnclosedBrace,  // a "{" has no closing "}"
     kpeBadCount,       // a braced token's repeat count is not an integer; see CountText
+    kpeCountTooLarge,  // a braced token's repeat count is above kMostRepeats; see CountText
 };
 
 struct TKeyParseResult {
     TKeyParseEnd End = TKeyParseEnd::kpeEndOfString;
-    std::string CountText;  // with kpeBadCount: the count text as it stood (ANSI bytes)
+    std::string CountText;  // with kpeBadCount and kpeCountTooLarge: the count text as it stood (ANSI bytes)
 
     friend bool operator==(const TKeyParseResult&, const TKeyParseResult&) = default;
 };

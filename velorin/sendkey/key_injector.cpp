@@ -9,18 +9,27 @@
 
 namespace velorin {
 
+TDeliveryFailure RefusedTarget(KeyInputPort& port, WindowHandle focus) {
+    // Keys posted to no window land in our own queue and are lost; the desktop takes them as a
+    // search among its icons.
+    if (!focus) return TDeliveryFailure::dfNoTarget;
+    switch (port.KindOfTarget(focus)) {
+    case TTargetKind::tkApplication: return TDeliveryFailure::dfNone;
+    case TTargetKind::tkDesktop: return TDeliveryFailure::dfNoTarget;
+    case TTargetKind::tkOwnProgram: return TDeliveryFailure::dfOwnWindow;
+    }
+    return TDeliveryFailure::dfNone;
+}
+
+// The focus of another thread is read without attaching to it: an attachment for a look changes
+// the input of both threads (under Wine, detaching even left the desktop with no foreground
+// window), and the focus of a thread that has none (a window just activated, a locked desktop)
+// is then simply none.
 WindowHandle KeyInjector::FindFocusWindow() {
     ownThreadId_ = port_.CurrentThreadId();
-    foregroundThreadId_ = port_.WindowThreadId(port_.ForegroundWindow());
-    if (foregroundThreadId_ == ownThreadId_) return port_.Focus();
-    // The focus of another thread is only visible while the two inputs are shared. Our thread
-    // is the one attached (and later detached): detaching gives the detached thread a fresh
-    // input, and under Wine the foreground stays with the old one, so detaching the foreground
-    // thread instead left the desktop with no foreground window after the first string.
-    port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, true);
-    const WindowHandle focus = port_.Focus();
-    port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, false);
-    return focus;
+    const WindowHandle foreground = port_.ForegroundWindow();
+    foregroundThreadId_ = foreground ? port_.WindowThreadId(foreground) : 0;
+    return foregroundThreadId_ ? port_.ThreadFocus(foregroundThreadId_) : 0;
 }
 
 void KeyInjector::SetModifierBytes(bool shift, bool ctrl, std::uint8_t value) {
@@ -29,6 +38,19 @@ void KeyInjector::SetModifierBytes(bool shift, bool ctrl, std::uint8_t value) {
     if (shift) state[kVkShift] = value;
     if (ctrl) state[kVkControl] = value;
     port_.SetKeyboardState(state);
+    NoteModifiersHeld(value != kKeyReleased && (shift || ctrl));
+}
+
+void KeyInjector::NoteModifiersHeld(bool held) {
+    if (held == modifiersHeld_) return;
+    modifiersHeld_ = held;
+    port_.HoldOwnWork(held);
+}
+
+// Whatever the program does meanwhile (a box, a port's open that waits seconds, the person's own
+// typing into the target) would run while the target's thread sees our Shift or Control held.
+void KeyInjector::ProcessOwnMessages() {
+    if (!modifiersHeld_) port_.ProcessMessages();
 }
 
 bool KeyInjector::Stopped() {
@@ -80,7 +102,7 @@ void KeyInjector::PostModifiedKey(WindowHandle target, std::uint16_t virtualKey,
     const bool watched = TypesACharacter(virtualKey) && !ctrl && ledger_.WatchText(target);
     if (!watched) ledger_.ExpectUncountedKey(target);
     Post(target, kWmKeyDown, virtualKey, kKeyDownLParam);
-    port_.ProcessMessages();  // even when the program ends here, the key goes up again
+    ProcessOwnMessages();  // even when the program ends here, the key goes up again
     if (watched) {
         Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
         ledger_.PostedCharacterKeyAlone(target);  // waits until the character is in
@@ -107,6 +129,7 @@ void KeyInjector::ChangeHeldModifiers(WindowHandle target, bool shift, bool ctrl
     port_.SetKeyboardState(state);
     shiftHeld_ = shift;
     ctrlHeld_ = ctrl;
+    NoteModifiersHeld(shift || ctrl);
 }
 
 // A key pressed with Shift or Control while they stay held: the same messages, and no wait
@@ -129,7 +152,7 @@ void KeyInjector::PressInTurn(WindowHandle target, std::uint16_t virtualKey, boo
         ledger_.ExpectUncountedKey(target);
     }
     Post(target, kWmKeyDown, virtualKey, kKeyDownLParam);
-    port_.ProcessMessages();  // even when the program ends here, the key goes up again
+    ProcessOwnMessages();  // even when the program ends here, the key goes up again
     Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
     if (ctrl) Post(target, kWmKeyUp, kVkControl, kKeyUpLParam);
     if (shift) Post(target, kWmKeyUp, kVkShift, kKeyUpLParam);
@@ -148,7 +171,7 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
         // the keyboard state back to the keyboard's own, and Shift would let go in mid-run.
         if (!holdModifiers_ || !attached_) port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, true);
         attached_ = true;
-        port_.ProcessMessages();
+        ProcessOwnMessages();
         if (Stopped()) return;
         if (holdModifiers_ && (alt || !(shift || ctrl))) ChangeHeldModifiers(target, false, false);
         if (alt) {
@@ -181,7 +204,7 @@ void KeyInjector::TypeUnwatchedByte(WindowHandle target, std::uint8_t byte) {
 bool KeyInjector::PostCharByte(WindowHandle target, std::uint8_t byte) {
     if (stopped_) return false;
     Post(target, kWmChar, byte, kCharLParam);
-    port_.ProcessMessages();
+    ProcessOwnMessages();
     return !Stopped();
 }
 
@@ -236,8 +259,11 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     failure_ = TDeliveryFailure::dfNone;
     keysDown_.reset();
     shiftHeld_ = ctrlHeld_ = false;
+    modifiersHeld_ = false;
     attached_ = false;
     const WindowHandle target = FindFocusWindow();
+    failure_ = RefusedTarget(port_, target);
+    if (failure_ != TDeliveryFailure::dfNone) return TKeyParseResult{};
     port_.SetActiveWindow(target);
     ledger_.Begin(target);
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
@@ -261,10 +287,11 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
         ledger_.Abandon();
         ChangeHeldModifiers(target, false, false);
     }
-    // A program that is ending reports nothing more about a string it stopped typing; a refused
-    // string is reported once, as a refusal, by the caller.
-    if (!stopped_ && result.End == TKeyParseEnd::kpeUnclosedBrace) port_.ShowUnclosedBraceError();
     port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, false);
+    // A program that is ending reports nothing more about a string it stopped typing; a refused
+    // string is reported once, as a refusal, by the caller. The box comes once our input is our
+    // own again: attached, it would count the target's window as ours to own and to disable.
+    if (!stopped_ && result.End == TKeyParseEnd::kpeUnclosedBrace) port_.ShowUnclosedBraceError();
     return stopped_ ? TKeyParseResult{} : result;
 }
 

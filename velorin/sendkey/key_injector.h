@@ -40,6 +40,13 @@ inline constexpr std::uint8_t kKeyReleased = 0x00;
 // callers, as the Win32 calls they stand for can fail harmlessly (attaching a thread to itself,
 // a null target); a refused post means the keys do not arrive. The signs of how far the target
 // has got, and the waits between them, are TargetSignsPort's.
+// What a focused window found in front belongs to.
+enum class TTargetKind : std::uint8_t {
+    tkApplication,  // a program the person works in
+    tkDesktop,      // the desktop or the shell's desktop window: keys there type into nothing
+    tkOwnProgram,   // a window of this program's own (a box of ours): never typed into
+};
+
 class KeyInputPort : public TargetSignsPort {
 public:
     virtual std::uint32_t CurrentThreadId() = 0;
@@ -47,22 +54,37 @@ public:
     virtual std::uint32_t WindowThreadId(WindowHandle window) = 0;
     virtual void AttachThreadInput(std::uint32_t attachFrom, std::uint32_t attachTo, bool attach) = 0;
     virtual WindowHandle Focus() = 0;
+    // The window with the keyboard focus in the input of `threadId` (0: none), read without
+    // attaching to it: nothing of either thread's input changes.
+    virtual WindowHandle ThreadFocus(std::uint32_t threadId) = 0;
+    virtual TTargetKind KindOfTarget(WindowHandle /*focus*/) { return TTargetKind::tkApplication; }
     virtual void SetActiveWindow(WindowHandle window) = 0;
     // False when the window refused the message: it is gone, or its process runs with higher
     // rights than ours (Windows lets no input be posted up the integrity levels).
     virtual bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) = 0;
     virtual void GetKeyboardState(KeyboardState& state) = 0;
     virtual void SetKeyboardState(const KeyboardState& state) = 0;
-    // Handles the program's own pending messages (tray icon, menus) between keys.
+    // Handles the program's own pending messages (tray icon, menus) between keys. Never called
+    // while the keyboard state holds a Shift or Control of ours.
     virtual void ProcessMessages() = 0;
+    // True from the moment the keyboard state holds a Shift or Control of ours until it lets them
+    // go: the port's waits for the target then handle no message sent to this thread either
+    // (the serial component's notification, which reads the port and may wait), so that nothing
+    // of the program's own runs while the target's thread sees those keys held.
+    virtual void HoldOwnWork(bool /*held*/) {}
     // The keyboard layout's mapping: a VkKeyScanA result (low byte key, high byte shift state).
     virtual std::int16_t ScanCharacter(std::uint8_t character) = 0;
-    // The box for an unclosed brace; returns when the user has closed it.
+    // The box for an unclosed brace, shown once the string is over and the input detached.
     virtual void ShowUnclosedBraceError() = 0;
     // True once the program is ending (its exit command ran inside ProcessMessages): typing
     // stops at the next key, so nothing that is being torn down is used any longer.
     virtual bool Cancelled() { return false; }
 };
+
+// Why nothing may be typed into `focus`, found in front: dfNoTarget for no focused window or the
+// desktop's, dfOwnWindow for a window of this program's; dfNone when it may take the keys (a
+// window in front without controls may, when it has the focus itself).
+TDeliveryFailure RefusedTarget(KeyInputPort& port, WindowHandle focus);
 
 class KeyInjector {
 public:
@@ -76,9 +98,11 @@ public:
 
     // Types `keys` (ANSI bytes, ending at the first zero byte) into the focused control of the
     // foreground application. Returns how the parse ended: with kpeUnclosedBrace the error box
-    // has been shown; with kpeBadCount the caller raises the conversion error. In every case the
-    // input attachment has been undone. When the target refuses a message, the rest of the
-    // string is not typed, no error of the parse is reported, and Failure() says so.
+    // has been shown, after the input attachment was undone; with kpeBadCount or kpeCountTooLarge
+    // the caller raises the conversion error. In every case the attachment has been undone. When
+    // there is nothing to type into (RefusedTarget) nothing is typed; when the target refuses a
+    // message, the rest of the string is not typed. Either way no error of the parse is reported,
+    // and Failure() says why.
     TKeyParseResult SendKeys(std::string_view keys);
     // How the last SendKeys failed to deliver its keys; dfNone when it did not.
     TDeliveryFailure Failure() const { return failure_; }
@@ -98,6 +122,9 @@ public:
 
 private:
     void SetModifierBytes(bool shift, bool ctrl, std::uint8_t value);
+    // The program's own messages, unless a Shift or Control of ours is held.
+    void ProcessOwnMessages();
+    void NoteModifiersHeld(bool held);
     bool Stopped();
     void Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam);
     bool PostCharByte(WindowHandle target, std::uint8_t byte);
@@ -113,6 +140,7 @@ private:
     bool shiftHeld_ = false;  // with holdModifiers_: the bytes held beyond the key that set them
     bool ctrlHeld_ = false;
     bool attached_ = false;   // our input is shared with the target's thread for this string
+    bool modifiersHeld_ = false;  // the keyboard state holds a Shift or Control of ours
     std::uint32_t ownThreadId_ = 0;
     std::uint32_t foregroundThreadId_ = 0;
     bool stopped_ = false;  // the program is ending, or the target refused a message: post nothing more

@@ -25,6 +25,10 @@ size_t FindClosingBrace(std::string_view keys, size_t open) {
 
 std::optional<std::int32_t> ParseRepeatCount(std::string_view text) { return plat::StrToInt(text); }
 
+std::string CountTooLargeMessage(std::string_view utf8Count) {
+    return "'" + std::string(utf8Count) + "' は繰り返し回数の上限 " + std::to_string(kMostRepeats) + " を超えています";
+}
+
 TBraceToken ParseBraceToken(std::string_view token, TModifiers& flags, const CharToKeyFn& charToKey) {
     TBraceToken result;
     std::string_view name = token;
@@ -35,6 +39,10 @@ TBraceToken ParseBraceToken(std::string_view token, TModifiers& flags, const Cha
         const std::optional<std::int32_t> count = ParseRepeatCount(result.CountText);
         if (!count) {
             result.CountValid = false;
+            return result;
+        }
+        if (*count > kMostRepeats) {
+            result.CountTooLarge = true;
             return result;
         }
         result.RepeatCount = *count;
@@ -97,6 +105,9 @@ private:
         const std::string_view name = keys_.substr(pos_ + 1, close - pos_ - 1);
         const TBraceToken token = ParseBraceToken(name, flags_, charToKey_);
         if (!token.CountValid) return TKeyParseResult{TKeyParseEnd::kpeBadCount, std::string(token.CountText)};
+        if (token.CountTooLarge) {
+            return TKeyParseResult{TKeyParseEnd::kpeCountTooLarge, std::string(token.CountText)};
+        }
         const std::string_view keyName = name.substr(0, name.find(' '));
         const auto first = keyName.size() == 1 ? static_cast<std::uint8_t>(keyName[0]) : std::uint8_t{0};
         if (token.VirtualKey == kNoVirtualKey && !flags_.Any() && first >= 0x20 && first < 0x80) {

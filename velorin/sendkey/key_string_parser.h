@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace velorin {
@@ -27,8 +28,18 @@ using KeyActionSink = std::function<void(const TKeyAction& action)>;
 // count is handed on.
 TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction);
 
+// The largest repeat count typed. A reader sends a count to skip fields or pad a code, never
+// more than a form has fields or a line has characters; {TAB 2000000000} is a damaged label or a
+// code meant for something else, and would keep the keyboard busy for days while every later
+// scan waits. A larger count stops the string like a count that is no number.
+inline constexpr std::int32_t kMostRepeats = 1000;
+
+// The conversion error's text for a count above kMostRepeats (`utf8Count` as it stood).
+std::string CountTooLargeMessage(std::string_view utf8Count);
+
 struct TBraceToken {
     bool CountValid = true;
+    bool CountTooLarge = false;  // valid, but above kMostRepeats: nothing is mapped
     std::uint16_t VirtualKey = 0;
     std::int32_t RepeatCount = 1;
     std::string_view CountText;  // the text after the first space, when there is one
@@ -36,7 +47,8 @@ struct TBraceToken {
 
 // Reads the text between "{" and its closing "}": name, optional count after the first space.
 // A name that is not a key name maps its first byte (the zero byte for an empty name), which
-// may set flags. With a bad count, CountValid is false and nothing is mapped.
+// may set flags. With a bad count, CountValid is false and nothing is mapped; likewise with a
+// count above kMostRepeats, which sets CountTooLarge.
 TBraceToken ParseBraceToken(std::string_view token, TModifiers& flags, const CharToKeyFn& charToKey);
 
 // A repeat count, read with the platform's integer conversion (plat::StrToInt): leading spaces,

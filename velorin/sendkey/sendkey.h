@@ -11,12 +11,13 @@
 namespace velorin {
 
 // `keys` is ANSI (code page 932) bytes in the key-string notation; it ends at its first zero
-// byte. An unclosed "{" shows the error box "不正な文字があります" and returns normally; a
-// repeat count that is not an integer raises plat::EConvertError "'<count>' は整数ではありません"
-// after everything before it has been typed. Returns why the keys could not all be delivered
-// (the target refused them or, with system input, is no longer in front; the rest of the string
-// is then not typed, and no box or error of the parse comes), dfNone when they were: telling
-// the person is the caller's. `scanTarget`, with system input: what was in front when the scan
+// byte. An unclosed "{" shows the error box "不正な文字があります" (a notice: it holds nothing
+// up) and returns normally; a repeat count that is not an integer raises plat::EConvertError
+// "'<count>' は整数ではありません", one above kMostRepeats CountTooLargeMessage's error, after
+// everything before it has been typed. Returns why the keys could not all be delivered (nothing
+// in front to type into, a window of ours in front, the target refused them or, with system
+// input, is no longer in front; the rest of the string is then not typed, and no box or error of
+// the parse comes), dfNone when they were: telling the person is the caller's. `scanTarget`, with system input: what was in front when the scan
 // began (found and stored here when empty), which the keys of the scan's later strings keep to.
 // `parseEnd`, when given, is set to how the parse ended (before the conversion error is raised).
 TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr,

@@ -3,10 +3,12 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/notice_box.h"
 #include "platform/str_to_int.h"
 #include "platform/text.h"
 #include "velorin/sendkey/key_delivery.h"
 #include "velorin/sendkey/key_injector.h"
+#include "velorin/sendkey/key_string_parser.h"
 #include "velorin/sendkey/system_input_win.h"
 
 #include <windows.h>
@@ -22,6 +24,25 @@ constexpr UINT kRoundTripTimeoutMs = 200;
 
 HWND ToHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(window); }
+
+// The desktop: the system's desktop window (what Wine shows, class "#32769"), the shell's
+// ("Progman"), or the window Windows puts its icons in once the desktop has been shown
+// ("WorkerW"). Keys there search among the icons.
+bool IsDesktop(HWND root) {
+    if (root == ::GetDesktopWindow() || root == ::GetShellWindow()) return true;
+    wchar_t className[16] = {};
+    ::GetClassNameW(root, className, 16);
+    return ::lstrcmpW(className, L"Progman") == 0 || ::lstrcmpW(className, L"WorkerW") == 0;
+}
+
+TTargetKind TargetKindOf(HWND focus) {
+    const HWND root = focus == ::GetDesktopWindow() ? focus : ::GetAncestor(focus, GA_ROOT);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(root ? root : focus, &process);
+    if (process == ::GetCurrentProcessId()) return TTargetKind::tkOwnProgram;
+    if (!root || IsDesktop(root)) return TTargetKind::tkDesktop;
+    return TTargetKind::tkApplication;
+}
 
 // An edit control (plain or rich), whose length is the text it holds. Other windows answer
 // WM_GETTEXTLENGTH with their caption, which typing does not change.
@@ -43,6 +64,16 @@ public:
         ::AttachThreadInput(attachFrom, attachTo, attach ? TRUE : FALSE);
     }
     WindowHandle Focus() override { return FromHwnd(::GetFocus()); }
+    WindowHandle ThreadFocus(std::uint32_t threadId) override {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return ::GetGUIThreadInfo(threadId, &info) ? FromHwnd(info.hwndFocus) : 0;
+    }
+    TTargetKind KindOfTarget(WindowHandle focus) override { return TargetKindOf(ToHwnd(focus)); }
+    // While a Shift or Control of ours is held, a wait for the target handles no message sent to
+    // this thread: a sent message is handled inside the wait (SendMessageTimeout does so unless
+    // told SMTO_BLOCK), and the serial component's notification reads the port there.
+    void HoldOwnWork(bool held) override { waitFlags_ = held ? SMTO_BLOCK | SMTO_ABORTIFHUNG : kWaitFlags; }
     void SetActiveWindow(WindowHandle window) override { ::SetActiveWindow(ToHwnd(window)); }
     // Windows refuses a post to a window that is gone, to one of a process with higher rights
     // (an application run as administrator; Wine knows no such levels and posts), and to a
@@ -72,8 +103,7 @@ public:
     bool Cancelled() override { return plat::Application.Terminated(); }
     bool RoundTrip(WindowHandle target) override {
         DWORD_PTR result = 0;
-        return ::SendMessageTimeoutA(ToHwnd(target), WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kRoundTripTimeoutMs,
-                                     &result) != 0;
+        return ::SendMessageTimeoutA(ToHwnd(target), WM_NULL, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result) != 0;
     }
     // Asked in the window's own character set. Windows documents that WM_GETTEXTLENGTH asked by
     // an ANSI caller of a Unicode window may answer more than the text holds (room for a
@@ -86,10 +116,8 @@ public:
         DWORD_PTR result = 0;
         const LRESULT answered =
             ::IsWindowUnicode(window)
-                ? ::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                                        kRoundTripTimeoutMs, &result)
-                : ::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                                        kRoundTripTimeoutMs, &result);
+                ? ::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result)
+                : ::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result);
         if (!answered) return false;
         length = static_cast<std::int64_t>(result);
         return true;
@@ -102,8 +130,7 @@ public:
         // The answer packs both ends in 16 bits each: past that length it cannot tell.
         if (textLength > 0xFFFF || !IsEditControl(ToHwnd(target))) return false;
         DWORD_PTR selection = 0;
-        if (!::SendMessageTimeoutA(ToHwnd(target), EM_GETSEL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kRoundTripTimeoutMs,
-                                   &selection)) {
+        if (!::SendMessageTimeoutA(ToHwnd(target), EM_GETSEL, 0, 0, waitFlags_, kRoundTripTimeoutMs, &selection)) {
             return false;
         }
         return LOWORD(selection) == HIWORD(selection);
@@ -116,9 +143,15 @@ public:
                static_cast<std::uint64_t>(now.QuadPart) % static_cast<std::uint64_t>(frequency.QuadPart) * 1000000 /
                    static_cast<std::uint64_t>(frequency.QuadPart);
     }
+    // A notice: the scans that come while it is up are typed as they come.
     void ShowUnclosedBraceError() override {
-        plat::MessageDlg("不正な文字があります", plat::TMsgDlgType::mtError, plat::mbOK, 0);
+        plat::ShowNotice("不正な文字があります", plat::MessageDlgCaption(plat::TMsgDlgType::mtError),
+                         plat::TMsgDlgType::mtError);
     }
+
+private:
+    static constexpr UINT kWaitFlags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
+    UINT waitFlags_ = kWaitFlags;
 };
 
 }  // namespace
@@ -143,6 +176,9 @@ TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* s
     if (parseEnd) *parseEnd = result.End;
     if (result.End == TKeyParseEnd::kpeBadCount) {
         throw plat::EConvertError(plat::NotAnIntegerMessage(plat::AnsiToUtf8(result.CountText)));
+    }
+    if (result.End == TKeyParseEnd::kpeCountTooLarge) {
+        throw plat::EConvertError(CountTooLargeMessage(plat::AnsiToUtf8(result.CountText)));
     }
     return failure;
 }

@@ -135,6 +135,9 @@ TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::option
         scanTarget_ = input_.Target();
         if (scanTarget) *scanTarget = scanTarget_;
     }
+    // Nothing in front to take the keys, or a window of ours: nothing of the scan is typed.
+    failure_ = RefusedTarget(keys_, scanTarget_.Foreground ? scanTarget_.Focus : 0);
+    if (failure_ != TDeliveryFailure::dfNone) return TKeyParseResult{};
     target_ = keys_.ForegroundWindow();
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
 

@@ -77,13 +77,26 @@ public:
     bool BackFromWork() { return std::exchange(wasBusy, false); }
 
     std::uint32_t CurrentThreadId() override { return kOwnThread; }
-    WindowHandle ForegroundWindow() override { return kForeground; }
+    WindowHandle ForegroundWindow() override { return foreground; }
     std::uint32_t WindowThreadId(WindowHandle) override { return foregroundThread; }
     void AttachThreadInput(std::uint32_t from, std::uint32_t to, bool attach) override {
         Add("attach " + std::to_string(from) + "->" + std::to_string(to) + (attach ? " on" : " off"));
         attachedTo = (attach && from != to) ? (from == kOwnThread ? to : from) : 0;
     }
     WindowHandle Focus() override { return attachedTo == kTargetThread ? kTargetFocus : kOwnFocus; }
+    WindowHandle foreground = kForeground;
+    WindowHandle targetFocus = kTargetFocus;  // the focus of the target's thread
+    TTargetKind targetKind = TTargetKind::tkApplication;
+    WindowHandle ThreadFocus(std::uint32_t thread) override {
+        return thread == kTargetThread ? targetFocus : thread == kOwnThread ? kOwnFocus : 0;
+    }
+    TTargetKind KindOfTarget(WindowHandle window) override {
+        return window == kOwnFocus ? TTargetKind::tkOwnProgram : targetKind;
+    }
+    // The program's own work in order: "process" for each ProcessMessages, "held" and "free" as
+    // our Shift or Control goes into the keyboard state and out of it.
+    std::vector<std::string> ownWork;
+    void HoldOwnWork(bool held) override { ownWork.push_back(held ? "held" : "free"); }
     void SetActiveWindow(WindowHandle window) override { Add("activate " + Hex(window)); }
     int postsUntilRefused = -1;  // the target refuses every post after this many, -1 never
     bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) override {
@@ -152,6 +165,7 @@ public:
     void SetKeyboardState(const KeyboardState& in) override { state = in; }
     void ProcessMessages() override {
         Add("process");
+        ownWork.push_back("process");
         if (processCallsUntilCancel > 0) --processCallsUntilCancel;
     }
     bool Cancelled() override { return processCallsUntilCancel == 0; }
@@ -269,17 +283,60 @@ protected:
     }
 };
 
-TEST_F(KeyInjectorTest, FindFocusWindowAttachesOnlyToLookAtAnotherThreadsFocus) {
+// The focus of the foreground thread is read without attaching to it.
+TEST_F(KeyInjectorTest, FindFocusWindowReadsTheForegroundThreadsFocusWithoutAttaching) {
     EXPECT_EQ(injector.FindFocusWindow(), kTargetFocus);
-    EXPECT_EQ(port.log, (std::vector<std::string>{"attach 7->9 on", "attach 7->9 off"}));
+    EXPECT_TRUE(port.log.empty());
     EXPECT_EQ(injector.OwnThreadId(), kOwnThread);
     EXPECT_EQ(injector.ForegroundThreadId(), kTargetThread);
 
-    // Our own window in front: its focus, no attachment.
-    port.log.clear();
     port.foregroundThread = kOwnThread;
     EXPECT_EQ(injector.FindFocusWindow(), kOwnFocus);
+    port.foreground = 0;  // nothing in front: no thread, no focus
+    EXPECT_EQ(injector.FindFocusWindow(), 0u);
+    EXPECT_EQ(injector.ForegroundThreadId(), 0u);
     EXPECT_TRUE(port.log.empty());
+}
+
+// Keys posted to no window land in our own queue and are lost; the desktop searches its icons
+// with them; a window of ours (a box) would take a scan's Enter as its OK. Nothing of the string
+// goes out then, nothing is attached, and the failure says why. A window in front that has the
+// focus itself (one without controls) takes the keys.
+TEST(KeyInjectorTargets, NothingIsTypedWhereNothingCanTakeTheKeys) {
+    struct Case {
+        const char* front;
+        WindowHandle foreground;
+        std::uint32_t foregroundThread;
+        WindowHandle focus;
+        TTargetKind kind;
+        TDeliveryFailure failure;
+    };
+    const Case cases[] = {
+        {"no window in front", 0, kTargetThread, kTargetFocus, TTargetKind::tkApplication, TDeliveryFailure::dfNoTarget},
+        {"a window whose thread has no focus", kForeground, kTargetThread, 0, TTargetKind::tkApplication,
+         TDeliveryFailure::dfNoTarget},
+        {"the desktop", kForeground, kTargetThread, kTargetFocus, TTargetKind::tkDesktop, TDeliveryFailure::dfNoTarget},
+        {"a box of ours", kForeground, kOwnThread, kOwnFocus, TTargetKind::tkApplication, TDeliveryFailure::dfOwnWindow},
+        {"a window without controls, focused itself", kForeground, kTargetThread, kForeground,
+         TTargetKind::tkApplication, TDeliveryFailure::dfNone},
+    };
+    for (const Case& c : cases) {
+        RecordingPort port;
+        port.foreground = c.foreground;
+        port.foregroundThread = c.foregroundThread;
+        port.targetFocus = c.focus;
+        port.targetKind = c.kind;
+        KeyInjector typing(port);
+        EXPECT_EQ(typing.SendKeys("ab{").End,
+                  c.failure == TDeliveryFailure::dfNone ? TKeyParseEnd::kpeUnclosedBrace : TKeyParseEnd::kpeEndOfString)
+            << c.front;
+        EXPECT_EQ(typing.Failure(), c.failure) << c.front;
+        if (c.failure == TDeliveryFailure::dfNone) {
+            EXPECT_EQ(port.typed, "ab") << c.front;
+            continue;
+        }
+        EXPECT_TRUE(port.log.empty()) << c.front << ": " << port.log.front();  // no post, no attachment, no box
+    }
 }
 
 // Shift and Control go down around the key and are held in the keyboard state shared with the
@@ -610,9 +667,38 @@ TEST(KeyInjectorTargets, HeldModifiersPostTheSameMessagesAndWaitOnlyWhereTheyCha
         })) << "Shift held from A to C";
         EXPECT_NE(at("WM_KEYDOWN 44")->find("shift=0"), std::string::npos) << "and let go before d";
         // Attached once for the keys (under Wine each attachment takes the keyboard state back).
-        EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "attach 7->9 on"), 2);
+        EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "attach 7->9 on"), 1);
     }
     EXPECT_EQ(posts[0], posts[1]);
+}
+
+// The program's own messages (a box, a port's open that waits seconds, the person's typing into
+// the target) are handled between keys, never while the target's thread sees a Shift or Control
+// of ours held: held or not from key to key, into a window or an edit control.
+TEST(KeyInjectorTargets, NothingOfOurOwnRunsWhileAShiftOrControlOfOursIsHeld) {
+    for (const bool hold : {false, true}) {
+        for (const bool edit : {false, true}) {
+            RecordingPort port;
+            port.holdsText = edit;
+            port.nothingSelected = true;
+            KeyInjector injector(port, hold);
+            ASSERT_EQ(injector.SendKeys("aBC^c+(xy)z{TAB 2}+{TAB 2}d").End, TKeyParseEnd::kpeEndOfString);
+            const std::string where = std::string(hold ? "held" : "let go") + (edit ? ", edit control" : ", window");
+            bool held = false;
+            int handled = 0;
+            for (const std::string& step : port.ownWork) {
+                if (step == "process") {
+                    EXPECT_FALSE(held) << where;
+                    ++handled;
+                }
+                if (step == "held") held = true;
+                if (step == "free") held = false;
+            }
+            EXPECT_FALSE(held) << where << ": still held after the string";
+            EXPECT_GT(handled, 5) << where << ": messages are still handled between keys";
+            EXPECT_EQ(port.state[kVkShift], 0) << where;
+        }
+    }
 }
 
 // Into an edit control neither the pauses nor the round trips are a promise: a busy target may
@@ -690,7 +776,7 @@ TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtThe
     const TKeyParseResult result = injector.SendKeys("A\xB1\x82\xA0{TAB 0}");
     EXPECT_EQ(result.End, TKeyParseEnd::kpeEndOfString);
     ASSERT_GE(port.log.size(), 4u);
-    EXPECT_EQ(port.log[2], "activate 510");
+    EXPECT_EQ(port.log[0], "activate 510");
     EXPECT_EQ(port.log.back(), "attach 7->9 off");
     EXPECT_EQ(port.Posts(), (std::vector<std::string>{
                                 "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0",
@@ -704,7 +790,7 @@ TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtThe
 }
 
 // Whatever end the parse comes to, everything typed is in before the string counts as typed
-// (and before an unclosed brace's box), and the attachment is undone last.
+// (and before an unclosed brace's box), and the attachment is undone before the box.
 TEST_F(KeyInjectorTest, EveryEndOfTheParseUndoesTheAttachment) {
     struct Case {
         std::string keys;
@@ -716,6 +802,7 @@ TEST_F(KeyInjectorTest, EveryEndOfTheParseUndoesTheAttachment) {
         {"", TKeyParseEnd::kpeEndOfString, false, ""},
         {"a{b", TKeyParseEnd::kpeUnclosedBrace, true, "a"},
         {"a{TAB x}b", TKeyParseEnd::kpeBadCount, false, "a"},
+        {"a{TAB 1001}b", TKeyParseEnd::kpeCountTooLarge, false, "a"},
     };
     for (const Case& c : cases) {
         RecordingPort target;
@@ -729,8 +816,10 @@ TEST_F(KeyInjectorTest, EveryEndOfTheParseUndoesTheAttachment) {
         if (c.errorBox) {
             EXPECT_EQ(target.typedAtErrorBox, c.typed) << c.keys;
         }
-        ASSERT_FALSE(target.log.empty()) << c.keys;
-        EXPECT_EQ(target.log.back(), "attach 7->9 off") << c.keys;
+        // The box comes once the input is our own again.
+        ASSERT_GE(target.log.size(), 2u) << c.keys;
+        const auto detach = c.errorBox ? target.log.end() - 2 : target.log.end() - 1;
+        EXPECT_EQ(*detach, "attach 7->9 off") << c.keys;
     }
 }
 
@@ -794,12 +883,12 @@ TEST_F(KeyInjectorTest, TypingStopsAtTheNextKeyOnceTheProgramEnds) {
         std::vector<std::string> posts;
     };
     const Case cases[] = {
-        // The exit comes while "B" is down: its key-up and Shift-up still go out, nothing after.
+        // The exit comes right after "B" (nothing of ours runs while its Shift is held): nothing after.
         {"aBcd{x", 4, {"WM_KEYDOWN 41 1 to 510 shift=0 ctrl=0", "WM_KEYUP 41 C0000001 to 510 shift=0 ctrl=0",
                        "WM_KEYDOWN 10 1 to 510 shift=0 ctrl=0", "WM_KEYDOWN 42 1 to 510 shift=81 ctrl=0",
                        "WM_KEYUP 42 C0000001 to 510 shift=81 ctrl=0", "WM_KEYUP 10 C0000001 to 510 shift=81 ctrl=0"}},
         // A huge count ends too, and so do the character pairs.
-        {"{TAB 2147483647}\x82\xA0", 6, {"WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0",
+        {"{TAB 1000}\x82\xA0", 6, {"WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0",
                                           "WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0",
                                           "WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0", "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0"}},
         {"\x82\xA0\x82\xA1{TAB x}", 1, {"WM_CHAR 82 1 to 510 shift=0 ctrl=0"}},

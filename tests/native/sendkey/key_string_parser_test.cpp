@@ -118,7 +118,7 @@ TEST(ParseKeyString, TypesTheNotationToTheEnd) {
         {"{TAB 0XfF}", "09x255"},
         {"{TAB $FFFFFFFF}", "09x-1"},
         {"{TAB $000000002}", "09x2"},
-        {"{TAB 2147483647}", "09x2147483647"},
+        {"{TAB 1000}", "09x1000"},
         {"{TAB -2147483648}", "09x-2147483648"},
         {"+{TAB 0}a", "09x0:S 41"},
         // Bytes of 0x80 and above take the next byte along, whatever it is.
@@ -207,6 +207,37 @@ TEST(ParseKeyString, BadCountStopsAndCarriesTheCountText) {
         EXPECT_EQ(parsed.result.End, TKeyParseEnd::kpeBadCount) << "keys '" << c.keys << "'";
         EXPECT_EQ(parsed.result.CountText, c.countText) << "keys '" << c.keys << "'";
     }
+}
+
+// A count the reader cannot have meant stops the string as a bad count does, and carries its
+// text for the box; up to the bound, and at or below zero, counts are what they always were.
+TEST(ParseKeyString, ACountAboveTheBoundStopsAndCarriesTheCountText) {
+    struct CountCase {
+        std::string keys;
+        TKeyParseEnd end;
+        std::size_t actions;  // how many actions went out
+    };
+    const CountCase cases[] = {
+        {"{TAB 1000}", TKeyParseEnd::kpeEndOfString, 1},
+        {"{| 1000}", TKeyParseEnd::kpeEndOfString, 1000},  // a character no key types: one action each
+        {"{TAB -5}", TKeyParseEnd::kpeEndOfString, 1},
+        {"x{TAB 1001}y", TKeyParseEnd::kpeCountTooLarge, 1},
+        {"{| 1001}", TKeyParseEnd::kpeCountTooLarge, 0},
+        {"{TAB 2000000000}", TKeyParseEnd::kpeCountTooLarge, 0},
+        {"{TAB $7FFFFFFF}", TKeyParseEnd::kpeCountTooLarge, 0},
+    };
+    for (const CountCase& c : cases) {
+        std::size_t actions = 0;
+        const TKeyParseResult result =
+            ParseKeyString(c.keys, testing::UsLayoutCharToKey, [&](const TKeyAction&) { ++actions; });
+        EXPECT_EQ(result.End, c.end) << c.keys;
+        EXPECT_EQ(actions, c.actions) << c.keys;
+        if (c.end == TKeyParseEnd::kpeCountTooLarge) {
+            const std::string count = c.keys.substr(c.keys.find(' ') + 1, c.keys.find('}') - c.keys.find(' ') - 1);
+            EXPECT_EQ(result.CountText, count) << c.keys;
+        }
+    }
+    EXPECT_EQ(CountTooLargeMessage("2000000000"), "'2000000000' は繰り返し回数の上限 1000 を超えています");
 }
 
 TEST(ParseBraceToken, MapsTheFirstByteOfAnUnknownName) {

@@ -73,6 +73,9 @@ public:
     std::uint32_t WindowThreadId(WindowHandle) override { return 9; }
     void AttachThreadInput(std::uint32_t, std::uint32_t, bool) override { log.push_back("attach"); }
     WindowHandle Focus() override { return 0x510; }
+    WindowHandle ThreadFocus(std::uint32_t) override { return 0x510; }
+    TTargetKind targetKind = TTargetKind::tkApplication;
+    TTargetKind KindOfTarget(WindowHandle) override { return targetKind; }
     void SetActiveWindow(WindowHandle) override { log.push_back("activate"); }
     bool PostMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::uint32_t) override {
         log.push_back("post");
@@ -252,11 +255,43 @@ TEST(SystemInputTarget, KeysGoOnlyWhileTheScansTargetIsInFront) {
         system.log.clear();
         injector.SendKeys("d", &scanTarget);
         EXPECT_EQ(system.Events(), c.stops ? "" : "U+64 U-64") << c.change;
-        // A new scan begins with what is in front now.
+        // A new scan begins with what is in front now; with no focus there, it types nothing.
         std::optional<TTypingTarget> nextScan;
         injector.SendKeys("e", &nextScan);
-        EXPECT_EQ(system.Events(), c.stops ? "U+65 U-65" : "U+64 U-64 U+65 U-65") << c.change;
-        EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfNone) << c.change;
+        const bool focused = c.now.Focus != 0;
+        EXPECT_EQ(system.Events(), !c.stops ? "U+64 U-64 U+65 U-65" : focused ? "U+65 U-65" : "") << c.change;
+        EXPECT_EQ(injector.Failure(), focused ? TDeliveryFailure::dfNone : TDeliveryFailure::dfNoTarget) << c.change;
+    }
+}
+
+// System input types into whatever is in front: with nothing there to take the keys, or a
+// window of ours, nothing of the scan goes in and the failure says why.
+TEST(SystemInputTarget, NothingIsTypedWhereNothingCanTakeTheKeys) {
+    struct Case {
+        const char* front;
+        TTypingTarget target;
+        TTargetKind kind;
+        TDeliveryFailure failure;
+    };
+    const Case cases[] = {
+        {"no window in front", {0, 0, 0}, TTargetKind::tkApplication, TDeliveryFailure::dfNoTarget},
+        {"a window whose thread has no focus", {500, 0, 0}, TTargetKind::tkApplication, TDeliveryFailure::dfNoTarget},
+        {"the desktop", {500, 0x510, 500}, TTargetKind::tkDesktop, TDeliveryFailure::dfNoTarget},
+        {"a box of ours", {500, 0x510, 500}, TTargetKind::tkOwnProgram, TDeliveryFailure::dfOwnWindow},
+        {"a window focused itself", {500, 500, 500}, TTargetKind::tkApplication, TDeliveryFailure::dfNone},
+    };
+    for (const Case& c : cases) {
+        RecordingSystem system;
+        system.target = c.target;
+        system.targetKind = c.kind;
+        SystemInputInjector injector(system, system);
+        std::optional<TTypingTarget> scanTarget;
+        injector.SendKeys("ab{", &scanTarget);
+        EXPECT_EQ(injector.Failure(), c.failure) << c.front;
+        EXPECT_EQ(system.Events(), c.failure == TDeliveryFailure::dfNone ? "U+61 U-61 U+62 U-62" : "") << c.front;
+        EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "error box"),
+                  c.failure == TDeliveryFailure::dfNone ? 1 : 0)
+            << c.front;
     }
 }
 

@@ -4,6 +4,7 @@
 // Journal=0 nothing is written.
 
 #include "child_process.h"
+#include "journal_files.h"
 #include "notepad.h"
 #include "platform/text.h"
 #include "pty_requests.h"
@@ -31,70 +32,9 @@ constexpr const char* kConnected = "Velorin COM7 接続中";
 constexpr const char* kDisconnected = "Velorin COM7 未接続 (接続を待っています)";
 constexpr const char* kCannotWrite = "ログを書き込めません";
 
-std::string ReadFile(const std::wstring& path) {
-    std::ifstream file(path.c_str(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-std::wstring Folder(const VelorinApp& velorinApp) {
-    const std::wstring ini = velorinApp.SettingsPath();
-    return ini.substr(0, ini.find_last_of(L'\\'));
-}
-
-std::wstring TodaysName() {
-    SYSTEMTIME now{};
-    ::GetLocalTime(&now);
-    wchar_t name[32];
-    std::swprintf(name, 32, L"%04u-%02u-%02u.log", now.wYear, now.wMonth, now.wDay);
-    return name;
-}
-
 bool Responds(HWND window) {
     DWORD_PTR result = 0;
     return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
-}
-
-// The lines of every day file in `folder` (a run across midnight has two), each checked to end
-// in CR LF; the byte order mark at each file's start removed.
-std::vector<std::string> JournalLines(const std::wstring& folder, bool* wellFormed = nullptr) {
-    std::vector<std::string> lines;
-    bool ok = true;
-    WIN32_FIND_DATAW found{};
-    // "YYYY-MM-DD.log" (written so that no "??-" reads as a trigraph).
-    const std::wstring pattern = std::wstring(4, L'?') + L"-" + std::wstring(2, L'?') + L"-" + std::wstring(2, L'?');
-    HANDLE search = ::FindFirstFileW((folder + L"\\" + pattern + L".log").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return lines;
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        std::string text = ReadFile(folder + L"\\" + found.cFileName);
-        if (text.rfind("\xEF\xBB\xBF", 0) != 0) ok = false;
-        text.erase(0, 3);
-        for (std::size_t start = 0; start < text.size();) {
-            const std::size_t end = text.find("\r\n", start);
-            if (end == std::string::npos) {
-                ok = false;
-                break;
-            }
-            lines.push_back(text.substr(start, end - start));
-            start = end + 2;
-        }
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    if (wellFormed) *wellFormed = ok;
-    return lines;
-}
-
-// The index of the first line from `from` on that holds every one of `parts`; -1 when none.
-int FindLine(const std::vector<std::string>& lines, const std::vector<std::string>& parts, int from = 0) {
-    for (int i = from; i < static_cast<int>(lines.size()); ++i) {
-        bool all = true;
-        for (const std::string& part : parts)
-            all = all && lines[static_cast<size_t>(i)].find(part) != std::string::npos;
-        if (all) return i;
-    }
-    return -1;
 }
 
 class Journal : public ::testing::Test {

@@ -226,6 +226,7 @@ const BadBlock kBadBlocks[] = {
     {"unclosed brace at the end", "{", "不正な文字があります"},
     {"letters as a count", "{TAB x}", "'x' は整数ではありません"},
     {"count beyond 32 bits", "{a 99999999999}", "'99999999999' は整数ではありません"},
+    {"count beyond what a reader means", "{TAB 2000000000}", "'2000000000' は繰り返し回数の上限 1000 を超えています"},
     {"empty count", "{a }", "'' は整数ではありません"},
     {"zero and negative counts", "{a 0}{a -5}{a $80000000}", ""},
     {"count of a double-byte name", "{\x82\xA0 2}", ""},
@@ -298,8 +299,8 @@ TEST_F(BadData, NeverEndsOrFreezesVelorinAndTheNextCodeIsTyped) {
     ASSERT_TRUE(scanner.Send("4901234567894\r"));
     EXPECT_TRUE(notepad.WaitForText("4901234567894\r\n")) << notepad.Text();
 
-    // A count that would type for weeks, then "常駐終了": typing stops and Velorin ends cleanly.
-    ASSERT_TRUE(scanner.Send("{x 2147483647}"));
+    // Counts that would type for an hour, then "常駐終了": typing stops and Velorin ends cleanly.
+    ASSERT_TRUE(scanner.Send(ScanThatTypesForAnHour()));
     ASSERT_TRUE(WaitUntil([&] { return notepad.Text().size() > 30; }));
     ASSERT_TRUE(ChooseTrayMenuItem(velorin, tray, kTrayMenuExit));
     EXPECT_EQ(velorin.WaitForExit(std::chrono::seconds(20)), 0u);

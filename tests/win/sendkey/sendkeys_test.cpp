@@ -6,7 +6,7 @@
 
 #include "child_process.h"
 #include "cpu_load.h"
-#include "message_box_closer.h"
+#include "window_search.h"
 #include "notepad.h"
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -232,21 +232,36 @@ TEST_F(SendKeysToRecorder, TheTargetStaysInFrontForTheNextString) {
     EXPECT_EQ(TypedText(recorder_->CollectUntilMark()), "abC");
 }
 
-TEST_F(SendKeysToRecorder, UnclosedBraceShowsTheErrorBoxAfterWhatCameBefore) {
-    testkit::MessageBoxCloser closer;
+// The box for an unclosed brace is a notice: SendKeys returns with it up, above every window, and
+// the target keeps the front and the keys, so the next string is typed while it is up. It comes
+// once this thread's input is its own again: shown while attached to the target's, the target's
+// window would count as ours, to own the box and be disabled by it.
+TEST_F(SendKeysToRecorder, UnclosedBraceShowsItsBoxAfterWhatCameBeforeAndHoldsNothingUp) {
     const std::vector<RecordedMessage> received = recorder_->Type("ab{cd");
-    ASSERT_TRUE(closer.Closed());
-    EXPECT_EQ(closer.Text(), "不正な文字があります");
-    EXPECT_EQ(closer.Caption(), "エラー");
     EXPECT_EQ(TypedText(received), "ab");
-    // The box comes while this thread's input is still attached to the target's, which makes
-    // the target's window the active one: owned by it, the box would disable the other
-    // program's window and wait on it after it was answered.
-    EXPECT_TRUE(closer.OwnerProcess() == 0 || closer.OwnerProcess() == ::GetCurrentProcessId())
-        << "owned by process " << closer.OwnerProcess();
+    HWND box = testkit::FirstTopWindow([](HWND window) {
+        return testkit::ProcessOf(window) == ::GetCurrentProcessId() && ::IsWindowVisible(window) &&
+               testkit::ClassIs(window, L"#32770", false);
+    });
+    ASSERT_NE(box, nullptr) << "no box";
+    wchar_t text[256] = {}, caption[64] = {};
+    ::GetWindowTextW(::GetDlgItem(box, 0xFFFF), text, 256);
+    ::GetWindowTextW(box, caption, 64);
+    EXPECT_EQ(plat::WideToUtf8(text), "不正な文字があります");
+    EXPECT_EQ(plat::WideToUtf8(caption), "エラー");
+    EXPECT_NE(::GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(::GetWindow(box, GW_OWNER), nullptr);
+    EXPECT_EQ(::GetForegroundWindow(), recorder_->Window());
     EXPECT_TRUE(::IsWindowEnabled(recorder_->Window()));
-    // Typing goes on normally with the next string.
+    // Typing goes on normally with the next string, the box still up; OK answers it.
     EXPECT_EQ(TypedText(recorder_->Type("c")), "c");
+    EXPECT_TRUE(::IsWindowVisible(box));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(testkit::WaitUntil([&] {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+        return !::IsWindow(box);
+    }));
 }
 
 TEST_F(SendKeysToRecorder, BadCountRaisesTheConversionErrorAfterWhatCameBefore) {

@@ -8,6 +8,14 @@
 
 namespace testkit {
 
+// A scan that types for about an hour: 100,000 characters, in counts of up to 1,000 each (the
+// most a count may ask for).
+inline std::string ScanThatTypesForAnHour() {
+    std::string scan;
+    for (int i = 0; i < 100; ++i) scan += "{x 1000}";
+    return scan;
+}
+
 class Scanner {
 public:
     explicit Scanner(const char* device = "\\\\.\\COM6");

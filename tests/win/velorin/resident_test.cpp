@@ -218,7 +218,7 @@ TEST_F(VelorinTest, ExitFromTheTrayMenuEndsCleanlyEvenWhileTyping) {
     ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(velorin.Id())) != nullptr; }));
 
     Scanner scanner;
-    ASSERT_TRUE(scanner.Send("{x 100000}"));  // about an hour of typing
+    ASSERT_TRUE(scanner.Send(ScanThatTypesForAnHour()));
     ASSERT_TRUE(WaitUntil([&] { return notepad.Text().size() >= 5; }));
     ASSERT_TRUE(ChooseTrayMenuItem(velorin, tray, kTrayMenuExit));
 

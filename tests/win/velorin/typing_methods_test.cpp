@@ -161,11 +161,11 @@ TEST_P(TypingMethodTest, TheScansReachNotepadAndAUnicodeWindowAlikeAndNoModifier
     else
         EXPECT_EQ(recorder.UnicodeKeys(), 0);
 
-    // A count that would type for weeks, then 常駐終了 from the tray menu: typing stops, Velorin
+    // Counts that would type for an hour, then 常駐終了 from the tray menu: typing stops, Velorin
     // ends, no key stays down, and the setting is written back as read.
     notepad.Clear();
     ASSERT_TRUE(notepad.BringToFront());
-    ASSERT_TRUE(scanner.Send("{x 2147483647}"));
+    ASSERT_TRUE(scanner.Send(ScanThatTypesForAnHour()));
     ASSERT_TRUE(WaitUntil([&] { return notepad.Text().size() > 30; }));
     ASSERT_TRUE(ChooseTrayMenuItem(velorin, TrayWindow(velorin.Id()), kTrayMenuExit));
     EXPECT_EQ(velorin.WaitForExit(std::chrono::seconds(20)), 0u);
