@@ -18,9 +18,7 @@ std::string_view MessageDlgCaption(TMsgDlgType type) {
     return Application.Title();
 }
 
-namespace {
-
-UINT IconStyle(TMsgDlgType type) {
+unsigned IconStyle(TMsgDlgType type) {
     switch (type) {
     case TMsgDlgType::mtWarning: return MB_ICONWARNING;
     case TMsgDlgType::mtError: return MB_ICONERROR;
@@ -30,6 +28,8 @@ UINT IconStyle(TMsgDlgType type) {
     }
     return 0;
 }
+
+namespace {
 
 UINT ButtonStyle(unsigned buttons) {
     if ((buttons & (mbYes | mbNo | mbCancel)) == (mbYes | mbNo | mbCancel)) return MB_YESNOCANCEL;

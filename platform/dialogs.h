@@ -37,5 +37,7 @@ int ShowModalBox(const std::wstring& text, const std::wstring& caption, unsigned
 
 // The caption MessageDlg gives a box of this type. Exposed for tests.
 std::string_view MessageDlgCaption(TMsgDlgType type);
+// The Win32 icon style (MB_ICONERROR, ...) of a box of this type, which also names its sound.
+unsigned IconStyle(TMsgDlgType type);
 
 }  // namespace plat

@@ -45,17 +45,6 @@ LPCWSTR IconOf(TMsgDlgType type) {
     return nullptr;
 }
 
-UINT SoundOf(TMsgDlgType type) {
-    switch (type) {
-    case TMsgDlgType::mtWarning: return MB_ICONWARNING;
-    case TMsgDlgType::mtError: return MB_ICONERROR;
-    case TMsgDlgType::mtInformation: return MB_ICONINFORMATION;
-    case TMsgDlgType::mtConfirmation: return MB_ICONQUESTION;
-    case TMsgDlgType::mtCustom: break;
-    }
-    return MB_OK;
-}
-
 Notice* NoticeOf(HWND box) { return reinterpret_cast<Notice*>(::GetWindowLongPtrW(box, GWLP_USERDATA)); }
 
 // A push button that never takes the focus: a standard button sets the focus on itself when it
@@ -219,7 +208,7 @@ HWND ShowNotice(std::string_view message, std::string_view caption, TMsgDlgType 
                                                   &NoticeProc, reinterpret_cast<LPARAM>(notice.get()));
     if (!box) return nullptr;
     notice.release();  // the box's now: freed when it goes
-    ::MessageBeep(SoundOf(type));
+    ::MessageBeep(IconStyle(type));
     return box;
 }
 

@@ -1,13 +1,20 @@
 #pragma once
-// Velorin's journal files as the tests read them: the folder of a copy of Velorin, today's file
-// name, the lines of every day file, and a search among them.
+// Velorin's journal as the tests see it: a copy of Velorin resident on COM7 (the reader's far
+// end is COM8) with notepad in front; its folder, today's file name, the lines of every day file,
+// and a search among them.
 
+#include "child_process.h"
+#include "notepad.h"
 #include "velorin_app.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,5 +81,35 @@ inline int FindLine(const std::vector<std::string>& lines, const std::vector<std
     }
     return -1;
 }
+
+
+inline constexpr const char* kConnected = "Velorin COM7 接続中";
+
+// A fresh copy of Velorin for each Start, resident on COM7, notepad in front.
+class ResidentOnCom7 : public ::testing::Test {
+protected:
+    // A fresh copy of Velorin in a folder of its own, the one before ended.
+    void Fresh() {
+        process.reset();
+        app.emplace();
+    }
+    // Installs `ini` into the copy at hand and waits until Velorin is resident with the port open.
+    void Start(const std::string& ini) {
+        ASSERT_TRUE(app->Install(ini));
+        ASSERT_TRUE(notepad.BringToFront());
+        process.emplace(app->Start());
+        window = MainWindow(*process);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }));
+        ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray).rfind(kConnected, 0) == 0; })) << TrayHint(tray);
+    }
+
+    SerialDeviceMapEntries ports{{7}};
+    std::optional<VelorinApp> app;
+    Notepad notepad;
+    std::optional<ChildProcess> process;
+    HWND window = nullptr;
+    HWND tray = nullptr;
+};
 
 }  // namespace testkit

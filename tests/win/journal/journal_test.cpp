@@ -28,7 +28,6 @@ namespace {
 
 using namespace testkit;
 
-constexpr const char* kConnected = "Velorin COM7 接続中";
 constexpr const char* kDisconnected = "Velorin COM7 未接続 (接続を待っています)";
 constexpr const char* kCannotWrite = "ログを書き込めません";
 
@@ -37,22 +36,8 @@ bool Responds(HWND window) {
     return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
 }
 
-class Journal : public ::testing::Test {
+class Journal : public ResidentOnCom7 {
 protected:
-    // A fresh copy of Velorin in a folder of its own, the one before ended.
-    void Fresh() {
-        process.reset();
-        app.emplace();
-    }
-    void Start(const std::string& ini) {
-        ASSERT_TRUE(app->Install(ini));
-        ASSERT_TRUE(notepad.BringToFront());
-        process.emplace(app->Start());
-        window = MainWindow(*process);
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }));
-        ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray).rfind(kConnected, 0) == 0; })) << TrayHint(tray);
-    }
     // Scans `bytes` and waits until notepad holds `expected` in all.
     void ScanIntoNotepad(const std::string& bytes, const std::string& expected) {
         ASSERT_TRUE(notepad.BringToFront());
@@ -65,13 +50,6 @@ protected:
         ASSERT_TRUE(ChooseTrayMenuItem(*process, tray, kTrayMenuExit));
         EXPECT_EQ(process->WaitForExit(std::chrono::seconds(20)), 0u);
     }
-
-    SerialDeviceMapEntries ports{{7}};
-    std::optional<VelorinApp> app;
-    Notepad notepad;
-    std::optional<ChildProcess> process;
-    HWND window = nullptr;
-    HWND tray = nullptr;
 };
 
 TEST_F(Journal, EachBlockAndPortEventHasALineThatTellsWhereItWent) {

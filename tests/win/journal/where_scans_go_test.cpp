@@ -26,25 +26,18 @@ namespace {
 
 using namespace testkit;
 
-constexpr const char* kConnected = "Velorin COM7 接続中";
 constexpr const char* kTypedIntoNotepad = "\ttyped into notepad.exe, class Notepad";
 constexpr const char* kNothingInFront = "\tnot typed: nothing in front has the keyboard focus";
 constexpr const char* kNotDelivered = "読み取ったデータを入力できませんでした。";
 constexpr const char* kNoField = "前面に入力欄がありません";
 
-class WhereScansGo : public ::testing::Test {
+class WhereScansGo : public ResidentOnCom7 {
 protected:
     void Start(int method) {
-        process.reset();
-        app.emplace();
-        ASSERT_TRUE(app->Install("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n[OUTPUT]\r\nMethod=" +
-                                std::to_string(method) + "\r\n[LOG]\r\nJournal=1\r\n"));
-        ASSERT_TRUE(notepad.BringToFront());
-        process.emplace(app->Start());
-        window = MainWindow(*process);
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }));
-        ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray).rfind(kConnected, 0) == 0; })) << TrayHint(tray);
+        Fresh();
+        ASSERT_NO_FATAL_FAILURE(
+            ResidentOnCom7::Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n[OUTPUT]\r\nMethod=" +
+                                  std::to_string(method) + "\r\n[LOG]\r\nJournal=1\r\n"));
         ASSERT_TRUE(reader.Ready());
     }
     // The journal's line for a scan: waited for on disk.
@@ -73,13 +66,7 @@ protected:
         }
     }
 
-    SerialDeviceMapEntries ports{{7}};
-    std::optional<VelorinApp> app;
-    Notepad notepad;
     Scanner reader{"\\\\.\\COM8"};
-    std::optional<ChildProcess> process;
-    HWND window = nullptr;
-    HWND tray = nullptr;
 };
 
 // Before, every box was modal on the one thread: the scans made while it was up waited unseen,
@@ -138,31 +125,49 @@ TEST_F(WhereScansGo, AScanMadeWhileTheRefusedWriteBoxIsUpGoesToNotepad) {
 // Nothing in front takes the keys: posted to no window they would land in Velorin's own queue
 // and be lost, while the journal said they were typed.
 TEST_F(WhereScansGo, AScanWithNothingToTypeIntoIsToldAndJournalledAsNotTyped) {
+    // A plain window of this test's, whose thread has no focused control.
+    const plat::UniqueWindow window(::CreateWindowExW(0, L"STATIC", L"no field", WS_OVERLAPPEDWINDOW, 100, 100, 300,
+                                                      200, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(window);
+    const auto focusOfFront = [] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        const HWND front = ::GetForegroundWindow();
+        return front && ::GetGUIThreadInfo(::GetWindowThreadProcessId(front, nullptr), &info) ? info.hwndFocus
+                                                                                             : nullptr;
+    };
+    const auto handleMessages = [] {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    };
     struct Case {
         const char* front;
         int method;
+        bool desktop;
     };
     const Case cases[] = {
-        {"a window whose thread has no focused control, posted messages", 0},
-        {"a window whose thread has no focused control, system input", 1},
+        {"a window whose thread has no focused control, posted messages", 0, false},
+        {"a window whose thread has no focused control, system input", 1, false},
+        {"the desktop, posted messages", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.front);
         ASSERT_NO_FATAL_FAILURE(Start(c.method));
-        // A plain window of this test's, in front, with the focus taken off it.
-        const plat::UniqueWindow front(::CreateWindowExW(0, L"STATIC", L"no field", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                                         100, 100, 300, 200, nullptr, nullptr, nullptr, nullptr));
-        ASSERT_TRUE(front);
         ASSERT_TRUE(WaitUntil([&] {
-            ::SetForegroundWindow(front.get());
-            ::SetFocus(nullptr);
-            MSG msg;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-            GUITHREADINFO info{};
-            info.cbSize = sizeof info;
-            return ::GetForegroundWindow() == front.get() && ::GetGUIThreadInfo(::GetCurrentThreadId(), &info) &&
-                   !info.hwndFocus;
-        }));
+            if (c.desktop) {
+                ::ShowWindow(window.get(), SW_HIDE);
+                ::ShowWindow(notepad.Window(), SW_MINIMIZE);
+                ::SetForegroundWindow(::GetDesktopWindow());
+            } else {
+                ::ShowWindow(window.get(), SW_SHOW);
+                ::SetForegroundWindow(window.get());
+                ::SetFocus(nullptr);
+            }
+            handleMessages();
+            const HWND front = ::GetForegroundWindow();
+            return c.desktop ? !front || front == ::GetDesktopWindow()
+                             : front == window.get() && !focusOfFront();
+        })) << "in front: " << ::GetForegroundWindow();
         const std::string before = notepad.Text();
         ASSERT_TRUE(reader.Send("555"));
         const AnsweredBox answered = AnswerMessageBox(*process, std::chrono::seconds(20));
@@ -172,6 +177,7 @@ TEST_F(WhereScansGo, AScanWithNothingToTypeIntoIsToldAndJournalledAsNotTyped) {
         EXPECT_TRUE(answered.text.ends_with("受信データ: 555")) << answered.text;
         EXPECT_TRUE(Journalled({"\tCOM7\t3\t555", kNothingInFront}));
         EXPECT_EQ(notepad.Text(), before);
+        ::ShowWindow(notepad.Window(), SW_RESTORE);
     }
 }
 
