@@ -5,6 +5,7 @@
 #include "velorin/commx/settings_trial.h"
 
 #include "fake_comm_driver.h"
+#include "test_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,8 @@ namespace velorin {
 namespace {
 
 using testing::FakeCommDriver;
+using testing::TestSettings;
 using Lines = std::vector<std::string>;
-
-// The configuration an opened component sends, for comparison.
-class OpenedSettings final : public TCommSettings {
-public:
-    using TCommSettings::TCommSettings;
-    void Configure() {
-        SetHandle(FakeCommDriver::kPort);
-        try {
-            ConfigurePort();
-        } catch (...) {
-        }
-        SetHandle(kInvalidPort);
-    }
-};
 
 struct TrialCase {
     const char* name;
@@ -74,9 +62,12 @@ TEST_P(SettingsTrialCases, AsksWhatAnOpenAsksAndClosesWhatItOpened) {
     const TrialCase& c = GetParam();
     FakeCommDriver reference;
     c.script(reference);
-    OpenedSettings opened(reference);
+    TestSettings opened(reference);  // what an opening component sends
     c.settings(opened);
-    opened.Configure();
+    try {
+        opened.Configure();
+    } catch (const ECommError&) {
+    }
     Lines expected{"OpenPort \\\\.\\COM7"};
     for (const std::string& line : reference.Log()) expected.push_back(line);
     expected.push_back("ClosePort 0x40");
@@ -91,10 +82,7 @@ TEST_P(SettingsTrialCases, AsksWhatAnOpenAsksAndClosesWhatItOpened) {
     EXPECT_TRUE(settingsDriver.Log().empty()) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(SettingsTrial, SettingsTrialCases, ::testing::ValuesIn(kTrialCases),
-                         [](const ::testing::TestParamInfo<TrialCase>& param) {
-                             return "case" + std::to_string(param.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(SettingsTrial, SettingsTrialCases, ::testing::ValuesIn(kTrialCases));
 
 TEST(SettingsTrial, APortThatCannotBeOpenedOrNamedIsNotOpened) {
     FakeCommDriver driver;

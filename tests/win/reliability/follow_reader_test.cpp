@@ -99,6 +99,26 @@ protected:
         process.reset();
     }
 
+    void ExitSavingPortNo(int portNo) {
+        ASSERT_NO_FATAL_FAILURE(Exit());
+        const std::string saved = app.SettingsFile();
+        EXPECT_NE(saved.find("PortNo=" + std::to_string(portNo) + "\r\n"), std::string::npos) << saved;
+    }
+
+    // Whether the tooltip comes to `hint` within a few looks of a retry a second, time enough for a
+    // port to be opened if it were taken; prints what `port` did, from now, for the report.
+    bool OpenedWithinLooks(const char* hint, const char* port) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool opened = WaitUntil([&] { return TrayHint(tray) == hint; }, std::chrono::seconds(4));
+        if (opened) {
+            std::printf("%s: opened after %.2f s\n", port,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        } else {
+            std::printf("%s: not opened in 4 s\n", port);
+        }
+        return opened;
+    }
+
     VelorinApp app;
     Notepad notepad;
     std::optional<PortDevice> com7;
@@ -145,7 +165,7 @@ TEST_F(FollowReader, MissingAtStartAPortPresentThenIsNotFollowedOneArrivingLater
     EXPECT_TRUE(box.shown) << "the port present at start was followed";
     EXPECT_EQ(box.text.rfind("COM7 ポートは現在存在しません。\r", 0), 0u) << box.text;
     ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }, kMargin));
-    EXPECT_FALSE(WaitUntil([&] { return TrayHint(tray) == kOnCom5; }, std::chrono::seconds(3)))
+    EXPECT_FALSE(OpenedWithinLooks(kOnCom5, "reader's kind present at start"))
         << "the port present at start was followed";
 
     PortDevice com6(6, kReaderId, kReaderName);
@@ -208,16 +228,8 @@ TEST_F(FollowReader, ALookAlikePresentBesideTheReaderIsLeftOneArrivingAfterItIsF
     ASSERT_TRUE(scale.Made());
     ASSERT_NO_FATAL_FAILURE(Start("FollowReader=1\r\n"));
     ASSERT_NO_FATAL_FAILURE(PullOutCom7());
-    const auto pulled = std::chrono::steady_clock::now();
-    // A few looks of a retry a second, time enough to open the scale's port if it were taken.
-    const bool scaleOpened = WaitUntil([&] { return TrayHint(tray) == kOnCom5; }, std::chrono::seconds(4));
-    if (scaleOpened) {
-        std::printf("look-alike beside the reader: opened %.2f s after the reader went\n",
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - pulled).count());
-    } else {
-        std::printf("look-alike beside the reader: not opened in 4 s\n");
-    }
-    EXPECT_FALSE(scaleOpened) << "the scale beside the reader was followed";
+    EXPECT_FALSE(OpenedWithinLooks(kOnCom5, "look-alike beside the reader, after the reader went"))
+        << "the scale beside the reader was followed";
     {
         Scanner scaleLine("\\\\.\\COM6");  // the scale's far end: it weighs something
         ASSERT_TRUE(scaleLine.Ready());
@@ -228,8 +240,7 @@ TEST_F(FollowReader, ALookAlikePresentBesideTheReaderIsLeftOneArrivingAfterItIsF
     ASSERT_TRUE(com6.Made());
     EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom6; }, kMargin)) << TrayHint(tray);
     ASSERT_NO_FATAL_FAILURE(ExpectScanTyped("\\\\.\\COM5", "666", "666\r\n"));
-    ASSERT_NO_FATAL_FAILURE(Exit());
-    EXPECT_NE(app.SettingsFile().find("PortNo=6\r\n"), std::string::npos) << app.SettingsFile();
+    ASSERT_NO_FATAL_FAILURE(ExitSavingPortNo(6));
 }
 
 // On a followed port the configured number is taken back only by the reader's kind of device: a
@@ -244,12 +255,10 @@ TEST_F(FollowReader, TheConfiguredNumberBackOnAnotherDeviceIsNotTakenBack) {
     ASSERT_NO_FATAL_FAILURE(BringBackCom7Port());
     PortDevice display(7, "USB\\VID_1111&PID_2222&REV_0001", "Customer Display");
     ASSERT_TRUE(display.Made());
-    const bool left = WaitUntil([&] { return TrayHint(tray) == kOnCom7; }, std::chrono::seconds(4));
-    std::printf("configured number back on another device: %s\n", left ? "taken back" : "not taken back in 4 s");
-    EXPECT_FALSE(left) << "the followed reader was left for another device";
+    EXPECT_FALSE(OpenedWithinLooks(kOnCom7, "configured number back on another device"))
+        << "the followed reader was left for another device";
     ASSERT_NO_FATAL_FAILURE(ExpectScanTyped("\\\\.\\COM6", "555", "555\r\n"));
-    ASSERT_NO_FATAL_FAILURE(Exit());
-    EXPECT_NE(app.SettingsFile().find("PortNo=5\r\n"), std::string::npos) << app.SettingsFile();
+    ASSERT_NO_FATAL_FAILURE(ExitSavingPortNo(5));
 }
 
 TEST_F(FollowReader, OffByDefaultTheConfiguredNumberOnly) {
