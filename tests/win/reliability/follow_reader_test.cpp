@@ -34,6 +34,7 @@ constexpr const char* kOnCom7 = "Velorin COM7 接続中";
 constexpr const char* kOnCom5 = "Velorin COM5 接続中";
 constexpr const char* kOnCom6 = "Velorin COM6 接続中";
 constexpr const char* kWaitingForCom7 = "Velorin COM7 未接続 (接続を待っています)";
+constexpr const char* kCom7Refusing = "Velorin COM7 未接続 (ポートが設定を受け付けません)";
 constexpr const char* kSeveralReaders = "Velorin COM7 未接続 (同じ機種のリーダーが複数あるため待っています)";
 constexpr auto kMargin = std::chrono::seconds(20);  // a retry a second, on a loaded machine
 
@@ -106,17 +107,17 @@ protected:
     }
 
     // Whether the tooltip comes to `hint` within a few looks of a retry a second, time enough for a
-    // port to be opened if it were taken; prints what `port` did, from now, for the report.
-    bool OpenedWithinLooks(const char* hint, const char* port) {
+    // port to be opened or left if it were; prints when `what` happened, from now, for the report.
+    bool HappensWithinLooks(const char* hint, const char* what) {
         const auto start = std::chrono::steady_clock::now();
-        const bool opened = WaitUntil([&] { return TrayHint(tray) == hint; }, std::chrono::seconds(4));
-        if (opened) {
-            std::printf("%s: opened after %.2f s\n", port,
+        const bool came = WaitUntil([&] { return TrayHint(tray) == hint; }, std::chrono::seconds(4));
+        if (came) {
+            std::printf("%s: after %.2f s\n", what,
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         } else {
-            std::printf("%s: not opened in 4 s\n", port);
+            std::printf("%s: not in 4 s\n", what);
         }
-        return opened;
+        return came;
     }
 
     VelorinApp app;
@@ -165,7 +166,7 @@ TEST_F(FollowReader, MissingAtStartAPortPresentThenIsNotFollowedOneArrivingLater
     EXPECT_TRUE(box.shown) << "the port present at start was followed";
     EXPECT_EQ(box.text.rfind("COM7 ポートは現在存在しません。\r", 0), 0u) << box.text;
     ASSERT_TRUE(WaitUntil([&] { return (tray = TrayWindow(process->Id())) != nullptr; }, kMargin));
-    EXPECT_FALSE(OpenedWithinLooks(kOnCom5, "reader's kind present at start"))
+    EXPECT_FALSE(HappensWithinLooks(kOnCom5, "reader's kind present at start opened"))
         << "the port present at start was followed";
 
     PortDevice com6(6, kReaderId, kReaderName);
@@ -228,7 +229,7 @@ TEST_F(FollowReader, ALookAlikePresentBesideTheReaderIsLeftOneArrivingAfterItIsF
     ASSERT_TRUE(scale.Made());
     ASSERT_NO_FATAL_FAILURE(Start("FollowReader=1\r\n"));
     ASSERT_NO_FATAL_FAILURE(PullOutCom7());
-    EXPECT_FALSE(OpenedWithinLooks(kOnCom5, "look-alike beside the reader, after the reader went"))
+    EXPECT_FALSE(HappensWithinLooks(kOnCom5, "look-alike beside the reader opened, after the reader went"))
         << "the scale beside the reader was followed";
     {
         Scanner scaleLine("\\\\.\\COM6");  // the scale's far end: it weighs something
@@ -255,8 +256,27 @@ TEST_F(FollowReader, TheConfiguredNumberBackOnAnotherDeviceIsNotTakenBack) {
     ASSERT_NO_FATAL_FAILURE(BringBackCom7Port());
     PortDevice display(7, "USB\\VID_1111&PID_2222&REV_0001", "Customer Display");
     ASSERT_TRUE(display.Made());
-    EXPECT_FALSE(OpenedWithinLooks(kOnCom7, "configured number back on another device"))
+    EXPECT_FALSE(HappensWithinLooks(kOnCom7, "configured number back on another device taken back"))
         << "the followed reader was left for another device";
+    ASSERT_NO_FATAL_FAILURE(ExpectScanTyped("\\\\.\\COM6", "555", "555\r\n"));
+    ASSERT_NO_FATAL_FAILURE(ExitSavingPortNo(5));
+}
+
+// The configured number back with the reader's kind of device, but its port refuses the settings:
+// Velorin stays on the followed port, as every close of it would purge what the reader sent.
+TEST_F(FollowReader, AConfiguredPortRefusingTheSettingsDoesNotTakeTheReaderOffItsFollowedPort) {
+    ASSERT_NO_FATAL_FAILURE(Start("FollowReader=1\r\n"));
+    ASSERT_NO_FATAL_FAILURE(PullOutCom7());
+    PortDevice com5(5, kReaderId, kReaderName);
+    ASSERT_TRUE(com5.Made());
+    ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom5; }, kMargin)) << TrayHint(tray);
+
+    ASSERT_TRUE(MakeCom7Refuse());
+    com7.emplace(7, kReaderId, kReaderName);
+    ASSERT_TRUE(com7->Made());
+    EXPECT_FALSE(HappensWithinLooks(kCom7Refusing, "followed port left for a configured port refusing the settings"))
+        << "the followed reader was left for a port that refuses the settings";
+    EXPECT_EQ(TrayHint(tray), kOnCom5);
     ASSERT_NO_FATAL_FAILURE(ExpectScanTyped("\\\\.\\COM6", "555", "555\r\n"));
     ASSERT_NO_FATAL_FAILURE(ExitSavingPortNo(5));
 }
