@@ -6,7 +6,9 @@
 // serial device map entries; the configured COM7 is the pty pair whose far end vanishes on
 // request, the moved reader's COM5 is the other pair (its far end COM6). Either end of that pair
 // can carry a device: a test that needs two openable ports besides COM7 uses COM5 and COM6, the
-// one written through the other.
+// one written through the other. Wine lets a second program open a COM port that is a pty while
+// another holds it (no access denied), so a port held elsewhere is not made here: the native
+// tables of reader_follow hold that rule.
 
 #include "notepad.h"
 #include "port_device.h"
