@@ -198,16 +198,26 @@ constexpr TFollowChoice kNone{};
 constexpr TFollowChoice Follow(std::int32_t portNo) { return {TFollowVerdict::One, portNo, false}; }
 
 const StoryCase kStories[] = {
-    {"a look-alike idle beside the reader is never followed", 5, {"COM7"}, {{{"COM7"}, {}, kNone}, {{"COM7"}, {}, kNone}}},
-    {"the reader arriving after beside the idle look-alike is followed", 5, {"COM7"},
+    {"a look-alike idle beside the reader is never followed",
+     5,
+     {"COM7"},
+     {{{"COM7"}, {}, kNone}, {{"COM7"}, {}, kNone}}},
+    {"the reader arriving after beside the idle look-alike is followed",
+     5,
+     {"COM7"},
      {{{"COM7"}, {}, kNone}, {{"COM7", "COM9"}, {}, Follow(9)}}},
-    {"at start every port present is beside it", 0, {"COM7", "COM9"},
+    {"at start every port present is beside it",
+     0,
+     {"COM7", "COM9"},
      {{{"COM7", "COM9"}, {}, kNone}, {{"COM7", "COM9", "COM12"}, {}, Follow(12)}}},
-    {"back under the followed number it was last open under", 9, {"COM7", "COM9"},
-     {{{"COM7", "COM9"}, {}, Follow(9)}}},
-    {"held by another program at one look, never followed once let go", 5, {},
+    {"back under the followed number it was last open under", 9, {"COM7", "COM9"}, {{{"COM7", "COM9"}, {}, Follow(9)}}},
+    {"held by another program at one look, never followed once let go",
+     5,
+     {},
      {{{"COM9", "COM11"}, {11}, {TFollowVerdict::One, 9, true}}, {{"COM11"}, {}, kNone}}},
-    {"held at a look, then the reader arrives", 5, {"COM7"},
+    {"held at a look, then the reader arrives",
+     5,
+     {"COM7"},
      {{{"COM7", "COM9", "COM11"}, {9, 11}, {TFollowVerdict::NoCandidate, 0, true}},
       {{"COM7", "COM9", "COM11", "COM12"}, {}, Follow(12)}}},
 };
@@ -273,13 +283,14 @@ TEST(ReaderFollow, TheConfiguredNumberIsTakenBackOnlyByTheReadersKind) {
          true},
         {"a display in the reader's old socket", reader,
          TPortDevice{"Customer Display (COM5)", "COM5", "USB\\VID_1111&PID_2222", ""}, false},
-        {"the same chip under another description", reader,
-         TPortDevice{"Scale (COM5)", "COM5", kReaderId, ""}, false},
+        {"the same chip under another description", reader, TPortDevice{"Scale (COM5)", "COM5", kReaderId, ""}, false},
         {"a device without a hardware ID", reader, TPortDevice{"(COM5)", "COM5", "", ""}, false},
         {"no device listed under the number", reader, std::nullopt, false},
         {"no reader remembered: any", {}, std::nullopt, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(ConfiguredPortIsTheReader(c.remembered, c.onConfigured), c.takenBack) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConfiguredPortIsTheReader(c.remembered, c.onConfigured), c.takenBack) << c.name;
+    }
 }
 
 }  // namespace
