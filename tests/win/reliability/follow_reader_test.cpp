@@ -76,6 +76,15 @@ protected:
     // For a test that made the reader vanish itself: TearDown brings it back.
     bool MakeReaderReturnLater() { return vanished_ = true; }
 
+    // Velorin followed the reader from COM7, pulled out, to COM5 (`moved`).
+    void FollowTheReaderToCom5() {
+        ASSERT_NO_FATAL_FAILURE(Start("FollowReader=1\r\n"));
+        ASSERT_NO_FATAL_FAILURE(PullOutCom7());
+        moved.emplace(5, kReaderId, kReaderName);
+        ASSERT_TRUE(moved->Made());
+        ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom5; }, kMargin)) << TrayHint(tray);
+    }
+
     // COM7's pty back, with no device of the reader's on it yet.
     void BringBackCom7Port() {
         ASSERT_TRUE(MakeReaderReturn());
@@ -125,6 +134,7 @@ protected:
     VelorinApp app;
     Notepad notepad;
     std::optional<PortDevice> com7;
+    std::optional<PortDevice> moved;
     std::optional<ChildProcess> process;
     HWND tray = nullptr;
 
@@ -197,17 +207,12 @@ TEST_F(FollowReader, APortPickedByHandStoresItsDevice) {
 }
 
 TEST_F(FollowReader, TheConfiguredPortComingBackWins) {
-    ASSERT_NO_FATAL_FAILURE(Start("FollowReader=1\r\n"));
-    ASSERT_NO_FATAL_FAILURE(PullOutCom7());
-    PortDevice com5(5, kReaderId, kReaderName);
-    ASSERT_TRUE(com5.Made());
-    ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom5; }, kMargin)) << TrayHint(tray);
+    ASSERT_NO_FATAL_FAILURE(FollowTheReaderToCom5());
 
     ASSERT_NO_FATAL_FAILURE(PlugBackCom7());
     EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom7; }, kMargin)) << TrayHint(tray);
     ASSERT_NO_FATAL_FAILURE(ExpectScanTyped("\\\\.\\COM8", "888", "888\r\n"));
-    ASSERT_NO_FATAL_FAILURE(Exit());
-    EXPECT_NE(app.SettingsFile().find("PortNo=7\r\n"), std::string::npos) << app.SettingsFile();
+    ASSERT_NO_FATAL_FAILURE(ExitSavingPortNo(7));
 }
 
 TEST_F(FollowReader, TwoReadersOfTheModelNoGuessAndTheTooltipSaysWhy) {
@@ -249,12 +254,7 @@ TEST_F(FollowReader, ALookAlikePresentBesideTheReaderIsLeftOneArrivingAfterItIsF
 // On a followed port the configured number is taken back only by the reader's kind of device: a
 // customer display given COM7 in the reader's old socket is not opened in the reader's place.
 TEST_F(FollowReader, TheConfiguredNumberBackOnAnotherDeviceIsNotTakenBack) {
-    ASSERT_NO_FATAL_FAILURE(Start("FollowReader=1\r\n"));
-    ASSERT_NO_FATAL_FAILURE(PullOutCom7());
-    PortDevice com5(5, kReaderId, kReaderName);
-    ASSERT_TRUE(com5.Made());
-    ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom5; }, kMargin)) << TrayHint(tray);
-
+    ASSERT_NO_FATAL_FAILURE(FollowTheReaderToCom5());
     ASSERT_NO_FATAL_FAILURE(BringBackCom7Port());
     PortDevice display(7, "USB\\VID_1111&PID_2222&REV_0001", "Customer Display");
     ASSERT_TRUE(display.Made());
@@ -267,12 +267,7 @@ TEST_F(FollowReader, TheConfiguredNumberBackOnAnotherDeviceIsNotTakenBack) {
 // The configured number back with the reader's kind of device, but its port refuses the settings:
 // Velorin stays on the followed port, as every close of it would purge what the reader sent.
 TEST_F(FollowReader, AConfiguredPortRefusingTheSettingsDoesNotTakeTheReaderOffItsFollowedPort) {
-    ASSERT_NO_FATAL_FAILURE(Start("FollowReader=1\r\n"));
-    ASSERT_NO_FATAL_FAILURE(PullOutCom7());
-    PortDevice com5(5, kReaderId, kReaderName);
-    ASSERT_TRUE(com5.Made());
-    ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kOnCom5; }, kMargin)) << TrayHint(tray);
-
+    ASSERT_NO_FATAL_FAILURE(FollowTheReaderToCom5());
     ASSERT_TRUE(MakeCom7Refuse());
     com7.emplace(7, kReaderId, kReaderName);
     ASSERT_TRUE(com7->Made());
