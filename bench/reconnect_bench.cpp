@@ -112,11 +112,15 @@ struct FollowWorld {
         velorin->WaitForExit(std::chrono::seconds(20));
         if (vanished) testkit::MakeReaderReturn();
     }
+    // Returns once Velorin has seen the reader go: a port present then is beside the reader and
+    // never followed, so the moved reader must arrive after it.
     void PullOutCom7() {
         if (!testkit::MakeReaderVanish()) throw std::runtime_error("the pty watcher does not answer (vanish)");
         vanished = true;
         com7->Unplug();
-        testkit::WaitUntil([&] { return !Connected(tray); }, std::chrono::seconds(10));
+        if (!testkit::WaitUntil([&] { return !Connected(tray); }, std::chrono::seconds(20))) {
+            throw std::runtime_error("Velorin does not notice COM7 pulled out: " + testkit::TrayHint(tray));
+        }
     }
     void PlugBackCom7() {
         if (!testkit::MakeReaderReturn()) throw std::runtime_error("the pty watcher does not answer (return)");

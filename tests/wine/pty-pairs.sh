@@ -8,6 +8,9 @@
 # A Windows program cannot stop socat itself: it creates STATE/vanish (Z:\...) and a watcher
 # started here stops the second socat and answers with STATE/vanished; then STATE/return makes
 # the watcher start the pair again under the same COM names and answer with STATE/returned.
+# While the pair is away, STATE/refuse links COM7 to /dev/null, answered with STATE/refusing: a
+# port that opens but takes no setting (Wine refuses every serial request on a device that is no
+# terminal); STATE/return links the pair again.
 #   pty-pairs.sh start STATE    (VELORIN_WINE_STATE names the Wine session)
 #   pty-pairs.sh stop STATE     stops what start started, by process id
 set -euo pipefail
@@ -26,7 +29,7 @@ stop() {
     stop_pid "$state/socat1.pid"
     stop_pid "$state/socat2.pid"
     for n in 5 6 7 8; do rm -f "$devices/com$n"; done
-    rm -f "$state"/{a,b,c,d,vanish,vanished,return,returned}
+    rm -f "$state"/{a,b,c,d,vanish,vanished,return,returned,refuse,refusing}
 }
 
 start_pair() {  # number, first link, second link
@@ -62,10 +65,13 @@ watch() {
         if [[ -f $state/vanish && ! -f $state/vanished ]]; then
             stop_pid "$state/socat2.pid"
             touch "$state/vanished"
+        elif [[ -f $state/refuse && -f $state/vanished && ! -f $state/refusing ]]; then
+            ln -sfn /dev/null "$devices/com7"
+            touch "$state/refusing"
         elif [[ -f $state/return && -f $state/vanished ]]; then
             start_pair 2 c d
             link_pair 7 c d
-            rm -f "$state"/{vanish,vanished,return}
+            rm -f "$state"/{vanish,vanished,return,refuse,refusing}
             touch "$state/returned"
         fi
         sleep 0.1

@@ -75,12 +75,9 @@ void TfrmMain::FormCreate() {
         SelectPortSettings();
         readerPort_.OpenNoting();
     } catch (const std::exception& error) {
-        // A reader missing under its number but present under another is followed without a box.
-        if (readerPort_.Keeper().FollowMissingPort()) {
-            SelectText(cbbPortName, PortNoItemText(CommX1.PortNo()));
-        } else {
-            ShowPortOpenMessage(kPortOpenCaptionAtStart, error.what());
-        }
+        // Also with FollowReader=1: nobody knows which port present at start is the reader, so none
+        // is followed; one that arrives later may be.
+        ShowPortOpenMessage(kPortOpenCaptionAtStart, error.what());
     }
     connectedIcon_ = LoadIconResource(IDI_MAIN);
     disconnectedIcon_ = LoadIconResource(IDI_DISCONNECTED);

@@ -138,8 +138,6 @@ DWORD TryOpenPort(std::int32_t portNo) {
 
 bool PortHeldElsewhere(std::int32_t portNo) { return TryOpenPort(portNo) == ERROR_ACCESS_DENIED; }
 
-bool PortCanBeOpened(std::int32_t portNo) { return TryOpenPort(portNo) == ERROR_SUCCESS; }
-
 std::int32_t EnumComPorts(std::vector<TPortListItem>& list) {
     return AppendComPortItems(ReadPresentPortDevices(), list);
 }

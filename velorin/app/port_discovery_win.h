@@ -22,10 +22,9 @@ std::vector<TPortDevice> ReadPresentPortDevices();
 // The present device whose port is COM`portNo`, if SetupAPI lists one.
 std::optional<TPortDevice> PortDeviceOf(std::int32_t portNo);
 
-// Whether another program holds COM`portNo` (opening it is refused), and whether it can be opened
-// now; both open it for a moment and close it at once.
+// Whether another program holds COM`portNo` (opening it is refused); opens it for a moment and
+// closes it at once.
 bool PortHeldElsewhere(std::int32_t portNo);
-bool PortCanBeOpened(std::int32_t portNo);
 
 // Appends the COM-port devices to `list`; returns the highest port number appended, or 0.
 std::int32_t EnumComPorts(std::vector<TPortListItem>& list);

@@ -40,7 +40,9 @@ void TPortKeeper::RunUserAction(std::function<void()> action) {
 std::uint32_t TPortKeeper::RetryIntervalMs() {
     switch (seam_.Condition()) {
     // On a followed port the configured number is looked for, as it wins when it comes back.
-    case TPortCondition::Open: return seam_.OnFollowedPort() ? kRetryMissingMs : 0;
+    case TPortCondition::Open:
+        if (!seam_.OnFollowedPort()) return 0;
+        return configuredRefused_ ? kRetryRefusedMs : kRetryMissingMs;
     case TPortCondition::Gone: return kRetryMissingMs;
     case TPortCondition::Closed: break;
     }
@@ -52,12 +54,6 @@ std::optional<std::uint32_t> TPortKeeper::RetryTimerChange() {
     if (interval == retryTimerMs_) return std::nullopt;
     retryTimerMs_ = interval;
     return interval;
-}
-
-bool TPortKeeper::FollowMissingPort() {
-    if (lastOutcome_ != TOpenOutcome::Missing || seam_.OpenFollowedPort() != TOpenOutcome::Opened) return false;
-    lastOutcome_ = TOpenOutcome::Opened;
-    return true;
 }
 
 void TPortKeeper::Drain() {
@@ -89,8 +85,16 @@ void TPortKeeper::Drain() {
 
 void TPortKeeper::Retry() {
     const TPortCondition condition = seam_.Condition();
-    const bool leaveFollowed =
-        condition == TPortCondition::Open && seam_.OnFollowedPort() && seam_.ConfiguredPortBack();
+    bool leaveFollowed = false;
+    if (condition == TPortCondition::Open && seam_.OnFollowedPort()) {
+        // Every close purges what the reader sent: the followed port is left only for a
+        // configured port known to take it over, never to find out whether it would.
+        const TOpenOutcome configured = seam_.TryConfiguredPort();
+        configuredRefused_ = configured == TOpenOutcome::Refused;
+        leaveFollowed = configured == TOpenOutcome::Opened;
+    } else {
+        configuredRefused_ = false;
+    }
     if (condition == TPortCondition::Gone || leaveFollowed) {
         seam_.ClosePort();
         seam_.StateChanged();

@@ -58,8 +58,10 @@ public:
     virtual std::optional<TOpenOutcome> OpenFollowedPort() { return std::nullopt; }
     // The open port is a followed one, not the configured number.
     virtual bool OnFollowedPort() { return false; }
-    // The configured port is there again (it wins over a followed one). Read only.
-    virtual bool ConfiguredPortBack() { return false; }
+    // On a followed port: whether the configured port could be had now, learnt without leaving
+    // the open one. Opened: the reader's kind of device is there and its port takes the settings
+    // (it wins); Refused: it is there but refuses them; Missing: anything else.
+    virtual TOpenOutcome TryConfiguredPort() { return TOpenOutcome::Missing; }
 };
 
 class TPortKeeper {
@@ -75,10 +77,6 @@ public:
     void RunUserAction(std::function<void()> action);
     // The outcome of an open the user's action made, for the tray and the retry interval.
     void NoteOpenOutcome(TOpenOutcome outcome) { lastOutcome_ = outcome; }
-    // After an open of the user's found the configured port missing (at start, where a failed
-    // open shows a box): opens the remembered reader under another number, as a retry would.
-    // True when that port is open (no box is due).
-    bool FollowMissingPort();
 
     bool Busy() const { return running_; }
     TOpenOutcome LastOutcome() const { return lastOutcome_; }
@@ -98,6 +96,9 @@ private:
     bool retryWaiting_ = false;
     std::deque<std::function<void()>> userActions_;
     TOpenOutcome lastOutcome_ = TOpenOutcome::Opened;
+    // On a followed port, the configured port's last trial refused the settings: looked at again
+    // seldom, as a closed port that refuses them is.
+    bool configuredRefused_ = false;
     std::uint32_t retryTimerMs_ = 0;  // the retry timer's interval as last set; 0: none
 };
 

@@ -121,19 +121,45 @@ bool SameReader(const TReaderIdentity& remembered, const TReaderIdentity& presen
     return true;
 }
 
+bool ConfiguredPortIsTheReader(const TReaderIdentity& remembered, const std::optional<TPortDevice>& onConfigured) {
+    if (!remembered.Known()) return true;
+    return onConfigured && SameReader(remembered, IdentityOf(*onConfigured));
+}
+
+void TFollowExclusions::ReaderOpened(std::int32_t portNo) {
+    missing_ = false;
+    readerPortNo_ = portNo;
+    excluded_.clear();
+}
+
+void TFollowExclusions::ReaderMissing(const std::vector<TPortDevice>& present) {
+    if (missing_) return;
+    missing_ = true;
+    for (const TPortDevice& device : present) {
+        const std::optional<std::int32_t> number = ComPortNumber(device.PortName);
+        if (number && *number != readerPortNo_) excluded_.insert(*number);
+    }
+}
+
 TFollowChoice ChooseFollowedPort(const TReaderIdentity& remembered, std::int32_t configuredPortNo,
-                                 const std::vector<TPortDevice>& present,
+                                 const std::vector<TPortDevice>& present, TFollowExclusions& exclusions,
                                  const std::function<bool(std::int32_t)>& heldElsewhere) {
     std::vector<std::int32_t> matches;
     for (const TPortDevice& device : present) {
         const std::optional<std::int32_t> number = ComPortNumber(device.PortName);
-        if (!number || *number == configuredPortNo || !SameReader(remembered, IdentityOf(device))) continue;
+        if (!number || *number == configuredPortNo || exclusions.Excluded(*number) ||
+            !SameReader(remembered, IdentityOf(device))) {
+            continue;
+        }
         if (std::find(matches.begin(), matches.end(), *number) == matches.end()) matches.push_back(*number);
     }
     TFollowChoice choice;
     if (matches.size() > 1) {
-        const auto held = std::remove_if(matches.begin(), matches.end(),
-                                         [&](std::int32_t portNo) { return heldElsewhere && heldElsewhere(portNo); });
+        const auto held = std::remove_if(matches.begin(), matches.end(), [&](std::int32_t portNo) {
+            if (!heldElsewhere || !heldElsewhere(portNo)) return false;
+            exclusions.NoteHeld(portNo);
+            return true;
+        });
         choice.AnyHeld = held != matches.end();
         matches.erase(held, matches.end());
     }

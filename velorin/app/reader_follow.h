@@ -2,15 +2,19 @@
 // Following a reader to a new COM number. A USB reader without a serial number gets a new COM
 // number in each USB socket it is plugged into; with FollowReader=1 Velorin remembers which
 // device its port belongs to (the hardware ID and the device description that SetupAPI's class
-// "Ports" gives) and, while the configured port is missing, opens the one present port that
-// belongs to the same kind of device. Two or more such ports: no guess. Portable: the rules and
-// the choice; port_discovery_win reads the devices. Texts are ANSI (code page 932) bytes.
+// "Ports" gives) and, while the configured port is missing, opens the one port of the same kind
+// of device that has arrived since. Two or more such ports: no guess. The cheap readers' USB-serial
+// chips give scales, customer displays and printers built on them the same IDs and description,
+// so a port of that kind already there beside the missing reader is never taken for it. Portable:
+// the rules and the choice; port_discovery_win reads the devices. Texts are ANSI (code page 932)
+// bytes.
 
 #include "velorin/app/port_discovery.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +56,37 @@ TReaderIdentity IdentityOf(const TPortDevice& device);
 // ("MI_xx") counts only when both carry one. Descriptions must be equal when both are known.
 bool SameReader(const TReaderIdentity& remembered, const TReaderIdentity& present);
 
+// On a followed port, whether the configured number may be taken back: only when SetupAPI lists a
+// device of the remembered reader's kind under it (`onConfigured`), or when no reader is
+// remembered. Another device given that number (a display in the reader's old socket) is not the
+// reader; a look-alike of the same IDs cannot be told apart.
+bool ConfiguredPortIsTheReader(const TReaderIdentity& remembered, const std::optional<TPortDevice>& onConfigured);
+
+// The ports the reader is not followed to while it is missing: those present beside it when it
+// went missing (a device of its kind idle there all along) and those another program held at any
+// look since (that program's device). The reader is missing from the first time its port is
+// found missing until it is open again; nothing is excluded while it is open.
+class TFollowExclusions {
+public:
+    // The reader is open under `portNo`: nothing is excluded, and that number is its own.
+    void ReaderOpened(std::int32_t portNo);
+    // Another reader chosen by hand: nothing is known of where it was.
+    void Forget() { *this = TFollowExclusions(); }
+    // The reader's port was found missing. The first time since it was open, every COM port of
+    // `present` is beside it, but for the number it was last open under (it may come back there);
+    // later calls change nothing, so what arrives afterwards may be followed.
+    void ReaderMissing(const std::vector<TPortDevice>& present);
+    bool ReaderIsMissing() const { return missing_; }
+    // Another program held COM`portNo` at a look.
+    void NoteHeld(std::int32_t portNo) { excluded_.insert(portNo); }
+    bool Excluded(std::int32_t portNo) const { return excluded_.count(portNo) > 0; }
+
+private:
+    bool missing_ = false;
+    std::int32_t readerPortNo_ = 0;  // the number it was last open under; 0: none yet
+    std::set<std::int32_t> excluded_;
+};
+
 // What a look at the present ports found for the remembered device.
 enum class TFollowVerdict {
     NoCandidate,  // no present port of that device (or all held by other programs)
@@ -61,16 +96,17 @@ enum class TFollowVerdict {
 struct TFollowChoice {
     TFollowVerdict Verdict = TFollowVerdict::NoCandidate;
     std::int32_t PortNo = 0;  // with One
-    bool AnyHeld = false;     // a matching port was held by another program
+    bool AnyHeld = false;     // a matching port was held by another program at this look
     friend bool operator==(const TFollowChoice&, const TFollowChoice&) = default;
 };
 
 // The port to follow to, among the present devices, leaving out the configured number (its
-// return is the keeper's business) and devices whose port name is no COM port. `heldElsewhere`
-// is asked only for matching ports, and only when more than one matches: a single match is
-// simply opened, and its open fails if another program holds it.
+// return is the keeper's business), the ports `exclusions` names and devices whose port name is
+// no COM port. `heldElsewhere` is asked only for matching ports, and only when more than one
+// matches: a single match is simply opened, and whoever opens it notes it held when that fails.
+// A port found held is noted in `exclusions`.
 TFollowChoice ChooseFollowedPort(const TReaderIdentity& remembered, std::int32_t configuredPortNo,
-                                 const std::vector<TPortDevice>& present,
+                                 const std::vector<TPortDevice>& present, TFollowExclusions& exclusions,
                                  const std::function<bool(std::int32_t)>& heldElsewhere);
 
 }  // namespace velorin

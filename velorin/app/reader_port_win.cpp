@@ -3,6 +3,8 @@
 #include "platform/application.h"
 #include "velorin/app/port_discovery_win.h"
 #include "velorin/app/port_open_message.h"
+#include "velorin/commx/comm_driver_win.h"
+#include "velorin/commx/settings_trial.h"
 
 #include <algorithm>
 #include <exception>
@@ -34,6 +36,8 @@ void TReaderPort::OpenNoting() {
         const TOpenOutcome outcome = IsRefusedSetting(error.what()) ? TOpenOutcome::Refused : TOpenOutcome::Missing;
         keeper_.NoteOpenOutcome(outcome);
         JournalOpenOutcome(outcome, error.what());
+        // At start (the box follows) or by the user's hand: what is present now is beside it.
+        if (outcome == TOpenOutcome::Missing) NoteReaderMissing();
         throw;
     }
     keeper_.NoteOpenOutcome(TOpenOutcome::Opened);
@@ -53,7 +57,11 @@ TPortCondition TReaderPort::Condition() {
     return port_.Gone() ? TPortCondition::Gone : TPortCondition::Open;
 }
 
-void TReaderPort::ClosePort() { port_.Close(); }
+void TReaderPort::ClosePort() {
+    // The reader pulled out: the ports there now are beside it, not it.
+    if (Condition() == TPortCondition::Gone) NoteReaderMissing();
+    port_.Close();
+}
 
 TOpenOutcome TReaderPort::OpenPort() {
     // Quiet: the next retry comes; the user was told once, at start, and the tray tells the state.
@@ -75,23 +83,41 @@ TOpenOutcome TReaderPort::OpenPort() {
 
 void TReaderPort::DeferredActionFailed() { plat::Application.HandleException(); }
 
-TFollowChoice TReaderPort::LookForReader() {
-    // Every port's arrival and removal changes the serial device map; while it stays the same,
-    // so does what SetupAPI would tell. A look that met a port held by another program is not
-    // kept: that program may let it go without any change to the map.
+const std::vector<TPortDevice>& TReaderPort::PresentDevices() {
+    // A map that cannot be read tells nothing: SetupAPI is asked each time.
     std::optional<std::vector<std::string>> map = ReadSerialDeviceMap();
-    if (lastLook_ && map == lookedAtMap_) return *lastLook_;
-    const TFollowChoice choice = ChooseFollowedPort(reader_, configuredPortNo_, ReadPresentPortDevices(),
+    if (devicesRead_ == 0 || !map || map != devicesMap_) {
+        devices_ = ReadPresentPortDevices();
+        devicesMap_ = std::move(map);
+        ++devicesRead_;
+    }
+    return devices_;
+}
+
+TFollowChoice TReaderPort::LookForReader() {
+    // While the devices stay the same, so does the choice. A look that met a port held by another
+    // program is not kept: that program may let it go without any change to the map.
+    const std::vector<TPortDevice>& devices = PresentDevices();
+    if (lastLook_ && lastLookOn_ == devicesRead_) return *lastLook_;
+    const TFollowChoice choice = ChooseFollowedPort(reader_, configuredPortNo_, devices, exclusions_,
                                                     [](std::int32_t portNo) { return PortHeldElsewhere(portNo); });
-    lookedAtMap_ = std::move(map);
     lastLook_.reset();
-    if (!choice.AnyHeld && choice.Verdict != TFollowVerdict::One) lastLook_ = choice;
+    if (!choice.AnyHeld && choice.Verdict != TFollowVerdict::One) {
+        lastLook_ = choice;
+        lastLookOn_ = devicesRead_;
+    }
     return choice;
+}
+
+void TReaderPort::NoteReaderMissing() {
+    if (!followReader_ || !reader_.Known() || exclusions_.ReaderIsMissing()) return;
+    exclusions_.ReaderMissing(PresentDevices());
 }
 
 std::optional<TOpenOutcome> TReaderPort::OpenFollowedPort() {
     // A configured port that another program holds is there, not missing: nothing to follow.
     if (!followReader_ || !reader_.Known() || PortHeldElsewhere(configuredPortNo_)) return std::nullopt;
+    NoteReaderMissing();
     const TFollowChoice choice = LookForReader();
     severalReaders_ = choice.Verdict == TFollowVerdict::Several;
     if (choice.Verdict != TFollowVerdict::One) return std::nullopt;
@@ -102,7 +128,9 @@ std::optional<TOpenOutcome> TReaderPort::OpenFollowedPort() {
         JournalOpenOutcome(TOpenOutcome::Opened, {});
         return TOpenOutcome::Opened;
     } catch (...) {
-        // Held by another program or gone meanwhile: wait under the configured number.
+        // Held by another program (that program's device, never to be followed while the reader
+        // is missing) or gone meanwhile: wait under the configured number.
+        if (PortHeldElsewhere(choice.PortNo)) exclusions_.NoteHeld(choice.PortNo);
         port_.SetPortNo(configuredPortNo_);
         return TOpenOutcome::Missing;
     }
@@ -110,7 +138,22 @@ std::optional<TOpenOutcome> TReaderPort::OpenFollowedPort() {
 
 bool TReaderPort::OnFollowedPort() { return port_.IsOpen() && port_.PortNo() != configuredPortNo_; }
 
-bool TReaderPort::ConfiguredPortBack() { return PortCanBeOpened(configuredPortNo_); }
+TOpenOutcome TReaderPort::TryConfiguredPort() {
+    std::optional<TPortDevice> onConfigured;
+    for (const TPortDevice& device : PresentDevices()) {
+        if (ComPortNumber(device.PortName) == configuredPortNo_) onConfigured = device;
+    }
+    if (!ConfiguredPortIsTheReader(reader_, onConfigured)) return TOpenOutcome::Missing;
+    // The component's own settings on the configured port, opened for a moment beside the
+    // followed one: a port that refuses them would only be closed again, and the reader's
+    // data purged with the followed port's close.
+    switch (TrySettingsOn(Win32CommDriver(), port_, configuredPortNo_)) {
+    case TSettingsTrial::Taken: return TOpenOutcome::Opened;
+    case TSettingsTrial::Refused: return TOpenOutcome::Refused;
+    case TSettingsTrial::NotOpened: break;
+    }
+    return TOpenOutcome::Missing;
+}
 
 void TReaderPort::RememberReader(bool chosenByHand) {
     lastLook_.reset();
@@ -118,6 +161,11 @@ void TReaderPort::RememberReader(bool chosenByHand) {
     const std::optional<TPortDevice> device = PortDeviceOf(port_.PortNo());
     const TReaderIdentity identity = device ? IdentityOf(*device) : TReaderIdentity{};
     if (identity.Known() || chosenByHand) reader_ = identity;
+    if (chosenByHand) {
+        exclusions_.Forget();
+    } else {
+        exclusions_.ReaderOpened(port_.PortNo());
+    }
 }
 
 void TReaderPort::ReadInto(TScanAssembler& assembler, int count) {

@@ -61,10 +61,12 @@ public:
     void DeferredActionFailed() override;
     std::optional<TOpenOutcome> OpenFollowedPort() override;
     bool OnFollowedPort() override;
-    bool ConfiguredPortBack() override;
+    TOpenOutcome TryConfiguredPort() override;
 
 private:
+    const std::vector<TPortDevice>& PresentDevices();
     TFollowChoice LookForReader();
+    void NoteReaderMissing();
     void RememberReader(bool chosenByHand);
     void JournalOpenOutcome(TOpenOutcome outcome, std::string_view cause);
 
@@ -77,10 +79,16 @@ private:
     bool followReader_ = false;
     TReaderIdentity reader_;  // the device of the configured port, as last seen
     bool severalReaders_ = false;
-    // The last look's outcome, kept while the serial device map stays the same, so that a missing
-    // port costs one registry read a second and no SetupAPI enumeration.
-    std::optional<std::vector<std::string>> lookedAtMap_;
+    TFollowExclusions exclusions_;  // where the reader is not followed to while it is missing
+    // The present devices as SetupAPI last listed them, kept while the serial device map stays the
+    // same (every port's arrival and removal changes it), so that a missing port costs one registry
+    // read a second and no SetupAPI enumeration; `devicesRead_` counts the listings.
+    std::optional<std::vector<std::string>> devicesMap_;
+    std::vector<TPortDevice> devices_;
+    std::uint64_t devicesRead_ = 0;
+    // The last look's outcome and the listing it was made on.
     std::optional<TFollowChoice> lastLook_;
+    std::uint64_t lastLookOn_ = 0;
 };
 
 }  // namespace velorin

@@ -28,7 +28,7 @@ public:
     TPortKeeper* keeper = nullptr;
     std::optional<TOpenOutcome> follow;  // what a look for the followed reader opens; none: no port
     bool onFollowed = false;
-    bool configuredBack = false;
+    TOpenOutcome configuredTrial = TOpenOutcome::Missing;  // what a trial of the configured port finds
 
     TPortCondition Condition() override { return condition; }
     void ClosePort() override {
@@ -54,7 +54,10 @@ public:
         return follow;
     }
     bool OnFollowedPort() override { return onFollowed; }
-    bool ConfiguredPortBack() override { return configuredBack; }
+    TOpenOutcome TryConfiguredPort() override {
+        log.push_back("try");
+        return configuredTrial;
+    }
     void StateChanged() override {}
     void DeferredActionFailed() override { ++failures; }
 
@@ -231,41 +234,11 @@ TEST(PortKeeper, TheRetryTimerIsSetOnlyWhenItsIntervalChanges) {
     }
 }
 
-TEST(PortKeeper, AtStartAMissingPortIsFollowedToTheReaderInsteadOfABox) {
-    struct Case {
-        const char* name;
-        TOpenOutcome outcome;  // of the user's open of the configured port
-        std::optional<TOpenOutcome> follow;
-        bool followed;
-        TOpenOutcome outcomeAfter;
-        std::vector<std::string> expected;
-    };
-    const auto kOpened = TOpenOutcome::Opened;
-    const auto kRefused = TOpenOutcome::Refused;
-    const Case cases[] = {
-        {"missing, the reader under another number", kMissing, kOpened, true, kOpened, {"follow"}},
-        {"missing, no reader to follow", kMissing, std::nullopt, false, kMissing, {}},
-        {"missing, the reader's port fails to open", kMissing, kMissing, false, kMissing, {"follow"}},
-        {"refusing its settings: the port is there", kRefused, kOpened, false, kRefused, {}},
-        {"no open made (the lists raised first)", kOpened, kOpened, false, kOpened, {}},
-    };
-    for (const Case& c : cases) {
-        ScriptedPort port;
-        TPortKeeper keeper(port);
-        port.keeper = &keeper;
-        port.follow = c.follow;
-        keeper.NoteOpenOutcome(c.outcome);
-        EXPECT_EQ(keeper.FollowMissingPort(), c.followed) << c.name;
-        EXPECT_EQ(keeper.LastOutcome(), c.outcomeAfter) << c.name;
-        EXPECT_EQ(port.log, c.expected) << c.name;
-    }
-}
-
 struct FollowCase {
     const char* name;
     TPortCondition start;
     bool onFollowed;
-    bool configuredBack;
+    TOpenOutcome configuredTrial;
     std::vector<TOpenOutcome> outcomes;  // of the configured port's opens
     std::optional<TOpenOutcome> follow;
     std::vector<std::string> expected;
@@ -275,23 +248,26 @@ struct FollowCase {
 
 TEST(PortKeeper, FollowsTheReaderOnlyWhileTheConfiguredPortIsMissingAndReturnsToIt) {
     const auto kOpened = TOpenOutcome::Opened;
+    const auto kRefused = TOpenOutcome::Refused;
     const FollowCase cases[] = {
-        {"configured missing, the reader elsewhere", kClosed, false, false, {kMissing}, kOpened,
+        {"configured missing, the reader elsewhere", kClosed, false, kMissing, {kMissing}, kOpened,
          {"open", "follow"}, true, kRetryMissingMs},
-        {"configured missing, no reader to follow", kClosed, false, false, {kMissing}, std::nullopt, {"open"}, false,
+        {"configured missing, no reader to follow", kClosed, false, kMissing, {kMissing}, std::nullopt, {"open"}, false,
          kRetryMissingMs},
-        {"configured refuses its settings: no follow", kClosed, false, false, {TOpenOutcome::Refused}, kOpened,
+        {"configured refuses its settings: no follow", kClosed, false, kMissing, {kRefused}, kOpened,
          {"open"}, false, kRetryRefusedMs},
-        {"the configured port there: no follow", kClosed, false, false, {kOpened}, kOpened, {"open"}, false, 0},
-        {"on the followed port, the configured one back: it wins", kOpen, true, true, {kOpened}, kOpened,
-         {"close", "open"}, false, 0},
-        {"on the followed port, the configured one still away", kOpen, true, false, {}, kOpened, {}, true,
+        {"the configured port there: no follow", kClosed, false, kMissing, {kOpened}, kOpened, {"open"}, false, 0},
+        {"on the followed port, the configured one back: it wins", kOpen, true, kOpened, {kOpened}, kOpened,
+         {"try", "close", "open"}, false, 0},
+        {"on the followed port, the configured one still away", kOpen, true, kMissing, {}, kOpened, {"try"}, true,
          kRetryMissingMs},
-        {"the configured one back but gone again at its open: followed again", kOpen, true, true, {kMissing},
-         kOpened, {"close", "open", "follow"}, true, kRetryMissingMs},
-        {"the followed port gone: configured first, then the reader", kGone, true, false, {kMissing}, kOpened,
+        {"on the followed port, the configured one refuses its settings: the followed port stays, looked at seldom",
+         kOpen, true, kRefused, {}, kOpened, {"try"}, true, kRetryRefusedMs},
+        {"the configured one back but gone again at its open: followed again", kOpen, true, kOpened, {kMissing},
+         kOpened, {"try", "close", "open", "follow"}, true, kRetryMissingMs},
+        {"the followed port gone: configured first, then the reader", kGone, true, kMissing, {kMissing}, kOpened,
          {"close", "open", "follow"}, true, kRetryMissingMs},
-        {"an open configured port is never left", kOpen, false, true, {}, kOpened, {}, false, 0},
+        {"an open configured port is never left", kOpen, false, kOpened, {}, kOpened, {}, false, 0},
     };
     for (const FollowCase& c : cases) {
         ScriptedPort port;
@@ -299,7 +275,7 @@ TEST(PortKeeper, FollowsTheReaderOnlyWhileTheConfiguredPortIsMissingAndReturnsTo
         port.keeper = &keeper;
         port.condition = c.start;
         port.onFollowed = c.onFollowed;
-        port.configuredBack = c.configuredBack;
+        port.configuredTrial = c.configuredTrial;
         port.outcomes = c.outcomes;
         port.follow = c.follow;
         port.Feed("t");

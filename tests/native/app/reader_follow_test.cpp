@@ -156,7 +156,9 @@ TEST_P(ChoiceCases, OnePortOrNoGuess) {
         asked.push_back(portNo);
         return c.held.count(portNo) > 0;
     };
-    EXPECT_EQ(ChooseFollowedPort({kReaderId, kReaderName}, 5, c.present, held), c.expected) << c.name;
+    TFollowExclusions nothingBeside;
+    nothingBeside.ReaderMissing({});
+    EXPECT_EQ(ChooseFollowedPort({kReaderId, kReaderName}, 5, c.present, nothingBeside, held), c.expected) << c.name;
     for (const std::int32_t portNo : asked) EXPECT_NE(portNo, 3) << "asked about a port of another device";
 }
 
@@ -165,12 +167,130 @@ INSTANTIATE_TEST_SUITE_P(ReaderFollow, ChoiceCases, ::testing::ValuesIn(kChoiceC
 TEST(ReaderFollow, ASingleMatchIsNotProbed) {
     int asked = 0;
     const auto held = [&](std::int32_t) { return ++asked, false; };
-    ChooseFollowedPort({kReaderId, ""}, 5, {Reader("COM7")}, held);
+    TFollowExclusions exclusions;
+    ChooseFollowedPort({kReaderId, ""}, 5, {Reader("COM7")}, exclusions, held);
     EXPECT_EQ(asked, 0);
 }
 
 TEST(ReaderFollow, NothingRememberedFollowsNothing) {
-    EXPECT_EQ(ChooseFollowedPort({}, 5, {Reader("COM7")}, nullptr).Verdict, TFollowVerdict::NoCandidate);
+    TFollowExclusions exclusions;
+    EXPECT_EQ(ChooseFollowedPort({}, 5, {Reader("COM7")}, exclusions, nullptr).Verdict, TFollowVerdict::NoCandidate);
+}
+
+// The reader's story, configured on COM5, as looks at the ports one after another: where it was
+// last open, what was present when it went missing, then each look's ports (and those another
+// program holds then) and what that look must choose. A scale or display on the reader's chip
+// has the reader's IDs; only the time it came tells it apart.
+struct Look {
+    std::vector<const char*> present;  // ports of the reader's kind
+    std::set<std::int32_t> held;
+    TFollowChoice expected;
+};
+
+struct StoryCase {
+    const char* name;
+    std::int32_t lastOpen;  // where the reader was last open; 0: not since start
+    std::vector<const char*> whenMissing;
+    std::vector<Look> looks;
+};
+
+constexpr TFollowChoice kNone{};
+constexpr TFollowChoice Follow(std::int32_t portNo) { return {TFollowVerdict::One, portNo, false}; }
+
+const StoryCase kStories[] = {
+    {"a look-alike idle beside the reader is never followed",
+     5,
+     {"COM7"},
+     {{{"COM7"}, {}, kNone}, {{"COM7"}, {}, kNone}}},
+    {"the reader arriving after beside the idle look-alike is followed",
+     5,
+     {"COM7"},
+     {{{"COM7"}, {}, kNone}, {{"COM7", "COM9"}, {}, Follow(9)}}},
+    {"at start every port present is beside it",
+     0,
+     {"COM7", "COM9"},
+     {{{"COM7", "COM9"}, {}, kNone}, {{"COM7", "COM9", "COM12"}, {}, Follow(12)}}},
+    {"back under the followed number it was last open under", 9, {"COM7", "COM9"}, {{{"COM7", "COM9"}, {}, Follow(9)}}},
+    {"held by another program at one look, never followed once let go",
+     5,
+     {},
+     {{{"COM9", "COM11"}, {11}, {TFollowVerdict::One, 9, true}}, {{"COM11"}, {}, kNone}}},
+    {"held at a look, then the reader arrives",
+     5,
+     {"COM7"},
+     {{{"COM7", "COM9", "COM11"}, {9, 11}, {TFollowVerdict::NoCandidate, 0, true}},
+      {{"COM7", "COM9", "COM11", "COM12"}, {}, Follow(12)}}},
+};
+
+void PrintTo(const StoryCase& c, std::ostream* os) { *os << c.name; }
+
+class StoryCases : public ::testing::TestWithParam<StoryCase> {};
+
+std::vector<TPortDevice> Readers(const std::vector<const char*>& ports) {
+    std::vector<TPortDevice> devices{{"Modem (COM3)", "COM3", "PCI\\VEN_1", "Modem"}};
+    for (const char* port : ports) devices.push_back(Reader(port));
+    return devices;
+}
+
+TEST_P(StoryCases, OnlyAPortArrivedSinceTheReaderWentAndNeverHeldIsFollowed) {
+    const StoryCase& c = GetParam();
+    TFollowExclusions exclusions;
+    if (c.lastOpen) exclusions.ReaderOpened(c.lastOpen);
+    exclusions.ReaderMissing(Readers(c.whenMissing));
+    for (std::size_t i = 0; i < c.looks.size(); ++i) {
+        const Look& look = c.looks[i];
+        // Another look found missing again changes nothing: the first one counts.
+        exclusions.ReaderMissing(Readers(look.present));
+        const auto held = [&](std::int32_t portNo) { return look.held.count(portNo) > 0; };
+        EXPECT_EQ(ChooseFollowedPort({kReaderId, kReaderName}, 5, Readers(look.present), exclusions, held),
+                  look.expected)
+            << c.name << ", look " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReaderFollow, StoryCases, ::testing::ValuesIn(kStories),
+                         [](const ::testing::TestParamInfo<StoryCase>& param) {
+                             return "story" + std::to_string(param.index);
+                         });
+
+TEST(ReaderFollow, OpenAgainTheReaderIsMissingAfreshAndAHandChoiceForgets) {
+    TFollowExclusions exclusions;
+    exclusions.ReaderOpened(5);
+    exclusions.ReaderMissing(Readers({"COM7"}));
+    EXPECT_TRUE(exclusions.Excluded(7));
+    exclusions.ReaderOpened(9);  // followed
+    EXPECT_FALSE(exclusions.ReaderIsMissing());
+    EXPECT_FALSE(exclusions.Excluded(7)) << "nothing is excluded while the reader is open";
+    exclusions.ReaderMissing(Readers({"COM9", "COM11"}));
+    EXPECT_FALSE(exclusions.Excluded(9)) << "its own last number";
+    EXPECT_TRUE(exclusions.Excluded(11));
+    exclusions.Forget();
+    EXPECT_FALSE(exclusions.ReaderIsMissing());
+    EXPECT_FALSE(exclusions.Excluded(11));
+}
+
+TEST(ReaderFollow, TheConfiguredNumberIsTakenBackOnlyByTheReadersKind) {
+    const TReaderIdentity reader{kReaderId, kReaderName};
+    struct Case {
+        const char* name;
+        TReaderIdentity remembered;
+        std::optional<TPortDevice> onConfigured;
+        bool takenBack;
+    };
+    const Case cases[] = {
+        {"the reader's kind", reader, Reader("COM5"), true},
+        {"another revision of it", reader, TPortDevice{"", "COM5", "USB\\VID_0C2E&PID_0B61&REV_0200", kReaderName},
+         true},
+        {"a display in the reader's old socket", reader,
+         TPortDevice{"Customer Display (COM5)", "COM5", "USB\\VID_1111&PID_2222", ""}, false},
+        {"the same chip under another description", reader, TPortDevice{"Scale (COM5)", "COM5", kReaderId, ""}, false},
+        {"a device without a hardware ID", reader, TPortDevice{"(COM5)", "COM5", "", ""}, false},
+        {"no device listed under the number", reader, std::nullopt, false},
+        {"no reader remembered: any", {}, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConfiguredPortIsTheReader(c.remembered, c.onConfigured), c.takenBack) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "velorin/commx/comm_settings.h"
 
 #include "fake_comm_driver.h"
+#include "test_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +13,8 @@ namespace velorin {
 namespace {
 
 using testing::FakeCommDriver;
+using testing::TestSettings;
 using Lines = std::vector<std::string>;
-
-// The settings half of the component, opened on the fake as Open does it once the device is open.
-class TestSettings final : public TCommSettings {
-public:
-    using TCommSettings::TCommSettings;
-    void Configure() {
-        SetHandle(FakeCommDriver::kPort);
-        try {
-            ConfigurePort();
-        } catch (...) {
-            SetHandle(kInvalidPort);
-            throw;
-        }
-    }
-    int ratesApplied = 0;
-
-protected:
-    void BitRateApplied() override { ++ratesApplied; }
-};
 
 class CommSettingsTest : public ::testing::Test {
 protected:

@@ -83,7 +83,6 @@ TEST(PortDeviceOf, TellsWhichDeviceAPortBelongsTo) {
 TEST(PortHeldElsewhere, APortNobodyHasIsNotHeld) {
     // No COM49 in the prefix: it cannot be opened, and nobody holds it.
     EXPECT_FALSE(PortHeldElsewhere(49));
-    EXPECT_FALSE(PortCanBeOpened(49));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ bool Request(const char* request, const char* answer) {
 }  // namespace
 
 bool MakeReaderVanish() { return Request("vanish", "vanished"); }
+bool MakeCom7Refuse() { return Request("refuse", "refusing"); }
 bool MakeReaderReturn() { return Request("return", "returned"); }
 
 }  // namespace testkit
