@@ -81,9 +81,9 @@ std::optional<std::int64_t> TextWatch::WaitForEffect(WindowHandle target,
         const bool answered = port_.TextLength(target, length);
         if (answered && length != memory_.lengthBeforeKeys) return length;
         TextSelection selection;
-        if (answered && selectionBefore && port_.Selection(target, length, selection) && selection != *selectionBefore) {
-            return length;
-        }
+        const bool selectionMoved =
+            answered && selectionBefore && port_.Selection(target, length, selection) && selection != *selectionBefore;
+        if (selectionMoved) return length;
         // Busy: the key may be ahead of it still, and the time is not the key's.
         if (!answered && port_.HoldsText(target)) quietSince = port_.Microseconds();
         port_.Doze();

@@ -33,13 +33,16 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-// The field's text, as taken at an Enter, added to the list in the window's caption.
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// The field's text, as taken at an Enter, added to the list in the window's caption; then the
+// text is selected.
 void TakeCode(HWND window) {
-    std::wstring taken(static_cast<size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-    taken.resize(static_cast<size_t>(::GetWindowTextW(window, taken.data(), static_cast<int>(taken.size()))));
-    std::wstring code(static_cast<size_t>(::GetWindowTextLengthW(g_edit)) + 1, L'\0');
-    code.resize(static_cast<size_t>(::GetWindowTextW(g_edit, code.data(), static_cast<int>(code.size()))));
-    taken += code + (::GetKeyState(VK_SHIFT) < 0 ? L"+\r" : L"\r");
+    const std::wstring taken = WindowText(window) + WindowText(g_edit) + (::GetKeyState(VK_SHIFT) < 0 ? L"+\r" : L"\r");
     ::SetWindowTextW(window, taken.c_str());
     ::SendMessageW(g_edit, EM_SETSEL, 0, -1);
 }
@@ -57,8 +60,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = L"VelorinBusyEdit";
     if (!::RegisterClassW(&windowClass)) return 3;
-    HWND window = ::CreateWindowExW(0, L"VelorinBusyEdit", field ? L"" : L"Busy edit", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
-                                    480, 240, nullptr, nullptr, instance, nullptr);
+    HWND window = ::CreateWindowExW(0, L"VelorinBusyEdit", field ? L"" : L"Busy edit", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                    100, 100, 480, 240, nullptr, nullptr, instance, nullptr);
     if (!window) return 4;
     const DWORD editStyle = field ? WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL
                                   : WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL;
