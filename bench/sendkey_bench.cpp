@@ -14,6 +14,9 @@
 //   notepad and into the Unicode key recorder, in characters per second, beside notepad's own
 //   intake of character messages (as above) and of keyboard input (the text inserted into the
 //   system's input as Unicode key events at once).
+// - five scans (codes with capitals, each with its Enter) typed back to back into a slow
+//   single-line field that selects its text on Enter (busy_edit.exe field 300): the time per scan
+//   beside the field's own time for the same messages posted at once, and their ratio.
 // Each rate is the median of a few runs. Characters are as notepad shows them: a Shift-JIS
 // character is one character, though two bytes and two character messages.
 
@@ -35,6 +38,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -384,15 +388,85 @@ void TypingMethods(testkit::Notepad& notepad) {
     ::DeleteFileW(log.c_str());
 }
 
+// A till's code field on a slow machine: 300 ms a character, its text selected on Enter for the
+// next scan to replace; the codes it took are listed in its window's caption.
+constexpr const char* kFieldScans[] = {"Ab3Cd5E7\r", "Fg9Hj2K4\r", "Lm6Np8Q1\r", "Rs3Tu5V7\r", "Wx9Yz2A4\r"};
+
+std::string FieldCaption(HWND window) {
+    char caption[512] = {};
+    ::GetWindowTextA(window, caption, sizeof caption);
+    return caption;
+}
+
+// Once the field has taken the last scan's Enter: its code whole and selected. Looked at from
+// another thread than the one that types, as the typing waits for the field too.
+bool FieldTookAll(const testkit::Notepad& field) {
+    const std::string last = kFieldScans[std::size(kFieldScans) - 1];
+    DWORD start = 0, end = 0;
+    ::SendMessageW(field.Edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return field.Text() + "\r" == last && start == 0 && end == last.size() - 1;
+}
+
+void TypingIntoASlowField() {
+    testkit::Notepad field(L"\"" + testkit::ExecutableFolder() + L"busy_edit.exe\" field 300", L"VelorinBusyEdit");
+    std::string expected;
+    for (const char* scan : kFieldScans) expected += scan;
+    std::vector<double> velorin, own;
+    std::string wrong;
+    for (int run = 0; run < kRuns; ++run) {
+        // The field's own time: the scans' characters posted at once, each Enter as its key.
+        field.Clear();
+        ::SetWindowTextA(field.Window(), "");
+        double start = bench::Now();
+        for (const char* scan : kFieldScans) {
+            for (const char* c = scan; *c; ++c) {
+                if (*c == '\r') {
+                    ::PostMessageW(field.Edit(), WM_KEYDOWN, VK_RETURN, 1);
+                    ::PostMessageW(field.Edit(), WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC0000001u));
+                } else {
+                    ::PostMessageW(field.Edit(), WM_CHAR, static_cast<unsigned char>(*c), 1);
+                }
+            }
+        }
+        testkit::WaitUntil([&] { return FieldTookAll(field); }, std::chrono::seconds(60));
+        own.push_back(bench::Now() - start);
+
+        // Velorin's: scan after scan as the resident program types them, until the last call has
+        // returned (the next scan waits for it) and the field has taken the last Enter.
+        field.Clear();
+        ::SetWindowTextA(field.Window(), "");
+        field.BringToFront();
+        start = bench::Now();
+        double took = 0;
+        std::thread watcher([&] {
+            while (!FieldTookAll(field) && bench::Now() - start < 60) ::Sleep(1);
+            took = bench::Now();
+        });
+        for (const char* scan : kFieldScans) velorin::SendKeys(scan);
+        const double returned = bench::Now();
+        watcher.join();
+        velorin.push_back(std::max(returned, took) - start);
+        if (FieldCaption(field.Window()) != expected) wrong = FieldCaption(field.Window());
+    }
+    const double scans = static_cast<double>(std::size(kFieldScans));
+    std::printf("slow single-line field (300 ms a character, its text selected on Enter), %zu scans of 8 characters "
+                "and Enter: %.0f ms a scan, the field's own time %.0f ms, ratio %.2f%s\n",
+                std::size(kFieldScans), Median(velorin) / scans * 1000, Median(own) / scans * 1000,
+                Median(velorin) / Median(own), wrong.empty() ? "" : " CODES DIFFER:");
+    if (!wrong.empty()) std::printf("  %s\n", wrong.c_str());
+}
+
 }  // namespace
 
-// Arguments name the parts to run (parse recorder notepad code load methods); none runs them all.
+// Arguments name the parts to run (parse recorder notepad code load methods field); none runs
+// them all.
 int main(int argc, char** argv) {
     const std::vector<std::string> parts(argv + 1, argv + argc);
     const auto wanted = [&](const char* part) { return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end(); };
     return bench::Main("sendkey_bench", [&] {
         if (wanted("parse")) ParseRate();
         if (wanted("recorder")) TypingIntoRecorder();
+        if (wanted("field")) TypingIntoASlowField();
         if (!wanted("notepad") && !wanted("code") && !wanted("load") && !wanted("methods")) return 0;
         testkit::Notepad notepad;
         notepad.BringToFront();

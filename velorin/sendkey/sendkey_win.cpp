@@ -127,13 +127,18 @@ public:
         return ::IsWindowUnicode(ToHwnd(target)) ? TTextUnit::tuUtf16 : TTextUnit::tuByte;
     }
     bool NothingSelected(WindowHandle target, std::int64_t textLength) override {
+        TextSelection selection;
+        return Selection(target, textLength, selection) && selection.start == selection.end;
+    }
+    bool Selection(WindowHandle target, std::int64_t textLength, TextSelection& selection) override {
         // The answer packs both ends in 16 bits each: past that length it cannot tell.
         if (textLength > 0xFFFF || !IsEditControl(ToHwnd(target))) return false;
-        DWORD_PTR selection = 0;
-        if (!::SendMessageTimeoutA(ToHwnd(target), EM_GETSEL, 0, 0, waitFlags_, kRoundTripTimeoutMs, &selection)) {
+        DWORD_PTR ends = 0;
+        if (!::SendMessageTimeoutA(ToHwnd(target), EM_GETSEL, 0, 0, waitFlags_, kRoundTripTimeoutMs, &ends)) {
             return false;
         }
-        return LOWORD(selection) == HIWORD(selection);
+        selection = {LOWORD(ends), HIWORD(ends)};
+        return true;
     }
     std::uint64_t Microseconds() override {
         LARGE_INTEGER frequency, now;

@@ -12,6 +12,14 @@ namespace velorin {
 // a Unicode window's UTF-16 units (every character of code page 932 is one).
 enum class TTextUnit : std::uint8_t { tuByte, tuUtf16 };
 
+// Where an edit control's selection lies: its two ends, which meet at the caret. Only compared
+// with another answer of the same target, so whatever units it counts them in.
+struct TextSelection {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    bool operator==(const TextSelection&) const = default;
+};
+
 class TargetSignsPort {
 public:
     virtual ~TargetSignsPort() = default;
@@ -36,6 +44,9 @@ public:
     // True when the target (an edit control `textLength` long) says nothing in it is selected,
     // so that a character adds to its text instead of replacing some. False when unsure.
     virtual bool NothingSelected(WindowHandle, std::int64_t /*textLength*/) { return false; }
+    // For a target that holds text (an edit control `textLength` long): its selection, asked like
+    // its length. False when it cannot tell (not answered in time, a text too long for the answer).
+    virtual bool Selection(WindowHandle, std::int64_t /*textLength*/, TextSelection& /*selection*/) { return false; }
     // About a millisecond in which the target is left alone.
     virtual void Doze() {}
     // A steady clock in microseconds.

@@ -1,6 +1,7 @@
 #include "velorin/sendkey/text_watch.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velorin {
 
@@ -40,6 +41,9 @@ void TextWatch::NoteLengthBeforeKey(WindowHandle target) {
     if (!known_ && !ReadBase(target)) return;
     effectAwaited_ = true;
     memory_.lengthBeforeKeys = base_;
+    TextSelection selection;
+    selectionBeforeKeys_.reset();
+    if (SelectionShowsKeys() && port_.Selection(target, base_, selection)) selectionBeforeKeys_ = selection;
 }
 
 bool TextWatch::ReadBase(WindowHandle target) {
@@ -58,7 +62,7 @@ bool TextWatch::ReadBase(WindowHandle target) {
     if (memory_.effectMayStillCome) {
         memory_.effectMayStillCome = false;
         std::optional<std::int64_t> length;
-        if (base_ != memory_.lengthBeforeKeys || (length = WaitForLengthChange(target))) {
+        if (base_ != memory_.lengthBeforeKeys || (length = WaitForEffect(target, std::nullopt))) {
             NoteStep(port_.Microseconds() - memory_.effectAwaitedSince);
             if (length) base_ = *length;  // as in AwaitKeyEffect: the effect comes at once, the text is whole
         }
@@ -66,7 +70,8 @@ bool TextWatch::ReadBase(WindowHandle target) {
     return true;
 }
 
-std::optional<std::int64_t> TextWatch::WaitForLengthChange(WindowHandle target) {
+std::optional<std::int64_t> TextWatch::WaitForEffect(WindowHandle target,
+                                                      const std::optional<TextSelection>& selectionBefore) {
     const std::uint64_t start = port_.Microseconds();
     const std::uint64_t longest = std::min(KeyEffectBound(), effectWaitLeft_);
     std::uint64_t quietSince = start;  // the text answered, unchanged, since then
@@ -75,6 +80,10 @@ std::optional<std::int64_t> TextWatch::WaitForLengthChange(WindowHandle target) 
         std::int64_t length = 0;
         const bool answered = port_.TextLength(target, length);
         if (answered && length != memory_.lengthBeforeKeys) return length;
+        TextSelection selection;
+        const bool selectionMoved =
+            answered && selectionBefore && port_.Selection(target, length, selection) && selection != *selectionBefore;
+        if (selectionMoved) return length;
         // Busy: the key may be ahead of it still, and the time is not the key's.
         if (!answered && port_.HoldsText(target)) quietSince = port_.Microseconds();
         port_.Doze();
@@ -91,12 +100,17 @@ void TextWatch::AwaitKeyEffect(WindowHandle target) {
     known_ = false;
     if (!effectAwaited_) return;
     effectAwaited_ = false;
+    const std::optional<TextSelection> selectionBefore = std::exchange(selectionBeforeKeys_, std::nullopt);
     if (!tracked_) return;  // a text that proved no proof is not waited on
     const std::uint64_t start = port_.Microseconds();
-    const std::optional<std::int64_t> length = WaitForLengthChange(target);
-    if (!length) {
+    const std::optional<std::int64_t> length = WaitForEffect(target, selectionBefore);
+    if (!length || *length == memory_.lengthBeforeKeys) {
+        // Only the selection changed, or nothing in time: the length is read again, and what is
+        // selected with it, before the next characters, which tell whether the keys kept it.
+        if (length) NoteStep(port_.Microseconds() - start);
         memory_.effectMayStillCome = memory_.effectsShown;
         memory_.effectAwaitedSince = start;
+        memory_.lengthKeptToProve = true;
         return;
     }
     memory_.effectsShown = true;
@@ -144,10 +158,17 @@ std::optional<int> TextWatch::WaitForCharacters(WindowHandle target, int onTheir
         // deleting in it) makes none, nor does a target busy for longer than the longest wait.
         if (now - quietSince >= NoProgressBound() || now - lastProgress >= kLongestTextWaitMicroseconds) break;
     }
+    const bool provingKeptLength = std::exchange(memory_.lengthKeptToProve, false);
     if (!in && !replaced) {
         tracked_ = false;             // the pauses from here on
         memory_.unitsProven = false;  // and its units are to be proven again
         return std::nullopt;
+    }
+    // The first characters after keys whose wait saw the length kept, in on that very length or
+    // in place of all of it: the keys, taken before them, changed no length. A late line end
+    // would have made the text longer than everything.
+    if (provingKeptLength && base_ == memory_.lengthBeforeKeys && length == (replaced ? onTheirWay : whole)) {
+        memory_.lengthKeptByKeys = true;
     }
     selectionMayGo_ = false;
     if (in && alone && length == whole) memory_.unitsProven = true;

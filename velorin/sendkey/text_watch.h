@@ -41,6 +41,14 @@
 //   Enter as a line end; a single-line one ignores it, and pays nothing), the next read of the
 //   length, in this string or the next one to the same target, first waits for it once more
 //   within the same bounds; seen then, its time from the key widens the pace.
+//   Where such keys have kept this target's length (their wait saw no change of it, and the
+//   characters after them grew the text from that same length, or replaced all of it where it
+//   was selected: the keys were taken first and changed no length), and its text has never shown
+//   their effect, a change of its selection ends the wait too: the keys were taken. A till's code
+//   field selects its code on Enter for the next scan to replace; a slow one would otherwise cost
+//   four of its steps after every Enter, and the next scan would wait for them. Before that
+//   proof, only the length ends the wait: a control that selects on Enter and changes its length
+//   later (a code looked up, then cleared) must not have the next scan read it in between.
 // A target's pace: the slowest step it took lately (from one change of its text to the next, or
 // from a key to its effect), forgotten an eighth a step, for as long as the strings go to it.
 // What outlives a string (the pace, the proven units, an effect still to come) is a
@@ -73,6 +81,8 @@ struct TextWatchMemory {
     TTextUnit unit = TTextUnit::tuByte;
     bool unitsProven = false;              // a character waited for alone grew the text by just its units
     bool effectsShown = false;             // the text has shown the effect of keys it does not count
+    bool lengthKeptByKeys = false;         // such keys were proven to leave its length as it was
+    bool lengthKeptToProve = false;        // the last wait for them saw it kept; the next characters tell
     std::int64_t lengthBeforeKeys = 0;     // keys the text does not count went out when it was this long...
     bool effectMayStillCome = false;       // ... and their effect was not seen in time,
     std::uint64_t effectAwaitedSince = 0;  // though awaited since then
@@ -124,9 +134,12 @@ private:
     // The bounds above, for this target's pace.
     std::uint64_t NoProgressBound() const;
     std::uint64_t KeyEffectBound() const;
-    // Waits, within the key allowance, for the text to differ from memory_.lengthBeforeKeys.
-    // Returns the length it then had; nothing when it did not.
-    std::optional<std::int64_t> WaitForLengthChange(WindowHandle target);
+    // A change of the selection shows that keys the text does not count were taken (header).
+    bool SelectionShowsKeys() const { return memory_.lengthKeptByKeys && !memory_.effectsShown; }
+    // Waits, within the key allowance, for the length to differ from memory_.lengthBeforeKeys or,
+    // given `selectionBefore`, the selection from it. Returns the length it then had; nothing when
+    // neither did.
+    std::optional<std::int64_t> WaitForEffect(WindowHandle target, const std::optional<TextSelection>& selectionBefore);
     // Reads the length into base_ once an effect still to come has come or been waited for.
     bool ReadBase(WindowHandle target);
 
@@ -139,6 +152,7 @@ private:
     TTextUnit unit_ = TTextUnit::tuByte;  // what the target's length and our counts are in
     std::int64_t base_ = 0;               // the length before the characters on their way
     bool effectAwaited_ = false;          // keys the text does not count went out (memory_.lengthBeforeKeys)
+    std::optional<TextSelection> selectionBeforeKeys_;  // and the selection then, where it shows them
     std::uint64_t effectWaitLeft_ = 0;    // microseconds this string may still spend waiting for no effect
 };
 

@@ -151,10 +151,24 @@ public:
     bool nothingSelected = false;  // what the edit control says of its selection
     bool textWanders = false;
     int looks = 0;
+    // A single-line edit control, as a till's code field: it takes no line end, selects all its
+    // text when it takes an Enter, and takes the next character in its place. `entered` is its
+    // text at each Enter, with "+" after it where the Enter was taken with Shift down.
+    bool singleLine = false;
+    bool allSelected = false;
+    std::vector<std::string> entered;
+    std::uint64_t busyAfterCharacter = 0;  // microseconds it works after each character it takes
     bool HoldsText(WindowHandle) override { return holdsText; }
     bool NothingSelected(WindowHandle, std::int64_t) override {
         if (holdsText) Add("selection?");
-        return holdsText && nothingSelected;
+        return holdsText && (singleLine ? !allSelected : nothingSelected);
+    }
+    bool Selection(WindowHandle, std::int64_t, TextSelection& selection) override {
+        if (!holdsText || !singleLine) return false;
+        Add("selected where?");
+        if (Busy()) return false;
+        selection = {allSelected ? 0 : TrueLength(), TrueLength()};
+        return true;
     }
     void Doze() override {
         Add("doze");
@@ -196,7 +210,7 @@ public:
             --stalled;
             messages = 0;
         }
-        for (; messages > 0 && !queue.empty() && stalled == 0; --messages) {
+        for (; messages > 0 && !queue.empty() && stalled == 0 && clock >= busyUntil; --messages) {
             const auto [message, wParam] = queue.front();
             queue.pop_front();
             taken.push_back(MessageName(message) + " " + Hex(wParam) + " shift=" + Hex(state[kVkShift]) +
@@ -205,6 +219,10 @@ public:
                 if (wParam == 0x0D) {  // VK_RETURN
                     stalled = stallAfterEnter;
                     busyUntil = clock + busyAfterEnter;
+                    if (singleLine) {
+                        entered.push_back(typed + ((state[kVkShift] & 0x80) ? "+" : ""));
+                        allSelected = true;
+                    }
                 }
                 const int shifted = (state[kVkShift] & 0x80) ? 0x100 : 0;
                 for (int c = 1; c < 256; ++c) {
@@ -215,6 +233,10 @@ public:
                 }
             } else if (message == kWmChar && !holdsText) {
                 typed += static_cast<char>(wParam);
+            } else if (message == kWmChar && singleLine) {
+                if (wParam >= 0x20 && std::exchange(allSelected, false)) typed.clear();
+                if (wParam >= 0x20) typed += static_cast<char>(wParam);
+                busyUntil = clock + busyAfterCharacter;
             } else if (message == kWmChar && !textFrozen) {
                 // As a multi-line edit control takes characters: a line end is two bytes, a
                 // backspace takes one away, other control characters do nothing.
@@ -555,6 +577,42 @@ TEST(KeyInjectorTargets, AnEnterWhoseLineEndComesLateIsNotTakenForTheNextCharact
             EXPECT_EQ(port.typed, expected)
                 << "stalls " << slow.stallChances << " chances, busy " << slow.busyMs << " ms: " << code;
         }
+    }
+}
+
+// A till's code field on a slow machine: a single-line edit control that works 300 ms after each
+// character it takes, Enter's included, selects its code when it takes an Enter and takes the
+// next scan's first character in its place. Five scans typed as Velorin types them (a new
+// injector for each, what the text showed kept), most beginning with a capital: each code whole
+// at its Enter, none taken with Shift down. Once the second scan's first character has shown
+// that the first Enter kept the length, the field's selection shows each Enter taken: a scan
+// costs little more than the field's own time for its characters, instead of four of its steps
+// more.
+TEST(KeyInjectorTargets, ScansIntoASlowFieldThatSelectsItsCodeOnEnterComeOutWholeAtItsPace) {
+    const std::string scans[] = {"Ab3Cd5E7\r", "Fg9Hj2K4\r", "lM6nP8q1\r", "RS3TU5V7\r", "wX9yZ2a4{ENTER}"};
+    constexpr std::uint64_t kOwnTime = 9 * 300000;  // its nine characters
+    for (const bool hold : {false, true}) {
+        RecordingPort port;
+        port.holdsText = true;
+        port.singleLine = true;
+        port.busyAfterCharacter = 300000;
+        port.pausesTakeAll = false;
+        TextWatchMemory memory;
+        std::vector<std::string> codes;
+        for (int scan = 0; scan < 5; ++scan) {
+            const std::uint64_t start = port.clock;
+            KeyInjector injector(port, hold, &memory);
+            ASSERT_EQ(injector.SendKeys(scans[scan]).End, TKeyParseEnd::kpeEndOfString);
+            codes.push_back(scans[scan].substr(0, 8));
+            if (scan > 0) {
+                EXPECT_LE(port.clock - start, kOwnTime * 115 / 100) << "scan " << scan << (hold ? ", held" : "");
+            }
+        }
+        for (int chance = 0; chance < 100 && !port.queue.empty(); ++chance) {
+            port.busyUntil = 0;
+            port.Take(1);
+        }
+        EXPECT_EQ(port.entered, codes) << (hold ? "held" : "");
     }
 }
 

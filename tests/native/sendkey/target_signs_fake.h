@@ -4,7 +4,9 @@
 // Its text is `text` units long, and `queued` units posted to it wait in its queue: each doze
 // takes `takesPerDoze` of them, each round trip `takesPerRoundTrip`, each pause all of them. Each
 // look at the text answers the next of `lengths` while any are scripted (the last one for ever),
-// else the true length; each question about the selection the next of `nothingSelected` likewise.
+// else the true length; each question whether anything is selected the next of `nothingSelected`
+// likewise. Asked where its selection lies, it answers the caret at the end of the text until the
+// clock reaches `selectsAllAt`, and all of its text from then on.
 // A slow target's units may instead be scripted by the time they come: `comesAt` holds, in
 // order, the clock at which each next unit is in the text. `looksUnanswered` looks go unanswered
 // first; so does every look before the clock reaches `busyUntil`, which takes the question's
@@ -33,6 +35,7 @@ public:
     std::int64_t takesPerRoundTrip = 0;
     std::deque<std::int64_t> lengths;
     std::deque<bool> nothingSelected{false};
+    std::uint64_t selectsAllAt = UINT64_MAX;
     int roundTripsUntilHung = -1;  // -1: it always answers
     std::deque<std::uint64_t> comesAt;
     int looksUnanswered = 0;
@@ -72,6 +75,12 @@ public:
     bool NothingSelected(WindowHandle, std::int64_t) override {
         log.push_back("selection?");
         return Next(nothingSelected);
+    }
+    bool Selection(WindowHandle, std::int64_t textLength, TextSelection& selection) override {
+        log.push_back("selected where?");
+        clock += 100;
+        selection = {clock >= selectsAllAt ? 0 : textLength, textLength};
+        return holdsText;
     }
     void Doze() override {
         log.push_back("doze");

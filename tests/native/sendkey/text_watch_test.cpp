@@ -193,6 +193,80 @@ TEST(TextWatch, AnEffectLaterThanItsWaitIsAwaitedBeforeTheNextLengthIsRead) {
     }
 }
 
+// A till's code field on a slow machine (300 ms a step) holding an 8-character code: its Enter
+// changes no length, and may select the code for the next scan to replace. Once the characters
+// after such an Enter proved that it kept the length, a change of the selection shows the next
+// Enter taken, and its wait ends there instead of four steps later. A length that shows an Enter's
+// effect, in its wait or late, proves nothing, and the wait stays the length's.
+TEST(TextWatch, AChangedSelectionShowsAnEnterTakenOnceSuchKeysProvedToKeepTheLength) {
+    enum LineEnd { kNone, kInItsWait, kAfterTheLengthWasRead };
+    struct Case {
+        const char* rule;
+        bool enterSelects;     // the first Enter selects the code 300 ms after it went out
+        LineEnd lineEnd;       // the first Enter adds a line end (two units) instead
+        std::int64_t then;     // the length once the next scan's first character is in
+        bool proven;           // the second Enter's wait ends at its selection
+    };
+    const Case cases[] = {
+        {"the next character replaced the selected code", true, kNone, 1, true},
+        {"the next character grew the code from its length", false, kNone, 9, true},
+        {"the next character replaced only part of it", true, kNone, 3, false},
+        {"the line end came in the Enter's wait", false, kInItsWait, 11, false},
+        {"a late line end came before the next character", false, kAfterTheLengthWasRead, 11, false},
+    };
+    for (const Case& c : cases) {
+        TargetSignsFake port;
+        port.text = 5;
+        TextWatch watch(port);
+        watch.Begin(kSignsTarget);
+        watch.ReadLength(kSignsTarget);
+        for (int i = 0; i < 3; ++i) {
+            port.comesAt = {port.clock + 300 * kMs};
+            ASSERT_EQ(watch.WaitForCharacters(kSignsTarget, 1, 0, false), 0) << c.rule;
+        }
+        // The first scan's Enter: nothing proven yet, so only its length is watched.
+        watch.Begin(kSignsTarget);
+        watch.ReadLength(kSignsTarget);
+        watch.NoteLengthBeforeKey(kSignsTarget);
+        if (c.enterSelects) port.selectsAllAt = port.clock + 300 * kMs;
+        if (c.lineEnd == kInItsWait) port.comesAt = {port.clock + 50 * kMs, port.clock + 50 * kMs};
+        std::uint64_t start = port.clock;
+        watch.AwaitKeyEffect(kSignsTarget);
+        if (c.lineEnd != kInItsWait) {
+            EXPECT_GE(port.clock - start, 900 * kMs) << c.rule << ": the first Enter";
+        }
+
+        // The next scan: its first character, waited for alone.
+        watch.Begin(kSignsTarget);
+        port.nothingSelected = {!c.enterSelects, true};
+        watch.ReadLength(kSignsTarget);
+        if (c.lineEnd == kAfterTheLengthWasRead) port.text += 2;
+        port.lengths = {c.then};
+        watch.WaitForCharacters(kSignsTarget, 1, 0, true);
+
+        // The second scan's Enter selects the code 300 ms after it went out.
+        port.lengths.clear();
+        port.text = c.then;
+        port.selectsAllAt = UINT64_MAX;
+        port.nothingSelected = {true};
+        watch.Begin(kSignsTarget);
+        watch.ReadLength(kSignsTarget);
+        watch.NoteLengthBeforeKey(kSignsTarget);
+        port.selectsAllAt = port.clock + 300 * kMs;
+        start = port.clock;
+        watch.AwaitKeyEffect(kSignsTarget);
+        if (c.proven) {
+            EXPECT_GE(port.clock - start, 300 * kMs) << c.rule;
+            EXPECT_LE(port.clock - start, 305 * kMs) << c.rule;
+        } else {
+            EXPECT_GE(port.clock - start, 900 * kMs) << c.rule;
+        }
+        // Taken or not, the length is read again before the next characters, and with it whether
+        // the next one may replace a selection.
+        EXPECT_FALSE(watch.Known()) << c.rule;
+    }
+}
+
 // A target that works answers no question until it next looks at its queue: it has refused
 // nothing, and is waited for up to the longest wait (5 s), whether its length is to be read, a
 // character to come or an Enter's line end; the time it works costs no string its allowance for

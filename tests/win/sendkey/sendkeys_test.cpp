@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -323,6 +325,35 @@ TEST(SendKeysToBusyEdit, ScansAfterAnEnterItWorksOnComeOutWhole) {
     }
     EXPECT_TRUE(edit.WaitForText(plat::AnsiToUtf8(text), std::chrono::seconds(30)))
         << "the edit holds '" << edit.Text() << "'";
+}
+
+// A till's code field on a slow machine: a single-line edit control that takes 300 ms a character
+// and selects its code when it takes an Enter, for the next scan to replace. Five scans typed one
+// after another as Velorin types them, most beginning with a capital: the field takes each code
+// whole, in its case and order, each Enter after the code's last character and before the next
+// code's first, and none with Shift down (its caption lists what it took: "+" marks such an
+// Enter). The time a scan took is printed beside the field's own, not asserted: that figure is
+// sendkey_bench's.
+TEST(SendKeysToBusyEdit, ScansIntoASlowFieldThatSelectsItsCodeOnEnterComeOutWhole) {
+    testkit::Notepad field(L"\"" + testkit::ExecutableFolder() + L"busy_edit.exe\" field 300", L"VelorinBusyEdit");
+    ASSERT_TRUE(field.BringToFront());
+    const std::string scans[] = {"Ab3Cd5E7\r", "Fg9Hj2K4\r", "lM6nP8q1\r", "RS3TU5V7\r", "wX9yZ2a4\r"};
+    std::string taken;
+    const DWORD start = ::GetTickCount();
+    for (const std::string& scan : scans) {
+        velorin::SendKeys(scan);
+        taken += scan;
+    }
+    const DWORD typed = ::GetTickCount() - start;
+    const auto caption = [&] {
+        char text[256] = {};
+        ::GetWindowTextA(field.Window(), text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_TRUE(testkit::WaitUntil([&] { return caption() == taken; }, std::chrono::seconds(30)))
+        << "the field took '" << caption() << "'";
+    std::printf("five scans into the slow field: %lu ms a scan, the field's own time for its 9 characters 2700 ms\n",
+                static_cast<unsigned long>(typed / std::size(scans)));
 }
 
 // With every processor busy the target falls behind the typing; shifted, plain and Shift-JIS
