@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -247,6 +248,34 @@ TEST_F(Journal, AParseErrorInACutScanTypesNoneOfItsLaterBlocks) {
     EXPECT_GE(error, 0) << all;
     EXPECT_GT(FindLine(lines, {"\taaa", "\tnot typed: an earlier block of this scan had a parse error"}), error)
         << all;
+}
+
+// A block's line has the time its first byte arrived, not the time its typing ended: notepad
+// takes a long code in over seconds, and the line's time comes before a moment when part of it
+// was still to be typed.
+TEST_F(Journal, ABlocksLineHasTheTimeItArrivedNotWhenItsTypingEnded) {
+    Fresh();
+    notepad.Clear();
+    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n[LOG]\r\nJournal=1\r\n"));
+    const std::string code(200, '7');  // notepad takes some 100 characters a second
+    ASSERT_TRUE(notepad.BringToFront());
+    Scanner reader("\\\\.\\COM8");
+    ASSERT_TRUE(reader.Ready());
+    ASSERT_TRUE(reader.Send(code));
+    ASSERT_TRUE(WaitUntil([&] { return !notepad.Text().empty(); }, std::chrono::seconds(20)));
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    char typing[32];
+    std::snprintf(typing, sizeof typing, "%04u-%02u-%02u %02u:%02u:%02u.%03u", now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    ASSERT_LT(notepad.Text().size(), code.size()) << "typed too fast to tell the times apart";
+    EXPECT_TRUE(notepad.WaitForText(code + "\r\n", std::chrono::seconds(60))) << notepad.Text().size();
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const std::vector<std::string> lines = JournalLines(Folder(*app) + L"\\log");
+    const int at = FindLine(lines, {"\tCOM7\t200\t7777"});
+    ASSERT_GE(at, 0);
+    const std::string& line = lines[static_cast<std::size_t>(at)];
+    EXPECT_LT(line.substr(0, std::strlen(typing)), std::string(typing)) << line;
 }
 
 TEST_F(Journal, OffByDefaultWritesNothing) {
