@@ -177,7 +177,7 @@ void TfrmMain::ShowConnection() {
 void TfrmMain::FormDestroy() {
     journal_.OnFailedChange = nullptr;  // the tray is going
     ::KillTimer(Handle(), kJournalTimerId);
-    journal_.Flush();             // what the last scans and events left
+    journal_.Flush();  // what the last scans and events left
     SaveSettings();
 }
 

@@ -173,12 +173,13 @@ void TJournalBacklog::Keep(TJournalEntry entry) {
     ++dropped_;
 }
 
-TJournalBacklog::Batch TJournalBacklog::Next() const {
+TJournalBacklog::Batch TJournalBacklog::Next() {
     Batch batch;
     if (dropped_ != 0) {
         // In the file of the gap's end, just before the lines kept after it.
         batch.Date = lastDropped_.Time.Date;
-        batch.Lines.push_back(JournalDroppedLine(dropped_, firstDropped_, lastDropped_));
+        droppedLine_ = JournalDroppedLine(dropped_, firstDropped_, lastDropped_);
+        batch.Lines.push_back(droppedLine_);
         if (!entries_.empty() && !(entries_.front().Time.Date == batch.Date)) return batch;
     } else if (!entries_.empty()) {
         batch.Date = entries_.front().Time.Date;

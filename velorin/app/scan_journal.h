@@ -172,11 +172,13 @@ public:
     std::size_t Size() const { return entries_.size(); }
 
     // The next lines to append, all of one day file: the dropped lines' note, if any, first.
+    // Views of the lines kept (not copies: a held file is tried again and again), valid until
+    // the next Keep or Written.
     struct Batch {
         TJournalDate Date;
-        std::vector<std::string> Lines;
+        std::vector<std::string_view> Lines;
     };
-    Batch Next() const;
+    Batch Next();
     // The first `lines` of the batch Next gave are in the file.
     void Written(std::size_t lines);
 
@@ -185,6 +187,7 @@ private:
     std::deque<TJournalEntry> entries_;
     std::size_t dropped_ = 0;
     TJournalEntry firstDropped_, lastDropped_;
+    std::string droppedLine_;  // the note of the batch Next gave
 };
 
 // The line in place of `count` dropped lines, the first at `first`, the last at `last`.

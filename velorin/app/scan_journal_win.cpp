@@ -120,8 +120,9 @@ void TScanJournal::Flush() {
     while (!backlog_.Empty()) {
         const TJournalBacklog::Batch batch = backlog_.Next();
         const std::size_t written = Append(batch.Date, batch.Lines);
-        backlog_.Written(written);
-        if (written < batch.Lines.size()) {
+        const bool all = written == batch.Lines.size();
+        backlog_.Written(written);  // the batch's views end here
+        if (!all) {
             // Held by another program, or full: the rest waits for the next flush.
             SetFailed(true);
             return;
@@ -132,7 +133,7 @@ void TScanJournal::Flush() {
 
 // The number of lines the file took whole. A line cut by a failed write (a full disk) is written
 // again whole next time, after its cut part.
-std::size_t TScanJournal::Append(const TJournalDate& date, const std::vector<std::string>& lines) {
+std::size_t TScanJournal::Append(const TJournalDate& date, const std::vector<std::string_view>& lines) {
     const std::wstring path = folder_ + L"\\" + plat::Utf8ToWide(JournalFileName(date));
     // Opened for each flush, not held: notepad can open the file meanwhile, the next day gets its
     // own file, and a folder mended meanwhile is written again. FILE_APPEND_DATA alone: every
@@ -145,7 +146,7 @@ std::size_t TScanJournal::Append(const TJournalDate& date, const std::vector<std
     if (!::GetFileSizeEx(file.get(), &size)) return 0;
     if (size.QuadPart == 0 && !WriteAll(file.get(), kJournalByteOrderMark)) return 0;
     std::size_t written = 0;
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         if (!WriteAll(file.get(), line)) break;
         ++written;
     }

@@ -51,7 +51,7 @@ public:
 
 private:
     void Keep(const TJournalTime& time, std::int32_t portNo, std::string text);
-    std::size_t Append(const TJournalDate& date, const std::vector<std::string>& lines);
+    std::size_t Append(const TJournalDate& date, const std::vector<std::string_view>& lines);
     void SetFailed(bool failed);
 
     bool on_ = false;

@@ -265,12 +265,12 @@ TEST(JournalBacklog, KeepsLinesInOrderUntilWrittenAndTellsWhatItDropped) {
     backlog.Keep(Entry(day, 1, "a"));
     backlog.Keep(Entry(day, 2, "b"));
     // The file refused all: nothing is forgotten.
-    EXPECT_EQ(backlog.Next().Lines, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(backlog.Next().Lines, (std::vector<std::string_view>{"a", "b"}));
     backlog.Written(0);
     backlog.Keep(Entry(day, 3, "c"));
     // Took one: the rest stays.
     backlog.Written(1);
-    EXPECT_EQ(backlog.Next().Lines, (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(backlog.Next().Lines, (std::vector<std::string_view>{"b", "c"}));
     backlog.Keep(Entry(day, 4, "d"));
     backlog.Keep(Entry(day, 5, "e"));  // past the bound of 3: "b" goes
     backlog.Keep(Entry(next, 6, "f"));  // "c" goes
@@ -287,7 +287,7 @@ TEST(JournalBacklog, KeepsLinesInOrderUntilWrittenAndTellsWhatItDropped) {
     // Each day to its own file.
     batch = backlog.Next();
     EXPECT_EQ(batch.Date, next);
-    EXPECT_EQ(batch.Lines, (std::vector<std::string>{"f"}));
+    EXPECT_EQ(batch.Lines, (std::vector<std::string_view>{"f"}));
     backlog.Written(1);
     EXPECT_TRUE(backlog.Empty());
 }

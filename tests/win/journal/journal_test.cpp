@@ -228,7 +228,9 @@ TEST_F(Journal, LinesMadeWhileTheDayFileIsHeldAreWrittenOnceItIsFree) {
 TEST_F(Journal, AParseErrorInACutScanTypesNoneOfItsLaterBlocks) {
     Fresh();
     notepad.Clear();
-    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n[LOG]\r\nJournal=1\r\n"));
+    // The longest gap: a busy machine's pause in the reads does not make the code two scans.
+    ASSERT_NO_FATAL_FAILURE(
+        Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\nScanGap=1000\r\n[LOG]\r\nJournal=1\r\n"));
     {
         Scanner reader("\\\\.\\COM8");
         ASSERT_TRUE(reader.Ready());
@@ -237,17 +239,21 @@ TEST_F(Journal, AParseErrorInACutScanTypesNoneOfItsLaterBlocks) {
         EXPECT_TRUE(box.shown);
         EXPECT_EQ(box.text, "'x' は整数ではありません");
     }
+    // The scan's end (its last block handled) before the next scan, which the gap would join to it.
+    const std::wstring log = Folder(*app) + L"\\log";
+    const char* const notTyped = "\tnot typed: an earlier block of this scan had a parse error";
+    EXPECT_TRUE(WaitUntil([&] { return FindLine(JournalLines(log), {"\taaa", notTyped}) >= 0; },
+                          std::chrono::seconds(20)));
     ASSERT_NO_FATAL_FAILURE(ScanIntoNotepad("END", "END\r\n"));
     EXPECT_EQ(notepad.Text(), "END\r\n");
     EXPECT_EQ(process->FindTopWindow(L"#32770"), nullptr) << "a message box came up";
     ASSERT_NO_FATAL_FAILURE(Exit());
-    const std::vector<std::string> lines = JournalLines(Folder(*app) + L"\\log");
+    const std::vector<std::string> lines = JournalLines(log);
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
     const int error = FindLine(lines, {"\t{TAB x}aaa", "\tparse error: box"});
     EXPECT_GE(error, 0) << all;
-    EXPECT_GT(FindLine(lines, {"\taaa", "\tnot typed: an earlier block of this scan had a parse error"}), error)
-        << all;
+    EXPECT_GT(FindLine(lines, {"\taaa", notTyped}), error) << all;
 }
 
 // A block's line has the time its first byte arrived, not the time its typing ended: notepad
