@@ -58,6 +58,11 @@ constexpr UINT kPortGoneMessage = WM_APP + 2;
 constexpr UINT kJournalFlushMessage = WM_APP + 3;
 constexpr UINT_PTR kScanTimerId = 1;
 constexpr UINT_PTR kReconnectTimerId = 2;
+constexpr UINT_PTR kJournalTimerId = 3;
+// While the journal is on: lines a held file did not take are tried again, and a new day sweeps
+// the old day files, without waiting for the next scan. Soon enough that a person who closed the
+// day's file finds the lines in it at once; rare enough to cost nothing.
+constexpr UINT kJournalTimerMs = 5000;
 
 plat::UniqueIcon LoadIconResource(int id) {
     return plat::UniqueIcon(static_cast<HICON>(
@@ -88,7 +93,8 @@ void TfrmMain::FormCreate() {
     // From here on the port's opens and closes handle messages while they wait (a Bluetooth
     // port's open can take seconds); the keeper keeps the port actions from nesting.
     CommX1.SetHandleMessagesWhileWaiting(true);
-    journal_.OnFailed = [this] { ShowConnection(); };
+    journal_.OnFailedChange = [this] { ShowConnection(); };
+    if (journal_.On()) ::SetTimer(Handle(), kJournalTimerId, kJournalTimerMs, nullptr);
     ScheduleJournalFlush();
 }
 
@@ -169,8 +175,9 @@ void TfrmMain::ShowConnection() {
 }
 
 void TfrmMain::FormDestroy() {
-    journal_.OnFailed = nullptr;  // the tray is going
-    journal_.Flush();             // what the last scans and events left
+    journal_.OnFailedChange = nullptr;  // the tray is going
+    ::KillTimer(Handle(), kJournalTimerId);
+    journal_.Flush();  // what the last scans and events left
     SaveSettings();
 }
 
@@ -272,24 +279,28 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
             failure = SendKeys(notation_ ? text : TypedAsItStands(text), &scanDelivery_.Target(), &parseEnd);
         } catch (const plat::EConvertError& error) {
             JournalBlock(block, ParseErrorOutcome(error.what()));  // the box it will make
+            // Nothing from here on: the scan's later blocks are not typed.
+            scanDelivery_.End(block, TDeliveryFailure::dfNone, true);
             throw;
         }
     }
+    const bool parseError = parseEnd == TKeyParseEnd::kpeUnclosedBrace;
     if (journal_.On()) {
         if (shown) {
             JournalBlock(block, ReceiveBoxOutcome());
         } else if (!typeIt) {
-            JournalBlock(block, NotTypedOutcome());
+            JournalBlock(block, scanDelivery_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
+                                                                              : NotTypedOutcome());
         } else if (failure != TDeliveryFailure::dfNone) {
             JournalBlock(block, RefusedOutcome(failure, DescribeWindow(target)));
-        } else if (parseEnd == TKeyParseEnd::kpeUnclosedBrace) {
+        } else if (parseError) {
             JournalBlock(block, ParseErrorOutcome("不正な文字があります"));
         } else {
             JournalBlock(block, TypedOutcome(DescribeWindow(target)));
         }
     }
     // One box a scan, once all of it is in; a notice, so the scans behind it are typed meanwhile.
-    const std::optional<TUndeliveredScan> undelivered = scanDelivery_.End(block, failure);
+    const std::optional<TUndeliveredScan> undelivered = scanDelivery_.End(block, failure, parseError);
     if (undelivered && !plat::Application.Terminated()) {
         plat::ShowNotice(UndeliveredScanMessage(undelivered->Reason,
                                                 plat::AnsiToUtf8(ShownScanText(undelivered->Text, undelivered->Cut))),
@@ -298,8 +309,11 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
 }
 
 void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome) {
-    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome);
-    journal_.NoteDropped(CommX1.PortNo(), block.Dropped);
+    // Its time is when its first byte arrived, however long it waited for its turn and its typing.
+    const std::uint64_t now = ScanClockMs();
+    const std::uint64_t ageMs = now > block.ArrivedAt ? now - block.ArrivedAt : 0;
+    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome, ageMs);
+    journal_.NoteDropped(CommX1.PortNo(), block.Dropped, ageMs);
 }
 
 void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
@@ -392,6 +406,10 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
         if (wParam == kScanTimerId) {
             scanScheduler_.HandleScans();
+            return 0;
+        }
+        if (wParam == kJournalTimerId) {
+            if (!scanScheduler_.Handling()) journal_.Flush();
             return 0;
         }
         if (wParam == kReconnectTimerId) {

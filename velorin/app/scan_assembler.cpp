@@ -19,7 +19,7 @@ void TScanAssembler::Add(std::string_view bytes, std::uint64_t arrivedAt) {
                              !(scans_.back().AwaitsSecondByte && arrivedAt < EndDue(scans_.back())));
     if (startsScan) {
         if (!scans_.empty()) scans_.back().Closed = true;
-        scans_.push_back({{}, arrivedAt, arrivedAt, false, false, false, {}});
+        scans_.push_back({{}, arrivedAt, arrivedAt, false, false, false, {}, {{0, arrivedAt}}});
     }
     Scan& scan = scans_.back();
     scan.LastAt = std::max(scan.LastAt, arrivedAt);
@@ -40,6 +40,7 @@ void TScanAssembler::Add(std::string_view bytes, std::uint64_t arrivedAt) {
     if (wasDropping) return;
     scan.Bytes.append(bytes);
     pendingBytes_ += bytes.size();
+    scan.Arrivals.push_back({bytes.size(), arrivedAt});
     // Only a lead byte at the end can be waiting for its second; the whole rule is asked then.
     scan.AwaitsSecondByte = !scan.Dropping && !scan.Bytes.empty() &&
                             plat::IsLeadByte932(static_cast<std::uint8_t>(scan.Bytes.back())) &&
@@ -80,7 +81,7 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
         if (waitedLongest) scan.FirstAt = now;
         return std::nullopt;
     }
-    TScanBlock block{scan.Bytes.substr(0, length), false, {}};
+    TScanBlock block{scan.Bytes.substr(0, length), false, {}, TakeArrivals(scan, length)};
     scan.Bytes.erase(0, length);
     pendingBytes_ -= length;
     // The rest has waited since now at the most (its own arrival times are not kept apart).
@@ -89,7 +90,7 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
 }
 
 TScanBlock TScanAssembler::TakeWhole(Scan& scan) {
-    TScanBlock block{std::move(scan.Bytes), true, std::move(scan.Dropped)};
+    TScanBlock block{std::move(scan.Bytes), true, std::move(scan.Dropped), TakeArrivals(scan, 0)};
     pendingBytes_ -= block.Bytes.size();
     // The second byte never came: typed alone, the first would pair with the suffix or the end.
     // (A half-width katakana at the end is a whole character and stays.)
@@ -99,6 +100,21 @@ TScanBlock TScanAssembler::TakeWhole(Scan& scan) {
         block.Bytes.pop_back();
     }
     return block;
+}
+
+std::uint64_t TScanAssembler::TakeArrivals(Scan& scan, std::size_t length) {
+    // Runs of no bytes (the scan's start, a read of only dropped bytes) hold its time until a
+    // byte comes; the first run with bytes is the block's first byte's.
+    while (scan.Arrivals.size() > 1 && scan.Arrivals.front().Count == 0) scan.Arrivals.pop_front();
+    const std::uint64_t first = scan.Arrivals.front().Time;
+    while (length != 0 && !scan.Arrivals.empty()) {
+        Scan::Arrival& run = scan.Arrivals.front();
+        const std::size_t taken = std::min(length, run.Count);
+        run.Count -= taken;
+        length -= taken;
+        if (run.Count == 0 && scan.Arrivals.size() > 1) scan.Arrivals.pop_front();
+    }
+    return first;
 }
 
 std::size_t TScanAssembler::CutLength(const Scan& scan) const {

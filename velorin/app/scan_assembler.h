@@ -67,6 +67,7 @@ struct TScanBlock {
     std::string Bytes;  // up to a zero byte (which ends the scan's text; the rest is dropped)
     bool EndsScan = true;  // false for a block cut by a bound: no suffix after it
     TDroppedBytes Dropped;  // only in a scan's final block
+    std::uint64_t ArrivedAt = 0;  // when its first byte arrived (of its scan's, if it has none)
 };
 
 class TScanAssembler {
@@ -98,7 +99,16 @@ private:
         bool Dropping = false;      // a zero byte came: the rest of the scan is dropped
         bool AwaitsSecondByte = false;  // it ends in the first byte of a double-byte character
         TDroppedBytes Dropped;
+        // When its bytes not handed on arrived: so many bytes, in order, at that time (one a read).
+        struct Arrival {
+            std::size_t Count = 0;
+            std::uint64_t Time = 0;
+        };
+        std::deque<Arrival> Arrivals;
     };
+
+    // When the first of the scan's bytes not handed on arrived; forgets the first `length`.
+    static std::uint64_t TakeArrivals(Scan& scan, std::size_t length);
 
     TScanBlock TakeWhole(Scan& scan);
     std::size_t CutLength(const Scan& scan) const;

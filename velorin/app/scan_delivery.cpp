@@ -9,6 +9,7 @@ namespace velorin {
 bool TScanDelivery::Begin(const TScanBlock& block) {
     if (scanEnded_) {
         failure_ = TDeliveryFailure::dfNone;
+        parseError_ = false;
         text_.clear();
         cut_ = false;
         target_.reset();
@@ -31,11 +32,21 @@ bool TScanDelivery::Begin(const TScanBlock& block) {
     } else {
         text_ += block.Bytes;
     }
-    return failure_ == TDeliveryFailure::dfNone;
+    return Stop() == TScanStop::None;
 }
 
-std::optional<TUndeliveredScan> TScanDelivery::End(const TScanBlock& block, TDeliveryFailure failure) {
-    if (failure_ == TDeliveryFailure::dfNone) failure_ = failure;
+TScanStop TScanDelivery::Stop() const {
+    if (failure_ != TDeliveryFailure::dfNone) return TScanStop::Refused;
+    return parseError_ ? TScanStop::ParseError : TScanStop::None;
+}
+
+std::optional<TUndeliveredScan> TScanDelivery::End(const TScanBlock& block, TDeliveryFailure failure, bool parseError) {
+    // The first stop counts: a scan stopped by a parse error types nothing more, so it has no
+    // refusal to tell, and one already refused is told as refused.
+    if (Stop() == TScanStop::None) {
+        failure_ = failure;
+        parseError_ = parseError && failure == TDeliveryFailure::dfNone;
+    }
     if (!block.EndsScan || failure_ == TDeliveryFailure::dfNone) return std::nullopt;
     return TUndeliveredScan{failure_, text_, cut_};
 }

@@ -3,6 +3,7 @@
 #include "platform/ascii_case.h"
 #include "platform/code_page_932.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -80,6 +81,20 @@ std::int64_t DaysFromCivil(const TJournalDate& date) {
     return era * 146097 + dayOfEra - 719468;
 }
 
+// The date `days` days after 1970-01-01 (H. Hinnant's civil_from_days).
+TJournalDate CivilFromDays(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const std::int64_t day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const std::int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    return {static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
+}
+
 bool RealDate(const TJournalDate& date) {
     if (date.Year < 1601 || date.Month < 1 || date.Month > 12 || date.Day < 1) return false;
     static constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -122,6 +137,75 @@ bool DriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z
 }  // namespace
 
 bool JournalOnFromSetting(std::int64_t stored) { return stored == 1; }
+
+TJournalTime JournalTimeBefore(const TJournalTime& now, std::uint64_t ms) {
+    constexpr std::int64_t kMsADay = 86400000;
+    const std::int64_t ofDay = ((now.Hour * 60 + now.Minute) * 60 + now.Second) * 1000LL + now.Millisecond;
+    // Beyond any age a block has; keeps the sums far from overflowing.
+    const std::int64_t back = static_cast<std::int64_t>(std::min<std::uint64_t>(ms, 1000ULL * kMsADay));
+    const std::int64_t total = DaysFromCivil(now.Date) * kMsADay + ofDay - back;
+    const std::int64_t days = (total >= 0 ? total : total - (kMsADay - 1)) / kMsADay;
+    std::int64_t rest = total - days * kMsADay;
+    TJournalTime time;
+    time.Date = CivilFromDays(days);
+    time.Millisecond = static_cast<int>(rest % 1000);
+    rest /= 1000;
+    time.Second = static_cast<int>(rest % 60);
+    rest /= 60;
+    time.Minute = static_cast<int>(rest % 60);
+    time.Hour = static_cast<int>(rest / 60);
+    return time;
+}
+
+bool TJournalSweepDay::Due(const TJournalDate& today) {
+    if (swept_ == today) return false;
+    swept_ = today;
+    return true;
+}
+
+void TJournalBacklog::Keep(TJournalEntry entry) {
+    entries_.push_back(std::move(entry));
+    if (entries_.size() <= most_) return;
+    TJournalEntry oldest = std::move(entries_.front());
+    entries_.pop_front();
+    if (dropped_ == 0) firstDropped_ = oldest;
+    lastDropped_ = std::move(oldest);
+    ++dropped_;
+}
+
+TJournalBacklog::Batch TJournalBacklog::Next() {
+    Batch batch;
+    if (dropped_ != 0) {
+        // In the file of the gap's end, just before the lines kept after it.
+        batch.Date = lastDropped_.Time.Date;
+        droppedLine_ = JournalDroppedLine(dropped_, firstDropped_, lastDropped_);
+        batch.Lines.push_back(droppedLine_);
+        if (!entries_.empty() && !(entries_.front().Time.Date == batch.Date)) return batch;
+    } else if (!entries_.empty()) {
+        batch.Date = entries_.front().Time.Date;
+    }
+    for (const TJournalEntry& entry : entries_) {
+        if (!(entry.Time.Date == batch.Date)) break;
+        batch.Lines.push_back(entry.Text);
+    }
+    return batch;
+}
+
+void TJournalBacklog::Written(std::size_t lines) {
+    if (lines != 0 && dropped_ != 0) {
+        dropped_ = 0;
+        --lines;
+    }
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(std::min(lines, entries_.size())));
+}
+
+std::string JournalDroppedLine(std::size_t count, const TJournalEntry& first, const TJournalEntry& last) {
+    const std::string from = Stamp(first.Time, first.PortNo);
+    const std::string to = Stamp(last.Time, last.PortNo);
+    return JournalEventLine(last.Time, last.PortNo,
+                            std::to_string(count) + " journal lines dropped, the file could not be written: from " +
+                                from.substr(0, from.find('\t')) + " to " + to.substr(0, to.find('\t')));
+}
 
 int JournalDaysFromSetting(std::int64_t stored) {
     if (stored < 1 || stored > kMostJournalDays) return kDefaultJournalDays;
@@ -201,6 +285,8 @@ std::string RefusedOutcome(TDeliveryFailure reason, const TJournalWindow& window
 }
 
 std::string NotTypedOutcome() { return "not typed: an earlier block of this scan was refused"; }
+
+std::string NotTypedAfterParseErrorOutcome() { return "not typed: an earlier block of this scan had a parse error"; }
 
 std::string ParseErrorOutcome(std::string_view box) {
     return "parse error: box \"" + JournalNameText(box, 200) + "\"; the rest not typed";

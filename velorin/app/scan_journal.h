@@ -13,8 +13,16 @@
 // and always valid UTF-8. Past kMostJournalDataBytes the data is cut (no character split) and
 // ends in "…"; the count still says how many bytes came.
 //
-// Files: "YYYY-MM-DD.log" in the journal folder; at start the files of that exact name pattern
-// dated more than JournalDays days before today are removed, and nothing else.
+// A block's line carries the time its first byte arrived, not the time its typing ended (typing
+// behind a box or a long scan can take seconds); a port event's line the time it happened.
+//
+// Files: "YYYY-MM-DD.log" in the journal folder; at start, and again whenever the day changes
+// while Velorin runs, the files of that exact name pattern dated more than JournalDays days
+// before today are removed, and nothing else.
+//
+// Lines the file cannot take yet (another program holds it, a person reading it in an editor
+// with read-only sharing) are kept in order and written once it opens again; past a bound the
+// oldest go, and the file then says how many, from when to when.
 //
 // Portable; the file and the windows are scan_journal_win's.
 
@@ -23,10 +31,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velorin {
 
@@ -62,6 +72,20 @@ struct TJournalDate {
 struct TJournalTime {
     TJournalDate Date;
     int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
+    friend bool operator==(const TJournalTime&, const TJournalTime&) = default;
+};
+
+// The local time `ms` milliseconds before `now` (across midnight, a month's or a year's end).
+TJournalTime JournalTimeBefore(const TJournalTime& now, std::uint64_t ms);
+
+// Whether the day files are to be swept: at the first day seen (the start), and whenever the
+// day changes while Velorin runs, so a Velorin resident for weeks keeps no more than JournalDays.
+class TJournalSweepDay {
+public:
+    bool Due(const TJournalDate& today);
+
+private:
+    std::optional<TJournalDate> swept_;
 };
 
 // One double-byte character of code page 932 to its Unicode code point; none when the pair is
@@ -89,6 +113,7 @@ std::string TypedOutcome(const TJournalWindow& window);
 std::string ReceiveBoxOutcome();
 std::string RefusedOutcome(TDeliveryFailure reason, const TJournalWindow& window);
 std::string NotTypedOutcome();  // an earlier block of its scan was refused
+std::string NotTypedAfterParseErrorOutcome();  // an earlier block of its scan had a parse error
 // A parse error: `box` is the text of the error box the person saw (UTF-8).
 std::string ParseErrorOutcome(std::string_view box);
 enum class TJournalDrop : std::uint8_t { LoneLeadByte, FromZeroByte };
@@ -122,6 +147,51 @@ std::string JournalLine(const TJournalTime& time, std::int32_t portNo, std::size
                         std::string_view outcome);
 // A port event's line.
 std::string JournalEventLine(const TJournalTime& time, std::int32_t portNo, std::string_view event);
+
+// A line waiting to be written, and the day file it goes to.
+struct TJournalEntry {
+    TJournalTime Time;
+    std::int32_t PortNo = 0;
+    std::string Text;  // the whole line, CR LF included
+};
+
+// The most lines kept while the file cannot be written. A shop scans a code every few seconds at
+// the most, so this holds a day's scans of a busy till (hours of the file held in an editor);
+// a line is at most some 1.5 KB, so it is at most some 15 MB.
+inline constexpr std::size_t kMostKeptJournalLines = 10000;
+
+// The lines not yet in their file, in order. Past the bound the oldest are dropped: the lines a
+// person asks about are the last scans, and the kept ones still go to the file in order, with a
+// line where the gap is saying how many went and from when to when.
+class TJournalBacklog {
+public:
+    explicit TJournalBacklog(std::size_t most = kMostKeptJournalLines) : most_(most) {}
+
+    void Keep(TJournalEntry entry);
+    bool Empty() const { return entries_.empty() && dropped_ == 0; }
+    std::size_t Size() const { return entries_.size(); }
+
+    // The next lines to append, all of one day file: the dropped lines' note, if any, first.
+    // Views of the lines kept (not copies: a held file is tried again and again), valid until
+    // the next Keep or Written.
+    struct Batch {
+        TJournalDate Date;
+        std::vector<std::string_view> Lines;
+    };
+    Batch Next();
+    // The first `lines` of the batch Next gave are in the file.
+    void Written(std::size_t lines);
+
+private:
+    std::size_t most_;
+    std::deque<TJournalEntry> entries_;
+    std::size_t dropped_ = 0;
+    TJournalEntry firstDropped_, lastDropped_;
+    std::string droppedLine_;  // the note of the batch Next gave
+};
+
+// The line in place of `count` dropped lines, the first at `first`, the last at `last`.
+std::string JournalDroppedLine(std::size_t count, const TJournalEntry& first, const TJournalEntry& last);
 
 // "2026-12-16.log"; and the date of a file name of exactly that pattern with a real date.
 std::string JournalFileName(const TJournalDate& date);

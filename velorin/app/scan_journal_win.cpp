@@ -10,12 +10,6 @@ namespace velorin {
 
 namespace {
 
-// Lines kept while they cannot be written yet (a stream typed without a pause); past this the
-// oldest are given up rather than memory.
-constexpr std::size_t kMostPendingLines = 10000;
-
-TJournalDate Today() { return JournalTimeNow().Date; }
-
 bool IsFolder(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -23,8 +17,7 @@ bool IsFolder(const std::wstring& path) {
 
 // Removes the day files in `folder` older than `days`: only plain files whose whole name is a
 // journal file's name; never a folder, a link or anything else.
-void SweepExpired(const std::wstring& folder, int days) {
-    const TJournalDate today = Today();
+void SweepExpired(const std::wstring& folder, int days, const TJournalDate& today) {
     WIN32_FIND_DATAW found{};
     const plat::UniqueFindHandle search(
         ::FindFirstFileExW((folder + L"\\*.log").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
@@ -56,77 +49,91 @@ void TScanJournal::Start(const TJournalSettings& settings, const std::string& in
     const std::string iniFolder = slash == std::string::npos ? std::string() : ini.substr(0, slash);
     const std::optional<std::string> folder = JournalFolderPath(iniFolder, plat::AnsiToUtf8(settings.Folder));
     if (!folder) {
-        Fail();
+        SetFailed(true);
         return;
     }
     folder_ = plat::Utf8ToWide(*folder);
     // Made with the user's default rights (no security descriptor of ours); only the last part
     // is made, a missing parent is the person's to make.
     if (!::CreateDirectoryW(folder_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-        Fail();
+        SetFailed(true);
         return;
     }
     if (!IsFolder(folder_)) {  // a file in its place
-        Fail();
+        SetFailed(true);
         return;
     }
-    SweepExpired(folder_, settings.Days);
+    days_ = settings.Days;
+    const TJournalDate today = JournalTimeNow().Date;
+    if (sweepDay_.Due(today)) SweepExpired(folder_, days_, today);
 }
 
-void TScanJournal::Fail() {
-    if (failed_) return;
-    failed_ = true;
-    if (OnFailed) OnFailed();
+void TScanJournal::SetFailed(bool failed) {
+    if (failed_ == failed) return;
+    failed_ = failed;
+    if (OnFailedChange) OnFailedChange();
 }
 
-void TScanJournal::Keep(const TJournalTime& time, std::string text) {
-    if (pending_.size() >= kMostPendingLines) pending_.erase(pending_.begin());
-    pending_.push_back({time.Date, std::move(text)});
+void TScanJournal::Keep(const TJournalTime& time, std::int32_t portNo, std::string text) {
+    backlog_.Keep({time, portNo, std::move(text)});
 }
 
-void TScanJournal::NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome) {
+void TScanJournal::NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome,
+                             std::uint64_t ageMs) {
     if (!on_) return;
-    const TJournalTime now = JournalTimeNow();
-    Keep(now, JournalLine(now, portNo, bytes.size(), JournalDataText(bytes, DecodeDoubleByte932), outcome));
+    const TJournalTime arrived = JournalTimeBefore(JournalTimeNow(), ageMs);
+    Keep(arrived, portNo,
+         JournalLine(arrived, portNo, bytes.size(), JournalDataText(bytes, DecodeDoubleByte932), outcome));
 }
 
-void TScanJournal::NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped) {
+void TScanJournal::NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped, std::uint64_t ageMs) {
     if (!on_ || !dropped.Any()) return;
-    const TJournalTime now = JournalTimeNow();
+    const TJournalTime arrived = JournalTimeBefore(JournalTimeNow(), ageMs);
     if (!dropped.LoneLeadByte.empty()) {
-        Keep(now, JournalLine(now, portNo, dropped.LoneLeadByte.size(),
-                              JournalDataText(dropped.LoneLeadByte, DecodeDoubleByte932),
-                              DroppedOutcome(TJournalDrop::LoneLeadByte)));
+        Keep(arrived, portNo,
+             JournalLine(arrived, portNo, dropped.LoneLeadByte.size(),
+                         JournalDataText(dropped.LoneLeadByte, DecodeDoubleByte932),
+                         DroppedOutcome(TJournalDrop::LoneLeadByte)));
     }
     if (dropped.FromZero != 0) {
         std::string data = JournalDataText(dropped.FromZeroStart, DecodeDoubleByte932);
         if (dropped.FromZero > dropped.FromZeroStart.size()) data += "\xE2\x80\xA6";  // …
-        Keep(now, JournalLine(now, portNo, dropped.FromZero, data, DroppedOutcome(TJournalDrop::FromZeroByte)));
+        Keep(arrived, portNo,
+             JournalLine(arrived, portNo, dropped.FromZero, data, DroppedOutcome(TJournalDrop::FromZeroByte)));
     }
 }
 
 void TScanJournal::NotePortEvent(std::int32_t portNo, std::optional<TJournalPortEvent> event, std::string_view cause) {
     if (!on_ || !event) return;
     const TJournalTime now = JournalTimeNow();
-    Keep(now, JournalEventLine(now, portNo, PortEventText(*event, cause)));
+    Keep(now, portNo, JournalEventLine(now, portNo, PortEventText(*event, cause)));
 }
 
 void TScanJournal::Flush() {
-    if (pending_.empty()) return;
-    std::vector<Line> lines;
-    lines.swap(pending_);
-    if (folder_.empty()) return;  // refused at start: told once, lines given up
-    std::size_t from = 0;
-    while (from < lines.size()) {
-        std::vector<const std::string*> sameDay;
-        std::size_t to = from;
-        for (; to < lines.size() && lines[to].Date == lines[from].Date; ++to) sameDay.push_back(&lines[to].Text);
-        if (!Append(lines[from].Date, sameDay)) Fail();
-        from = to;
+    if (!on_) return;
+    if (folder_.empty()) {  // refused at start: told once, lines given up
+        backlog_ = TJournalBacklog();
+        return;
+    }
+    const TJournalDate today = JournalTimeNow().Date;
+    if (sweepDay_.Due(today)) SweepExpired(folder_, days_, today);
+    while (!backlog_.Empty()) {
+        const TJournalBacklog::Batch batch = backlog_.Next();
+        const std::size_t written = Append(batch.Date, batch.Lines);
+        const bool all = written == batch.Lines.size();
+        backlog_.Written(written);  // the batch's views end here
+        if (!all) {
+            // Held by another program, or full: the rest waits for the next flush.
+            SetFailed(true);
+            return;
+        }
+        SetFailed(false);
     }
 }
 
-bool TScanJournal::Append(const TJournalDate& date, const std::vector<const std::string*>& lines) {
+// The number of lines the file took whole. A line cut by a failed write (a full disk) is written
+// again whole next time, after its cut part.
+std::size_t TScanJournal::Append(const TJournalDate& date, const std::vector<std::string_view>& lines) {
     const std::wstring path = folder_ + L"\\" + plat::Utf8ToWide(JournalFileName(date));
     // Opened for each flush, not held: notepad can open the file meanwhile, the next day gets its
     // own file, and a folder mended meanwhile is written again. FILE_APPEND_DATA alone: every
@@ -134,14 +141,16 @@ bool TScanJournal::Append(const TJournalDate& date, const std::vector<const std:
     const plat::UniqueFileHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
+    if (!file) return 0;
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size)) return false;
-    if (size.QuadPart == 0 && !WriteAll(file.get(), kJournalByteOrderMark)) return false;
-    for (const std::string* line : lines) {
-        if (!WriteAll(file.get(), *line)) return false;
+    if (!::GetFileSizeEx(file.get(), &size)) return 0;
+    if (size.QuadPart == 0 && !WriteAll(file.get(), kJournalByteOrderMark)) return 0;
+    std::size_t written = 0;
+    for (const std::string_view line : lines) {
+        if (!WriteAll(file.get(), line)) break;
+        ++written;
     }
-    return true;
+    return written;
 }
 
 TJournalTime JournalTimeNow() {

@@ -1,13 +1,15 @@
 #pragma once
-// The scan journal's Windows side: the day's file, the sweep at start, the local time and the
-// window a block was typed into. Lines are made when their block has been handled (cheap) and
-// kept; Flush appends them to the file, each line written as it stands (nothing held back in the
-// program), from the message loop when no scan is being typed. The file is made with the user's
-// default rights in the folder beside the INI file; nothing is sent anywhere.
+// The scan journal's Windows side: the day's file, the sweep of old day files, the local time
+// and the window a block was typed into. Lines are made when their block has been handled (cheap)
+// and kept; Flush appends them to the file, each line written as it stands (nothing held back in
+// the program), from the message loop when no scan is being typed. The file is made with the
+// user's default rights in the folder beside the INI file; nothing is sent anywhere.
 //
-// A folder that cannot be written (refused by its setting, read-only, a file in its place, a
-// full disk) loses the lines it could not take and sets Failed, which the tray's tooltip tells;
-// no box, and typing goes on. Main thread only.
+// A file that cannot be opened or written (another program holds it, a read-only folder, a file
+// in the folder's place, a full disk) keeps its lines (TJournalBacklog) and sets Failed, which the
+// tray's tooltip tells; each Flush tries again (the window flushes on its journal timer too), and
+// the first write that succeeds clears Failed. No box, and typing goes on. A folder refused by
+// its setting is told the same way, and its lines are given up. Main thread only.
 
 #include "velorin/app/scan_assembler.h"
 #include "velorin/app/scan_journal.h"
@@ -34,30 +36,30 @@ public:
     void Start(const TJournalSettings& settings, const std::string& iniPath);
     bool On() const { return on_; }
     bool Failed() const { return failed_; }
-    // Called once, at the first failure (the tray shows it).
-    std::function<void()> OnFailed;
+    // Called when Failed changes (the tray shows it).
+    std::function<void()> OnFailedChange;
 
-    void NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome);
-    void NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped);
+    // A block's line: `ageMs` is how long ago its first byte arrived.
+    void NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome, std::uint64_t ageMs);
+    void NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped, std::uint64_t ageMs);
     void NotePortEvent(std::int32_t portNo, std::optional<TJournalPortEvent> event, std::string_view cause = {});
     TJournalPortEvents& PortEvents() { return portEvents_; }
-    // Appends the kept lines to their day's file.
+    // Sweeps the day files when the day has changed, then appends the kept lines to their day's
+    // file; what the file does not take stays kept.
     void Flush();
-    bool Pending() const { return !pending_.empty(); }
+    bool Pending() const { return !backlog_.Empty(); }
 
 private:
-    struct Line {
-        TJournalDate Date;
-        std::string Text;
-    };
-    void Keep(const TJournalTime& time, std::string text);
-    bool Append(const TJournalDate& date, const std::vector<const std::string*>& lines);
-    void Fail();
+    void Keep(const TJournalTime& time, std::int32_t portNo, std::string text);
+    std::size_t Append(const TJournalDate& date, const std::vector<std::string_view>& lines);
+    void SetFailed(bool failed);
 
     bool on_ = false;
     bool failed_ = false;
+    int days_ = kDefaultJournalDays;
     std::wstring folder_;  // empty: refused
-    std::vector<Line> pending_;
+    TJournalBacklog backlog_;
+    TJournalSweepDay sweepDay_;
     TJournalPortEvents portEvents_;
 };
 

@@ -112,6 +112,35 @@ TEST(ScanAssembler, AStreamThatNeverGoesQuietFlowsInBlocksWithTheSuffixOnlyAtIts
         << "a scan that has ended is handed on in blocks no larger either";
 }
 
+// Each block carries when its first byte arrived (the journal's time for it), however late it
+// is asked for and however its scan was cut.
+TEST(ScanAssembler, EachBlockCarriesWhenItsFirstByteArrived) {
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::uint64_t askAt;
+        std::vector<std::uint64_t> arrivedAt;  // of each block handed on
+    };
+    std::vector<Piece> stream = ByteByByte(std::string(2500, '7'), 100, 1);  // 100 to 2599, never quiet
+    const Case cases[] = {
+        {"two scans asked for late", {{100, "12"}, {120, "34"}, {500, "56"}}, 9000, {100, 500}},
+        {"a stream cut by the longest wait", stream, 9000, {100, 1100, 2100}},
+        {"a cut inside a read", {{100, std::string(5000, 'x')}, {130, "yy"}, {160, std::string(4000, 'z')}}, 9000,
+         {100, 100, 160}},
+        {"only dropped bytes", {{300, std::string("\0ab", 3)}}, 9000, {300}},
+    };
+    for (const Case& c : cases) {
+        TScanAssembler assembler(TScanLimits{.GapMs = 50});
+        std::vector<std::uint64_t> arrivedAt;
+        for (const Piece& piece : c.pieces) {
+            while (auto block = assembler.Next(piece.at)) arrivedAt.push_back(block->ArrivedAt);
+            assembler.Add(piece.bytes, piece.at);
+        }
+        while (auto block = assembler.Next(c.askAt)) arrivedAt.push_back(block->ArrivedAt);
+        EXPECT_EQ(arrivedAt, c.arrivedAt) << c.name;
+    }
+}
+
 TEST(ScanAssembler, ACutKeepsCharactersAndNotationWhole) {
     struct Case {
         std::string stream;  // exactly one block and more: the cut falls after byte 8

@@ -55,6 +55,47 @@ TEST(ScanDelivery, AFailedScanTypesNoMoreAndIsToldOnceWithItsText) {
     }
 }
 
+// A scan cut by a bound into blocks, one of which has a parse error (its own box told it):
+// nothing from there on is typed, each later block says why, and no undelivered-scan box comes.
+TEST(ScanDelivery, AParseErrorStopsTheRestOfItsScanWithoutTheBox) {
+    struct Block {
+        const char* bytes;
+        bool endsScan;
+        bool parseError;  // what typing it gives, if it is typed
+        TDeliveryFailure typing = kNone;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Block> blocks;
+        std::vector<TScanStop> stop;  // why each block is not typed (None: typed)
+        bool told;                    // a box about the scan came
+    };
+    const Case cases[] = {
+        {"the first of three",
+         {{"{TAB x}", false, true}, {"22", false, false}, {"33", true, false}, {"44", true, false}},
+         {TScanStop::None, TScanStop::ParseError, TScanStop::ParseError, TScanStop::None},
+         false},
+        {"the last block", {{"11", false, false}, {"{", true, true}, {"44", true, false}},
+         {TScanStop::None, TScanStop::None, TScanStop::None}, false},
+        {"refused first, then the parse error is never typed",
+         {{"11", false, false, kRefused}, {"{", false, true}, {"33", true, false}},
+         {TScanStop::None, TScanStop::Refused, TScanStop::Refused}, true},
+    };
+    for (const Case& c : cases) {
+        TScanDelivery delivery;
+        bool told = false;
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            const TScanBlock block{c.blocks[i].bytes, c.blocks[i].endsScan};
+            const bool typed = delivery.Begin(block);
+            EXPECT_EQ(typed, c.stop[i] == TScanStop::None) << c.name << ", block " << i;
+            EXPECT_EQ(delivery.Stop(), c.stop[i]) << c.name << ", block " << i;
+            told = delivery.End(block, typed ? c.blocks[i].typing : kNone, typed && c.blocks[i].parseError).has_value() ||
+                   told;
+        }
+        EXPECT_EQ(told, c.told) << c.name;
+    }
+}
+
 TEST(ScanDelivery, TheReasonIsTheFirstFailureAndTheTargetLastsOneScan) {
     TScanDelivery delivery;
     delivery.Begin({"a", false});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace velorin {
 namespace {
@@ -206,6 +207,89 @@ TEST(JournalFile, RemovesOnlyFilesOlderThanTheDaysKept) {
         EXPECT_EQ(JournalFileExpired(c.file, c.today, c.days), c.expired)
             << JournalFileName(c.file) << " on " << JournalFileName(c.today) << " keeping " << c.days;
     }
+}
+
+// The day files are swept at start and again at each new day, not at every line.
+TEST(JournalSweepDay, SweepsAtStartAndWhenTheDayChanges) {
+    struct Step {
+        TJournalDate today;
+        bool due;
+    };
+    const Step steps[] = {
+        {{2026, 12, 16}, true},  // the start
+        {{2026, 12, 16}, false},
+        {{2026, 12, 17}, true},  // midnight while resident
+        {{2026, 12, 17}, false},
+        {{2027, 1, 20}, true},   // weeks on
+        {{2026, 12, 17}, true},  // the clock set back: another day, swept again
+    };
+    TJournalSweepDay sweep;
+    for (const Step& step : steps) {
+        EXPECT_EQ(sweep.Due(step.today), step.due) << JournalFileName(step.today);
+    }
+}
+
+// A block's line carries the time its first byte arrived: that many milliseconds before now.
+TEST(JournalTimeBefore, CountsBackAcrossDaysMonthsAndYears) {
+    struct Case {
+        TJournalTime now;
+        std::uint64_t ms;
+        TJournalTime before;
+    };
+    const Case cases[] = {
+        {{{2026, 12, 16}, 9, 41, 7, 250}, 0, {{2026, 12, 16}, 9, 41, 7, 250}},
+        {{{2026, 12, 16}, 9, 41, 7, 250}, 251, {{2026, 12, 16}, 9, 41, 6, 999}},
+        {{{2026, 12, 16}, 9, 41, 7, 250}, 3600000, {{2026, 12, 16}, 8, 41, 7, 250}},
+        {{{2026, 12, 17}, 0, 0, 0, 100}, 200, {{2026, 12, 16}, 23, 59, 59, 900}},
+        {{{2027, 1, 1}, 0, 0, 1, 0}, 2000, {{2026, 12, 31}, 23, 59, 59, 0}},
+        {{{2024, 3, 1}, 0, 0, 0, 0}, 1, {{2024, 2, 29}, 23, 59, 59, 999}},
+    };
+    for (const Case& c : cases) {
+        const TJournalTime before = JournalTimeBefore(c.now, c.ms);
+        EXPECT_EQ(before, c.before) << JournalLine(c.now, 5, 0, "", std::to_string(c.ms)) << "->"
+                                    << JournalLine(before, 5, 0, "", "");
+    }
+}
+
+TJournalEntry Entry(TJournalDate date, int second, const std::string& text) {
+    return {{date, 10, 0, second, 0}, 5, text};
+}
+
+// Lines the file does not take stay, in order, for the next try; past the bound the oldest go
+// and a line where they were says how many, from when to when.
+TEST(JournalBacklog, KeepsLinesInOrderUntilWrittenAndTellsWhatItDropped) {
+    const TJournalDate day{2026, 12, 16};
+    const TJournalDate next{2026, 12, 17};
+    TJournalBacklog backlog(3);
+    EXPECT_TRUE(backlog.Empty());
+    backlog.Keep(Entry(day, 1, "a"));
+    backlog.Keep(Entry(day, 2, "b"));
+    // The file refused all: nothing is forgotten.
+    EXPECT_EQ(backlog.Next().Lines, (std::vector<std::string_view>{"a", "b"}));
+    backlog.Written(0);
+    backlog.Keep(Entry(day, 3, "c"));
+    // Took one: the rest stays.
+    backlog.Written(1);
+    EXPECT_EQ(backlog.Next().Lines, (std::vector<std::string_view>{"b", "c"}));
+    backlog.Keep(Entry(day, 4, "d"));
+    backlog.Keep(Entry(day, 5, "e"));  // past the bound of 3: "b" goes
+    backlog.Keep(Entry(next, 6, "f"));  // "c" goes
+    EXPECT_EQ(backlog.Size(), 3u);
+    TJournalBacklog::Batch batch = backlog.Next();
+    EXPECT_EQ(batch.Date, day);
+    ASSERT_EQ(batch.Lines.size(), 3u);
+    EXPECT_EQ(batch.Lines[0],
+              "2026-12-16 10:00:03.000\tCOM5\t2 journal lines dropped, the file could not be written: from "
+              "2026-12-16 10:00:02.000 to 2026-12-16 10:00:03.000\r\n");
+    EXPECT_EQ(batch.Lines[1], "d");
+    EXPECT_EQ(batch.Lines[2], "e");
+    backlog.Written(3);
+    // Each day to its own file.
+    batch = backlog.Next();
+    EXPECT_EQ(batch.Date, next);
+    EXPECT_EQ(batch.Lines, (std::vector<std::string_view>{"f"}));
+    backlog.Written(1);
+    EXPECT_TRUE(backlog.Empty());
 }
 
 TEST(JournalSettings, OutOfRangeReadsAsTheDefault) {

@@ -1,12 +1,13 @@
 // The scan journal of the real Velorin, resident on COM7 with the reader's far end on COM8
 // (tests/wine/pty-pairs.sh), notepad in front: with Journal=1 each block's line tells where it
-// went; a journal that cannot be written leaves typing as it was and shows no box; with
-// Journal=0 nothing is written.
+// went; a journal that cannot be written leaves typing as it was and shows no box, and a day file
+// held by another program gets its lines once it is free; with Journal=0 nothing is written.
 
 #include "child_process.h"
 #include "journal_files.h"
 #include "notepad.h"
 #include "platform/text.h"
+#include "platform/unique_handle.h"
 #include "pty_requests.h"
 #include "scanner.h"
 #include "temp_folder.h"
@@ -18,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -178,6 +180,108 @@ TEST_F(Journal, AJournalThatCannotBeWrittenLeavesTypingAsItWas) {
         ASSERT_NO_FATAL_FAILURE(Exit());
         EXPECT_TRUE(JournalLines(folder + L"\\log").empty());
     }
+}
+
+// Another program holds the day's file with read-only sharing (a person reading it in an editor):
+// the lines made meanwhile are kept and written once the file is free, in order, by the journal's
+// timer without waiting for a scan; the tooltip's note goes with the first write.
+TEST_F(Journal, LinesMadeWhileTheDayFileIsHeldAreWrittenOnceItIsFree) {
+    Fresh();
+    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n[LOG]\r\nJournal=1\r\n"));
+    const std::wstring log = Folder(*app) + L"\\log";
+    ASSERT_TRUE(WaitUntil([&] { return FindLine(JournalLines(log), {"\tport opened"}) >= 0; }));
+    std::optional<plat::UniqueFileHandle> held;
+    held.emplace(::CreateFileW((log + L"\\" + TodaysName()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(*held);
+    std::string expected;
+    for (const char* code : {"111", "222", "333"}) {
+        expected += std::string(code) + "\r\n";
+        ASSERT_NO_FATAL_FAILURE(ScanIntoNotepad(code, expected));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == std::string(kConnected) + " / " + kCannotWrite; }))
+        << TrayHint(tray);
+    held.reset();
+    EXPECT_TRUE(WaitUntil([&] { return FindLine(JournalLines(log), {"\t3\t333\ttyped into"}) >= 0; },
+                          std::chrono::seconds(30)))
+        << "not written after the file was freed";
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kConnected; })) << TrayHint(tray);
+    ASSERT_NO_FATAL_FAILURE(ScanIntoNotepad("444", expected + "444\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Exit());
+
+    const std::vector<std::string> lines = JournalLines(log);
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    int at = 0;
+    for (const char* code : {"\t3\t111\ttyped into", "\t3\t222\ttyped into", "\t3\t333\ttyped into",
+                             "\t3\t444\ttyped into"}) {
+        const int found = FindLine(lines, {code}, at);
+        EXPECT_GE(found, at) << code << " in\n" << all;
+        if (found >= 0) at = found + 1;
+    }
+    EXPECT_EQ(FindLine(lines, {"dropped"}), -1) << all;
+}
+
+// A scan cut at the largest block whose first block has a parse error: its box comes, and nothing
+// from there on is typed (the rest of the scan would be typed without the text it belongs to);
+// the journal says why. The scan after it is typed as usual.
+TEST_F(Journal, AParseErrorInACutScanTypesNoneOfItsLaterBlocks) {
+    Fresh();
+    notepad.Clear();
+    // The longest gap: a busy machine's pause in the reads does not make the code two scans.
+    ASSERT_NO_FATAL_FAILURE(
+        Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\nScanGap=1000\r\n[LOG]\r\nJournal=1\r\n"));
+    {
+        Scanner reader("\\\\.\\COM8");
+        ASSERT_TRUE(reader.Ready());
+        ASSERT_TRUE(reader.Send("{TAB x}" + std::string(4200, 'a')));
+        const AnsweredBox box = AnswerMessageBox(*process, std::chrono::seconds(30));
+        EXPECT_TRUE(box.shown);
+        EXPECT_EQ(box.text, "'x' は整数ではありません");
+    }
+    // The scan's end (its last block handled) before the next scan, which the gap would join to it.
+    const std::wstring log = Folder(*app) + L"\\log";
+    const char* const notTyped = "\tnot typed: an earlier block of this scan had a parse error";
+    EXPECT_TRUE(WaitUntil([&] { return FindLine(JournalLines(log), {"\taaa", notTyped}) >= 0; },
+                          std::chrono::seconds(20)));
+    ASSERT_NO_FATAL_FAILURE(ScanIntoNotepad("END", "END\r\n"));
+    EXPECT_EQ(notepad.Text(), "END\r\n");
+    EXPECT_EQ(process->FindTopWindow(L"#32770"), nullptr) << "a message box came up";
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const std::vector<std::string> lines = JournalLines(log);
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    const int error = FindLine(lines, {"\t{TAB x}aaa", "\tparse error: box"});
+    EXPECT_GE(error, 0) << all;
+    EXPECT_GT(FindLine(lines, {"\taaa", notTyped}), error) << all;
+}
+
+// A block's line has the time its first byte arrived, not the time its typing ended: notepad
+// takes a long code in over seconds, and the line's time comes before a moment when part of it
+// was still to be typed.
+TEST_F(Journal, ABlocksLineHasTheTimeItArrivedNotWhenItsTypingEnded) {
+    Fresh();
+    notepad.Clear();
+    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[RX_DATA]\r\nAdd_CR=1\r\n[LOG]\r\nJournal=1\r\n"));
+    const std::string code(200, '7');  // notepad takes some 100 characters a second
+    ASSERT_TRUE(notepad.BringToFront());
+    Scanner reader("\\\\.\\COM8");
+    ASSERT_TRUE(reader.Ready());
+    ASSERT_TRUE(reader.Send(code));
+    ASSERT_TRUE(WaitUntil([&] { return !notepad.Text().empty(); }, std::chrono::seconds(20)));
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    char typing[32];
+    std::snprintf(typing, sizeof typing, "%04u-%02u-%02u %02u:%02u:%02u.%03u", now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    ASSERT_LT(notepad.Text().size(), code.size()) << "typed too fast to tell the times apart";
+    EXPECT_TRUE(notepad.WaitForText(code + "\r\n", std::chrono::seconds(60))) << notepad.Text().size();
+    ASSERT_NO_FATAL_FAILURE(Exit());
+    const std::vector<std::string> lines = JournalLines(Folder(*app) + L"\\log");
+    const int at = FindLine(lines, {"\tCOM7\t200\t7777"});
+    ASSERT_GE(at, 0);
+    const std::string& line = lines[static_cast<std::size_t>(at)];
+    EXPECT_LT(line.substr(0, std::strlen(typing)), std::string(typing)) << line;
 }
 
 TEST_F(Journal, OffByDefaultWritesNothing) {
