@@ -202,6 +202,10 @@ std::string RefusedOutcome(TDeliveryFailure reason, const TJournalWindow& window
 
 std::string NotTypedOutcome() { return "not typed: an earlier block of this scan was refused"; }
 
+std::string SessionEndedOutcome(bool begun) {
+    return begun ? "typing stopped between two keys: the session ended" : "not typed: the session ended";
+}
+
 std::string ParseErrorOutcome(std::string_view box) {
     return "parse error: box \"" + JournalNameText(box, 200) + "\"; the rest not typed";
 }

@@ -64,6 +64,20 @@ bool ChooseTrayMenuItem(const ChildProcess& velorin, HWND tray, int downPresses)
 constexpr int kTrayMenuSetup = 1;  // "設定画面表示"
 constexpr int kTrayMenuExit = 2;   // "常駐終了"
 
+// The end of the user's session as Windows brings it to Velorin: WM_QUERYENDSESSION to each of
+// its top-level windows, and when all let it end, WM_ENDSESSION(TRUE) to each; then the process is
+// ended at once, as Windows may do as soon as the handlers have returned. `wineboot --end-session`
+// is not used: it brings the end to every windowed process of the Wine session and ends them, the
+// test program, notepad and the key recorder included.
+struct SessionEnd {
+    bool granted = false;  // every window let the session end
+    double handledMs = 0;  // WM_ENDSESSION's handling, all windows
+};
+SessionEnd EndTheSession(ChildProcess& velorin);
+// The session's end asked and then called off (another program refused it): WM_QUERYENDSESSION,
+// then WM_ENDSESSION(FALSE). True when every window let it end.
+bool EndOfSessionCalledOff(const ChildProcess& velorin);
+
 struct AnsweredBox {
     bool shown = false;
     std::string caption;  // UTF-8
