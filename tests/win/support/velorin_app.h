@@ -67,8 +67,9 @@ constexpr int kTrayMenuExit = 2;   // "常駐終了"
 // The end of the user's session as Windows brings it to Velorin: WM_QUERYENDSESSION to each of
 // its top-level windows, and when all let it end, WM_ENDSESSION(TRUE) to each; then the process is
 // ended at once, as Windows may do as soon as the handlers have returned. `wineboot --end-session`
-// is not used: it brings the end to every windowed process of the Wine session and ends them, the
-// test program, notepad and the key recorder included.
+// is not used: Wine brings the end to every process of the session that has a window and then
+// ends each (measured), so the fixtures' notepad, the key recorder and a test program that has
+// made a window would go with Velorin.
 struct SessionEnd {
     bool granted = false;  // every window let the session end
     double handledMs = 0;  // WM_ENDSESSION's handling, all windows
