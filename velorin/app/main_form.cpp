@@ -18,8 +18,8 @@
 
 #include <dbt.h>
 
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
