@@ -61,6 +61,11 @@ void TApplication::Terminate() {
     ::PostQuitMessage(0);
 }
 
+void TApplication::TerminateNow() {
+    terminated_ = true;
+    ::PostQuitMessage(0);
+}
+
 void TApplication::HandleException() {
     try {
         throw;

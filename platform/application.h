@@ -23,6 +23,9 @@ public:
     // Runs the message loop until Terminate() or a WM_QUIT.
     void Run();
     void Terminate();
+    // Terminated at once, not when the quit message is reached: Windows is ending the session and
+    // may end the process as soon as the handler at hand returns, so typing stops at its next key.
+    void TerminateNow();
     bool Terminated() const { return terminated_; }
 
     // The default error display: a message box with the error's text, titled with the

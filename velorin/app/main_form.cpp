@@ -18,8 +18,10 @@
 
 #include <dbt.h>
 
+#include <cstdint>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velorin {
@@ -175,6 +177,7 @@ void TfrmMain::ShowConnection() {
 }
 
 void TfrmMain::FormDestroy() {
+    if (sessionEnded_) return;  // EndSession saved everything, and nothing has changed since
     journal_.OnFailedChange = nullptr;  // the tray is going
     ::KillTimer(Handle(), kJournalTimerId);
     journal_.Flush();  // what the last scans and events left
@@ -235,6 +238,49 @@ void TfrmMain::ShowPortSettings() {
 
 void TfrmMain::SaveSettings() { SaveVelorinSettings(IniGT1, CurrentSettings()); }
 
+// A port's device learnt or forgotten goes to the file at once: a session ended by a power cut
+// or a killed process still leaves the reader to be followed the next morning. A file that cannot
+// be written gives no box here (it would come back at every open of the port, a retry a second
+// while the reader is away); the save at exit tells it once, and the identity is in it.
+void TfrmMain::SaveReaderIdentity() {
+    try {
+        velorin::SaveReaderIdentity(IniGT1, readerPort_.Reader());
+    } catch (const std::exception&) {
+    }
+}
+
+// Windows may end the process as soon as WM_ENDSESSION's handler returns (it gives a program
+// about 5 s for it before it asks the person), so everything is done here: typing is told to
+// stop at its next key (none is held then: a wait that may run this handler runs with no Shift or
+// Control of ours down, and system input sends each key whole with its releases), the scans not
+// typed are journalled, the journal written and the settings saved. No box: nobody would answer
+// it. What is still in the port's driver is not read: reading would handle messages here.
+void TfrmMain::EndSession() {
+    if (sessionEnded_) return;
+    sessionEnded_ = true;
+    plat::Application.TerminateNow();
+    StopScanTimer();
+    ::KillTimer(Handle(), kReconnectTimerId);
+    JournalUnfinishedScans();
+    journal_.OnFailedChange = nullptr;
+    ::KillTimer(Handle(), kJournalTimerId);
+    journal_.Flush();
+    try {
+        SaveSettings();
+    } catch (const std::exception&) {
+    }
+}
+
+void TfrmMain::JournalUnfinishedScans() {
+    const TScanBlock* inHand = std::exchange(blockInHand_, nullptr);
+    if (!journal_.On()) return;
+    if (inHand) JournalBlock(*inHand, SessionEndedOutcome(true));
+    // Every byte that came is due now: nothing more will come to complete a scan.
+    while (const std::optional<TScanBlock> block = assembler_.Next(UINT64_MAX)) {
+        JournalBlock(*block, SessionEndedOutcome(false));
+    }
+}
+
 void TfrmMain::CommX1Receive(TCustomCommX*, int receiveSize) {
     readerPort_.ReadInto(assembler_, receiveSize);
     scanScheduler_.BytesAdded();
@@ -252,8 +298,11 @@ std::uint64_t TfrmMain::ScanClockMs() { return CommX1.NowMs(); }
 
 void TfrmMain::ReadWaitingBytes() { readerPort_.ReadWaitingInto(assembler_); }
 
-// The error's box is a notice while the program is resident: the blocks behind it go on.
-void TfrmMain::RouteFailed() { plat::Application.HandleException(); }
+// The error's box is a notice while the program is resident: the blocks behind it go on. Once
+// the session has ended nobody would answer it.
+void TfrmMain::RouteFailed() {
+    if (!sessionEnded_) plat::Application.HandleException();
+}
 
 // Every block is typed: now the journal may take its time.
 void TfrmMain::BlocksRouted() { journal_.Flush(); }
@@ -275,15 +324,20 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         Memo1.Refresh();
     } else if (typeIt) {
         if (journal_.On()) target = ::GetForegroundWindow();
+        blockInHand_ = &block;
         try {
             failure = SendKeys(notation_ ? text : TypedAsItStands(text), &scanDelivery_.Target(), &parseEnd);
         } catch (const plat::EConvertError& error) {
-            JournalBlock(block, ParseErrorOutcome(error.what()));  // the box it will make
+            blockInHand_ = nullptr;
+            if (!sessionEnded_) JournalBlock(block, ParseErrorOutcome(error.what()));  // the box it will make
             // Nothing from here on: the scan's later blocks are not typed.
             scanDelivery_.End(block, TDeliveryFailure::dfNone, true);
             throw;
         }
+        blockInHand_ = nullptr;
     }
+    // The end of the session came during its typing and journalled it.
+    if (sessionEnded_) return;
     const bool parseError = parseEnd == TKeyParseEnd::kpeUnclosedBrace;
     if (journal_.On()) {
         if (shown) {
@@ -396,7 +450,13 @@ void TfrmMain::FormClose(plat::TCloseAction& action) {
 
 LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_QUERYENDSESSION: return FormCloseQuery() ? TRUE : FALSE;
+    // The session may always end, the settings window shown or not: refusing would hold up the
+    // shop's shutdown for a window that keeps nothing unsaved.
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_ENDSESSION:
+        // FALSE: the session goes on after all, and so does Velorin.
+        if (wParam) EndSession();
+        return 0;
     case kScanHandlingMessage: scanScheduler_.HandleScans(); return 0;
     case kPortGoneMessage: readerPort_.Keeper().Handle(TPortEvent::Gone); return 0;
     case kJournalFlushMessage:

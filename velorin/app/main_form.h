@@ -61,6 +61,10 @@ private:
     void ShowPortSettings();
     void SelectPortSettings();
     void SaveSettings();
+    void SaveReaderIdentity();
+    // Windows is ending the session (WM_ENDSESSION): everything is saved inside the handler.
+    void EndSession();
+    void JournalUnfinishedScans();
     // Velorin.ini's values (velorin_settings) into the component, the boxes and the typing, and
     // back.
     void ApplySettings(const TVelorinSettings& settings);
@@ -121,7 +125,10 @@ private:
     TJournalSettings journalSettings_;  // as read, written back at exit
     bool notation_ = true;             // received data read as key strings
     TScanScheduler scanScheduler_{assembler_, *this};
-    TReaderPort readerPort_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); }};
+    TReaderPort readerPort_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
+                            [this] { SaveReaderIdentity(); }};
+    const TScanBlock* blockInHand_ = nullptr;  // the block RouteBlock is typing, for the session's end
+    bool sessionEnded_ = false;
     std::optional<TPortShown> shown_;  // what the tray shows
     plat::UniqueIcon connectedIcon_, disconnectedIcon_;
 };

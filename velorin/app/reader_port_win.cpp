@@ -13,8 +13,12 @@
 namespace velorin {
 
 TReaderPort::TReaderPort(TCommX& port, TScanJournal& journal, std::function<void()> stateChanged,
-                         std::function<void()> journalNoted)
-    : port_(port), journal_(journal), stateChanged_(std::move(stateChanged)), journalNoted_(std::move(journalNoted)) {}
+                         std::function<void()> journalNoted, std::function<void()> readerLearnt)
+    : port_(port),
+      journal_(journal),
+      stateChanged_(std::move(stateChanged)),
+      journalNoted_(std::move(journalNoted)),
+      readerLearnt_(std::move(readerLearnt)) {}
 
 void TReaderPort::Configure(std::int32_t portNo, bool followReader, const TReaderIdentity& reader) {
     port_.SetPortNo(portNo);
@@ -160,7 +164,10 @@ void TReaderPort::RememberReader(bool chosenByHand) {
     severalReaders_ = false;
     const std::optional<TPortDevice> device = PortDeviceOf(port_.PortNo());
     const TReaderIdentity identity = device ? IdentityOf(*device) : TReaderIdentity{};
-    if (identity.Known() || chosenByHand) reader_ = identity;
+    if ((identity.Known() || chosenByHand) && identity != reader_) {
+        reader_ = identity;
+        readerLearnt_();
+    }
     if (chosenByHand) {
         exclusions_.Forget();
     } else {

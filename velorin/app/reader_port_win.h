@@ -24,9 +24,10 @@ namespace velorin {
 class TReaderPort final : public TPortKeeperSeam {
 public:
     // `stateChanged`: after every port action, for the tray and the retry timer; `journalNoted`:
-    // a line is waiting to be written.
+    // a line is waiting to be written; `readerLearnt`: the remembered reader changed (a port's
+    // device learnt or forgotten), to be written to the settings file at once.
     TReaderPort(TCommX& port, TScanJournal& journal, std::function<void()> stateChanged,
-                std::function<void()> journalNoted);
+                std::function<void()> journalNoted, std::function<void()> readerLearnt);
     TReaderPort(const TReaderPort&) = delete;
     TReaderPort& operator=(const TReaderPort&) = delete;
 
@@ -74,6 +75,7 @@ private:
     TScanJournal& journal_;
     std::function<void()> stateChanged_;
     std::function<void()> journalNoted_;
+    std::function<void()> readerLearnt_;
     TPortKeeper keeper_{*this};
     std::int32_t configuredPortNo_ = 1;  // PortNo of the file or the user's choice; wins when there
     bool followReader_ = false;

@@ -288,6 +288,10 @@ std::string NotTypedOutcome() { return "not typed: an earlier block of this scan
 
 std::string NotTypedAfterParseErrorOutcome() { return "not typed: an earlier block of this scan had a parse error"; }
 
+std::string SessionEndedOutcome(bool begun) {
+    return begun ? "typing stopped between two keys: the session ended" : "not typed: the session ended";
+}
+
 std::string ParseErrorOutcome(std::string_view box) {
     return "parse error: box \"" + JournalNameText(box, 200) + "\"; the rest not typed";
 }

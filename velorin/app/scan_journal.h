@@ -114,6 +114,9 @@ std::string ReceiveBoxOutcome();
 std::string RefusedOutcome(TDeliveryFailure reason, const TJournalWindow& window);
 std::string NotTypedOutcome();  // an earlier block of its scan was refused
 std::string NotTypedAfterParseErrorOutcome();  // an earlier block of its scan had a parse error
+// Windows ended the session: the block being typed stopped between two keys (`begun`), or one
+// still waiting was never typed.
+std::string SessionEndedOutcome(bool begun);
 // A parse error: `box` is the text of the error box the person saw (UTF-8).
 std::string ParseErrorOutcome(std::string_view box);
 enum class TJournalDrop : std::uint8_t { LoneLeadByte, FromZeroByte };

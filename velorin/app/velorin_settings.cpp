@@ -1,5 +1,7 @@
 #include "velorin/app/velorin_settings.h"
 
+#include <string_view>
+
 namespace velorin {
 
 namespace {
@@ -103,6 +105,15 @@ TVelorinSettings LoadVelorinSettings(TIniGT& ini) {
 
 void SaveVelorinSettings(TIniGT& ini, const TVelorinSettings& settings) {
     for (const TSettingKey& key : kSettingKeys) WriteStored(ini, key, key.Written(settings));
+}
+
+void SaveReaderIdentity(TIniGT& ini, const TReaderIdentity& reader) {
+    TVelorinSettings settings;
+    settings.Reader = reader;
+    for (const TSettingKey& key : kSettingKeys) {
+        const std::string_view name = key.Key;
+        if (name == "ReaderHardwareId" || name == "ReaderDescription") WriteStored(ini, key, key.Written(settings));
+    }
 }
 
 }  // namespace velorin

@@ -79,5 +79,9 @@ TVelorinSettings LoadVelorinSettings(TIniGT& ini);
 // Writes every key of the table, in its order. Raises EIniFileException at the first write the
 // system refuses; the keys after it are not written.
 void SaveVelorinSettings(TIniGT& ini, const TVelorinSettings& settings);
+// Writes only the remembered reader's keys (ReaderHardwareId, ReaderDescription), as the table
+// stores them: the moment a port's device is learnt, so that a session that ends without a save
+// still leaves the reader to be followed. Raises as SaveVelorinSettings does.
+void SaveReaderIdentity(TIniGT& ini, const TReaderIdentity& reader);
 
 }  // namespace velorin

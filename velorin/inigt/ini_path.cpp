@@ -48,3 +48,21 @@ std::string DefaultIniName(std::string_view executablePath) {
 }
 
 }  // namespace velorin
+
+namespace velorin {
+
+std::optional<std::string> VirtualStorePath(std::string_view path, std::string_view localAppData,
+                                            std::span<const std::string> virtualizedFolders) {
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\' || localAppData.empty()) return std::nullopt;
+    for (std::string_view folder : virtualizedFolders) {
+        while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
+        if (folder.size() < 3 || path.size() <= folder.size() + 1 || path[folder.size()] != '\\') continue;
+        if (!plat::EqualIgnoringAsciiCase(path.substr(0, folder.size()), folder)) continue;
+        std::string store(localAppData);
+        if (store.back() != '\\') store += '\\';
+        return store + "VirtualStore" + std::string(path.substr(2));
+    }
+    return std::nullopt;
+}
+
+}  // namespace velorin

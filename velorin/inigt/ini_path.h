@@ -4,6 +4,8 @@
 // folder such as 表 (0x95 0x5C) stays whole. Portable.
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,12 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension);
 // extension ".INI", ASCII capitals lowered byte by byte, then a first ASCII letter raised
 // ("C:\X\SCAN.EXE" -> "Scan.ini").
 std::string DefaultIniName(std::string_view executablePath);
+
+// Where Windows' file virtualization really writes `path` ("C:\Program Files (x86)\V\Velorin.ini")
+// for a program it applies to (32-bit, no manifest, a standard user): the same path without its
+// drive under "<localAppData>\VirtualStore". None for a path outside `virtualizedFolders` (the
+// Program Files folders, the Windows folder; whole parts, ASCII case ignored) or without a drive.
+std::optional<std::string> VirtualStorePath(std::string_view path, std::string_view localAppData,
+                                            std::span<const std::string> virtualizedFolders);
 
 }  // namespace velorin

@@ -4,11 +4,47 @@
 #include "platform/errors.h"
 #include "platform/executable_path.h"
 #include "platform/text.h"
+#include "platform/unique_handle.h"
+
+#include "velorin/inigt/ini_path.h"
 
 #include <windows.h>
 
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
 namespace velorin {
 namespace {
+
+// Whether Windows virtualizes this process's writes to protected folders: on for a 32-bit
+// program without a manifest run by a standard user with UAC on. Wine knows no such thing.
+bool FileVirtualizationOn() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    const plat::UniqueKernelHandle owned(token);
+    DWORD enabled = 0;
+    DWORD size = 0;
+    return ::GetTokenInformation(token, TokenVirtualizationEnabled, &enabled, sizeof enabled, &size) && enabled != 0;
+}
+
+std::string ShellFolder(int folder) {
+    char path[MAX_PATH] = {};
+    return SUCCEEDED(::SHGetFolderPathA(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path)) ? path : "";
+}
+
+// The folders whose writes Windows moves to the VirtualStore: both Program Files folders (a 32-bit
+// program is told only "Program Files (x86)"; the other is that name without " (x86)") and the
+// Windows folder.
+std::vector<std::string> VirtualizedFolders(const std::string& windowsDirectory) {
+    std::vector<std::string> folders{ShellFolder(CSIDL_PROGRAM_FILES), ShellFolder(CSIDL_PROGRAM_FILESX86),
+                                     windowsDirectory};
+    constexpr std::string_view kX86 = " (x86)";
+    const std::string& x86 = folders[1];
+    if (x86.size() > kX86.size() && x86.ends_with(kX86)) folders.push_back(x86.substr(0, x86.size() - kX86.size()));
+    return folders;
+}
 
 // What GetPrivateProfileStringA is given: longer values arrive cut to 2047 bytes.
 constexpr DWORD kValueBufferSize = 2048;
@@ -51,7 +87,17 @@ public:
         return ::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str()) != FALSE;
     }
 
-    std::string PathForMessage(const std::string& path) override { return plat::AnsiToUtf8(path); }
+    // The file Windows really writes: under the Program Files folders, with virtualization on,
+    // the user's VirtualStore copy, which is the one a person has to look at.
+    std::string PathForMessage(const std::string& path) override {
+        if (FileVirtualizationOn()) {
+            if (const auto stored =
+                    VirtualStorePath(path, ShellFolder(CSIDL_LOCAL_APPDATA), VirtualizedFolders(WindowsDirectory()))) {
+                return plat::AnsiToUtf8(*stored);
+            }
+        }
+        return plat::AnsiToUtf8(path);
+    }
 
     void ShowWarning(std::string_view message) override {
         plat::MessageDlg(message, plat::TMsgDlgType::mtWarning, plat::mbOK, 0);

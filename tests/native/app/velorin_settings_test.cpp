@@ -283,6 +283,23 @@ TEST_F(VelorinSettingsTest, EachKeyIsInTheTableOnceAndARefusedWriteStopsTheSave)
     system.readOnly.insert(kPath);
     EXPECT_THROW(SaveVelorinSettings(ini, TVelorinSettings{}), EIniFileException);
     EXPECT_EQ(system.files.count(kPath), 0u);
+    EXPECT_THROW(SaveReaderIdentity(ini, OtherThanDefaults().Reader), EIniFileException);
+}
+
+// The reader's device, written the moment it is learnt: its two keys and nothing else, so values
+// in use but not yet saved (the port, a check box) are not written behind the person's back.
+TEST_F(VelorinSettingsTest, TheReaderIdentityAloneIsWrittenWhenLearnt) {
+    system.files[kPath] = "[COMPORT]\r\nPortNo=5\r\nReaderHardwareId=OLD\\ID\r\n[RX_DATA]\r\nAdd_CR=1\r\n";
+    SaveReaderIdentity(ini, OtherThanDefaults().Reader);
+    EXPECT_EQ(system.files[kPath],
+              "[COMPORT]\r\nPortNo=5\r\nReaderHardwareId=USB\\VID_0C2E&PID_0B61&REV_0100\r\n"
+              "ReaderDescription=USB Serial Device\r\n[RX_DATA]\r\nAdd_CR=1\r\n");
+    EXPECT_EQ(LoadVelorinSettings(ini).Reader, OtherThanDefaults().Reader);
+
+    // A port with no device forgets the reader; a new file gets only the section.
+    system.files.erase(kPath);
+    SaveReaderIdentity(ini, TReaderIdentity{});
+    EXPECT_EQ(system.files[kPath], "[COMPORT]\r\nReaderHardwareId=\r\nReaderDescription=\r\n");
 }
 
 }  // namespace

@@ -75,4 +75,37 @@ TEST(IniPath, DefaultNameLowersAsciiCapitalsAndRaisesTheFirstLetter) {
 }
 
 }  // namespace
+// Under the Program Files folders or the Windows folder a virtualized write lands in the user's
+// VirtualStore: the message names that file. Elsewhere the path is the one written.
+TEST(IniPath, VirtualStorePathOnlyForTheVirtualizedFolders) {
+    const std::vector<std::string> folders{"C:\\Program Files (x86)", "C:\\Program Files\\", "C:\\Windows"};
+    const std::string local = "C:\\Users\\shop\\AppData\\Local";
+    struct Case {
+        const char* path;
+        const char* stored;  // nullptr: not virtualized
+    };
+    const Case cases[] = {
+        {"C:\\Program Files (x86)\\Velorin\\Velorin.ini",
+         "C:\\Users\\shop\\AppData\\Local\\VirtualStore\\Program Files (x86)\\Velorin\\Velorin.ini"},
+        {"c:\\PROGRAM FILES\\V\\Velorin.ini", "C:\\Users\\shop\\AppData\\Local\\VirtualStore\\PROGRAM FILES\\V\\Velorin.ini"},
+        {"C:\\Windows\\Velorin.ini", "C:\\Users\\shop\\AppData\\Local\\VirtualStore\\Windows\\Velorin.ini"},
+        {"C:\\Program Files2\\V\\Velorin.ini", nullptr},  // a whole part only
+        {"C:\\Program Files", nullptr},
+        {"C:\\Velorin\\Velorin.ini", nullptr},
+        {"D:\\Program Files (x86)\\V\\Velorin.ini", nullptr},
+        {"\\\\server\\share\\Velorin.ini", nullptr},
+        {"Velorin.ini", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::optional<std::string> stored = VirtualStorePath(c.path, local, folders);
+        if (c.stored) {
+            EXPECT_EQ(stored, std::optional<std::string>(c.stored));
+        } else {
+            EXPECT_EQ(stored, std::nullopt);
+        }
+    }
+    EXPECT_EQ(VirtualStorePath("C:\\Windows\\x.ini", "", folders), std::nullopt);
+}
+
 }  // namespace velorin

@@ -284,6 +284,41 @@ TEST_F(Journal, ABlocksLineHasTheTimeItArrivedNotWhenItsTypingEnded) {
     EXPECT_LT(line.substr(0, std::strlen(typing)), std::string(typing)) << line;
 }
 
+// Windows ends the session while a long scan is typed and two more wait behind it: the one being
+// typed stops, the lines of all three reach the file, and the settings are written, all inside
+// WM_ENDSESSION's handling (the process is ended as soon as it returns).
+TEST_F(Journal, TheEndOfTheSessionWritesTheLinesOfTheScansNotTypedAndTheSettings) {
+    Fresh();
+    notepad.Clear();
+    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=7\r\n[LOG]\r\nJournal=1\r\n"));
+    Scanner reader("\\\\.\\COM8");
+    ASSERT_TRUE(reader.Ready());
+    ASSERT_TRUE(reader.Send(ScanThatTypesForAnHour()));
+    ASSERT_TRUE(WaitUntil([&] { return notepad.Text().size() >= 5; }));
+    // Two scans a quiet gap apart, read into Velorin between the keys of the first.
+    for (const char* code : {"QUEUED1", "QUEUED2"}) {
+        ASSERT_TRUE(reader.Send(code));
+        ::Sleep(static_cast<DWORD>(OnThisRunner(std::chrono::milliseconds(1000)).count()));
+    }
+    const SessionEnd end = EndTheSession(*process);
+    process.reset();
+    ASSERT_TRUE(end.granted);
+    std::printf("the end of the session handled in %.1f ms\n", end.handledMs);
+
+    bool wellFormed = false;
+    const std::vector<std::string> lines = JournalLines(Folder(*app) + L"\\log", &wellFormed);
+    EXPECT_TRUE(wellFormed);
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    EXPECT_GE(FindLine(lines, {"\t800\t{x 1000}", "\ttyping stopped between two keys: the session ended"}), 0) << all;
+    for (const char* code : {"QUEUED1", "QUEUED2"}) {
+        EXPECT_GE(FindLine(lines, {std::string("\t") + code + "\t", "\tnot typed: the session ended"}), 0)
+            << code << " in\n" << all;
+    }
+    EXPECT_NE(app->SettingsFile().find("[LOG]\r\nJournal=1\r\nJournalFolder=\r\nJournalDays=31"), std::string::npos)
+        << app->SettingsFile();
+}
+
 TEST_F(Journal, OffByDefaultWritesNothing) {
     for (const char* log : {"", "[LOG]\r\nJournal=0\r\n", "[LOG]\r\nJournal=yes\r\n"}) {
         SCOPED_TRACE(log);

@@ -142,8 +142,12 @@ private:
     bool vanished_ = false;
 };
 
+// The reader's device goes to the file the moment it is learnt; the followed port's number at the
+// end of the session, which Windows may bring without any exit.
 TEST_F(FollowReader, TheMovedReaderIsFollowedItsScanTypedAndItsNewNumberSaved) {
     ASSERT_NO_FATAL_FAILURE(Start("FollowReader=1\r\n"));
+    const std::string identity = std::string("ReaderHardwareId=") + kReaderId + "\r\nReaderDescription=" + kReaderName;
+    EXPECT_TRUE(WaitUntil([&] { return app.SettingsFile().find(identity) != std::string::npos; })) << app.SettingsFile();
     ASSERT_NO_FATAL_FAILURE(PullOutCom7());
     PortDevice com5(5, kReaderId, kReaderName);
     ASSERT_TRUE(com5.Made());
@@ -154,7 +158,8 @@ TEST_F(FollowReader, TheMovedReaderIsFollowedItsScanTypedAndItsNewNumberSaved) {
     std::printf("moved reader: arrival to first typed scan %.2f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - arrived).count());
 
-    ASSERT_NO_FATAL_FAILURE(Exit());
+    ASSERT_TRUE(EndTheSession(*process).granted);
+    process.reset();
     const std::string saved = app.SettingsFile();
     EXPECT_NE(saved.find("PortNo=5\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("FollowReader=1\r\n"), std::string::npos) << saved;

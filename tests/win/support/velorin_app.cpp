@@ -76,6 +76,61 @@ HWND MainWindow(const ChildProcess& velorin) {
     return found;
 }
 
+namespace {
+
+std::vector<HWND> TopWindowsOf(const ChildProcess& process) {
+    std::vector<HWND> windows;
+    FirstTopWindow([&](HWND window) {
+        if (ProcessOf(window) == process.Id()) windows.push_back(window);
+        return false;
+    });
+    return windows;
+}
+
+// Sent as Windows sends them: the answer awaited, a hung program not.
+bool SendSessionMessage(HWND window, UINT message, WPARAM wParam, LRESULT& result) {
+    DWORD_PTR answer = 0;
+    if (!::SendMessageTimeoutW(window, message, wParam, 0, SMTO_ABORTIFHUNG, 5000, &answer)) return false;
+    result = static_cast<LRESULT>(answer);
+    return true;
+}
+
+bool SessionMayEnd(const std::vector<HWND>& windows) {
+    bool granted = !windows.empty();
+    for (HWND window : windows) {
+        LRESULT answer = FALSE;
+        granted = SendSessionMessage(window, WM_QUERYENDSESSION, 0, answer) && answer != FALSE && granted;
+    }
+    return granted;
+}
+
+}  // namespace
+
+SessionEnd EndTheSession(ChildProcess& velorin) {
+    const std::vector<HWND> windows = TopWindowsOf(velorin);
+    SessionEnd end;
+    end.granted = SessionMayEnd(windows);
+    if (!end.granted) return end;
+    const auto start = std::chrono::steady_clock::now();
+    for (HWND window : windows) {
+        LRESULT ignored = 0;
+        SendSessionMessage(window, WM_ENDSESSION, TRUE, ignored);
+    }
+    end.handledMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    velorin.Terminate();
+    return end;
+}
+
+bool EndOfSessionCalledOff(const ChildProcess& velorin) {
+    const std::vector<HWND> windows = TopWindowsOf(velorin);
+    const bool granted = SessionMayEnd(windows);
+    for (HWND window : windows) {
+        LRESULT ignored = 0;
+        SendSessionMessage(window, WM_ENDSESSION, FALSE, ignored);
+    }
+    return granted;
+}
+
 HWND ShowSettingsWindow(const ChildProcess& velorin) {
     HWND window = MainWindow(velorin);
     HWND tray = nullptr;

@@ -64,6 +64,21 @@ bool ChooseTrayMenuItem(const ChildProcess& velorin, HWND tray, int downPresses)
 constexpr int kTrayMenuSetup = 1;  // "設定画面表示"
 constexpr int kTrayMenuExit = 2;   // "常駐終了"
 
+// The end of the user's session as Windows brings it to Velorin: WM_QUERYENDSESSION to each of
+// its top-level windows, and when all let it end, WM_ENDSESSION(TRUE) to each; then the process is
+// ended at once, as Windows may do as soon as the handlers have returned. `wineboot --end-session`
+// is not used: Wine brings the end to every process of the session that has a window and then
+// ends each (measured), so the fixtures' notepad, the key recorder and a test program that has
+// made a window would go with Velorin.
+struct SessionEnd {
+    bool granted = false;  // every window let the session end
+    double handledMs = 0;  // WM_ENDSESSION's handling, all windows
+};
+SessionEnd EndTheSession(ChildProcess& velorin);
+// The session's end asked and then called off (another program refused it): WM_QUERYENDSESSION,
+// then WM_ENDSESSION(FALSE). True when every window let it end.
+bool EndOfSessionCalledOff(const ChildProcess& velorin);
+
 struct AnsweredBox {
     bool shown = false;
     std::string caption;  // UTF-8

@@ -294,10 +294,22 @@ TEST_F(VelorinTest, ReloadButtonAndTheEndOfTheSession) {
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(deviceList) != FALSE; }));
     EXPECT_EQ(ChildTexts(window, L"ComboBox").front(), "COM5");
 
-    // The end of the session: refused once while the window is shown (it hides), then granted.
-    EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), FALSE);
-    EXPECT_FALSE(::IsWindowVisible(window));
-    EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+    // The end of the session while the window is shown, a box ticked in it. Asked and called off
+    // by another program: nothing changes. Then it ends: never refused, and the box is saved.
+    HWND addCr = ChildWithText(window, "CR(0DH)付加");
+    ASSERT_NE(addCr, nullptr);
+    ::SendMessageW(addCr, BM_CLICK, 0, 0);
+    EXPECT_TRUE(EndOfSessionCalledOff(velorin));
+    EXPECT_TRUE(::IsWindowVisible(window));
+    EXPECT_EQ(velorin.WaitForExit(std::chrono::milliseconds(0)), static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_EQ(SettingsFile(), "[COMPORT]\r\nPortNo=5\r\n");
+    const SessionEnd end = EndTheSession(velorin);
+    ASSERT_TRUE(end.granted);
+    std::printf("the end of the session, the settings window shown, handled in %.1f ms\n", end.handledMs);
+    const std::string settings = SettingsFile();
+    for (const char* line : {"PortNo=5\r\n", "Add_LF=0\r\n", "Add_CR=1\r\n"}) {
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+    }
 }
 
 }  // namespace
