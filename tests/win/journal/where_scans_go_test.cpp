@@ -115,7 +115,9 @@ TEST_F(WhereScansGo, AScanMadeWhileTheRefusedWriteBoxIsUpGoesToNotepad) {
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(::IsWindowVisible(settings));
     // The person goes back to work in notepad (the settings window gave the front back on hiding).
-    if (::GetForegroundWindow() != notepad.Window()) ASSERT_TRUE(notepad.BringToFront());
+    if (::GetForegroundWindow() != notepad.Window()) {
+        ASSERT_TRUE(notepad.BringToFront());
+    }
     std::string expected = notepad.Text();
     ASSERT_NO_FATAL_FAILURE(ScansGoOnBehind(box, expected, {"4901234567890"}));
     const AnsweredBox answered = AnswerMessageBox(*process);
@@ -126,9 +128,9 @@ TEST_F(WhereScansGo, AScanMadeWhileTheRefusedWriteBoxIsUpGoesToNotepad) {
 // and be lost, while the journal said they were typed.
 TEST_F(WhereScansGo, AScanWithNothingToTypeIntoIsToldAndJournalledAsNotTyped) {
     // A plain window of this test's, whose thread has no focused control.
-    const plat::UniqueWindow window(::CreateWindowExW(0, L"STATIC", L"no field", WS_OVERLAPPEDWINDOW, 100, 100, 300,
+    const plat::UniqueWindow unfocused(::CreateWindowExW(0, L"STATIC", L"no field", WS_OVERLAPPEDWINDOW, 100, 100, 300,
                                                       200, nullptr, nullptr, nullptr, nullptr));
-    ASSERT_TRUE(window);
+    ASSERT_TRUE(unfocused);
     const auto focusOfFront = [] {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
@@ -155,18 +157,18 @@ TEST_F(WhereScansGo, AScanWithNothingToTypeIntoIsToldAndJournalledAsNotTyped) {
         ASSERT_NO_FATAL_FAILURE(Start(c.method));
         ASSERT_TRUE(WaitUntil([&] {
             if (c.desktop) {
-                ::ShowWindow(window.get(), SW_HIDE);
+                ::ShowWindow(unfocused.get(), SW_HIDE);
                 ::ShowWindow(notepad.Window(), SW_MINIMIZE);
                 ::SetForegroundWindow(::GetDesktopWindow());
             } else {
-                ::ShowWindow(window.get(), SW_SHOW);
-                ::SetForegroundWindow(window.get());
+                ::ShowWindow(unfocused.get(), SW_SHOW);
+                ::SetForegroundWindow(unfocused.get());
                 ::SetFocus(nullptr);
             }
             handleMessages();
             const HWND front = ::GetForegroundWindow();
             return c.desktop ? !front || front == ::GetDesktopWindow()
-                             : front == window.get() && !focusOfFront();
+                             : front == unfocused.get() && !focusOfFront();
         })) << "in front: " << ::GetForegroundWindow();
         const std::string before = notepad.Text();
         ASSERT_TRUE(reader.Send("555"));
