@@ -61,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (result.End == velorin::TKeyParseEnd::kpeBadCount) {
         Check(untilZero.find(result.CountText) != std::string_view::npos);
         Check(!velorin::ParseRepeatCount(result.CountText).has_value());
+    } else if (result.End == velorin::TKeyParseEnd::kpeCountTooLarge) {
+        // A valid count, only too many: nothing of its token was typed.
+        Check(untilZero.find(result.CountText) != std::string_view::npos);
+        const auto count = velorin::ParseRepeatCount(result.CountText);
+        Check(count.has_value() && *count > velorin::kMostRepeats);
     } else {
         Check(result.CountText.empty());
     }
