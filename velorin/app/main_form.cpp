@@ -11,6 +11,7 @@
 #include "velorin/app/port_open_message.h"
 #include "velorin/app/port_setting_items.h"
 #include "velorin/app/received_data.h"
+#include "velorin/app/scan_shaping.h"
 #include "velorin/app/velorin_settings.h"
 #include "velorin/resources/resource_ids.h"
 #include "velorin/sendkey/key_delivery.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,7 +76,9 @@ plat::UniqueIcon LoadIconResource(int id) {
 }  // namespace
 
 void TfrmMain::FormCreate() {
-    ApplySettings(LoadVelorinSettings(IniGT1));
+    const std::string refused = RefusedShapingMessage(ApplySettings(LoadVelorinSettings(IniGT1)));
+    // Told before the port opens, so no scan waits behind the box; what it names is not used.
+    if (!refused.empty()) plat::MessageDlg(refused, plat::TMsgDlgType::mtWarning, plat::mbOK, 0);
     journal_.Start(journalSettings_, IniGT1.Path());
     RefreshPortList();
     Pause10ms();
@@ -101,7 +105,7 @@ void TfrmMain::FormCreate() {
 }
 
 // The port is still closed: the component only stores each setting.
-void TfrmMain::ApplySettings(const TVelorinSettings& settings) {
+std::vector<std::string> TfrmMain::ApplySettings(const TVelorinSettings& settings) {
     readerPort_.Configure(settings.PortNo, settings.FollowReader, settings.Reader);
     CommX1.SetBitRate(settings.BitRate);
     CommX1.SetCharSize(settings.CharSize);
@@ -116,6 +120,13 @@ void TfrmMain::ApplySettings(const TVelorinSettings& settings) {
     SetKeyDelivery(settings.Method);
     SetHoldModifiers(settings.HoldModifiers);
     journalSettings_ = settings.Journal;
+    shapingSettings_ = settings.Shaping;
+    TShapingCheck shaping = CheckShaping(settings, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); });
+    shaping_ = std::move(shaping.Shaping);
+    std::vector<std::string> finds;
+    for (const TReplaceRule& rule : shaping_.Rules) finds.push_back(rule.Find);
+    assembler_.KeepWhole(std::move(finds));
+    return std::move(shaping.Refused);
 }
 
 // The values as they are now: the settings window changes the component and the boxes directly,
@@ -134,6 +145,7 @@ TVelorinSettings TfrmMain::CurrentSettings() {
         .AddCR = chkAddCR.Checked(),
         .ScanGapMs = assembler_.Limits().GapMs,
         .Notation = notation_,
+        .Shaping = shapingSettings_,
         .Method = KeyDelivery(),
         .HoldModifiers = HoldModifiers(),
         .Journal = journalSettings_,
@@ -307,16 +319,23 @@ void TfrmMain::RouteFailed() {
 // Every block is typed: now the journal may take its time.
 void TfrmMain::BlocksRouted() { journal_.Flush(); }
 
+// A scan cut into blocks (a long code on a slow line) gets its prefix before its first block and
+// its suffix and CR/LF after its last. Each block is shaped on its own: the assembler never cuts
+// inside what a rule finds (KeepWhole), and cuts only where the keys are complete, so the blocks
+// are typed as the whole scan would have been.
 void TfrmMain::RouteBlock(const TScanBlock& block) {
-    const bool suffix = block.EndsScan;
-    const std::string text = ReceivedText(block.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
     const bool typeIt = scanDelivery_.Begin(block);
     TDeliveryFailure failure = TDeliveryFailure::dfNone;
     TKeyParseEnd parseEnd = TKeyParseEnd::kpeEndOfString;
     HWND target = nullptr;  // for the journal: what was in front when typing began
+    std::string typedKeys;  // for the journal, when a rule changed them
     // Decided once per block, before any typing starts.
     const bool shown = frmMain->Visible();
     if (shown) {
+        // What the reader sent: the receive box shows the data, not what a rule would make of it.
+        const bool suffix = block.EndsScan;
+        const std::string text =
+            ReceivedText(block.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
         const std::string box = ReceiveBoxWithBlock(Memo1.Text(), plat::AnsiToUtf8(text), block.EndsScan);
         Memo1.SetText(box);
         Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(box).size()));
@@ -324,12 +343,22 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         Memo1.Refresh();
     } else if (typeIt) {
         if (journal_.On()) target = ::GetForegroundWindow();
+        shaping_.AddCR = chkAddCR.Checked();
+        shaping_.AddLF = chkAddLF.Checked();
+        const TBlockKeys keys = KeysForBlock(block.Bytes, block.BeginsScan, block.EndsScan, shaping_);
+        if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
         blockInHand_ = &block;
         try {
-            failure = SendKeys(notation_ ? text : TypedAsItStands(text), &scanDelivery_.Target(), &parseEnd);
+            failure = SendKeys(keys.Keys, &scanDelivery_.Target(), &parseEnd);
+            // The suffix as a string of its own: only after keys that all went in.
+            if (!keys.Ending.empty() && failure == TDeliveryFailure::dfNone &&
+                parseEnd == TKeyParseEnd::kpeEndOfString && !sessionEnded_ && !plat::Application.Terminated()) {
+                failure = SendKeys(keys.Ending, &scanDelivery_.Target(), &parseEnd);
+            }
         } catch (const plat::EConvertError& error) {
             blockInHand_ = nullptr;
-            if (!sessionEnded_) JournalBlock(block, ParseErrorOutcome(error.what()));  // the box it will make
+            // The box it will make.
+            if (!sessionEnded_) JournalBlock(block, ParseErrorOutcome(error.what()), typedKeys);
             // Nothing from here on: the scan's later blocks are not typed.
             scanDelivery_.End(block, TDeliveryFailure::dfNone, true);
             throw;
@@ -346,11 +375,11 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
             JournalBlock(block, scanDelivery_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
                                                                               : NotTypedOutcome());
         } else if (failure != TDeliveryFailure::dfNone) {
-            JournalBlock(block, RefusedOutcome(failure, DescribeWindow(target)));
+            JournalBlock(block, RefusedOutcome(failure, DescribeWindow(target)), typedKeys);
         } else if (parseError) {
-            JournalBlock(block, ParseErrorOutcome("不正な文字があります"));
+            JournalBlock(block, ParseErrorOutcome("不正な文字があります"), typedKeys);
         } else {
-            JournalBlock(block, TypedOutcome(DescribeWindow(target)));
+            JournalBlock(block, TypedOutcome(DescribeWindow(target)), typedKeys);
         }
     }
     // One box a scan, once all of it is in; a notice, so the scans behind it are typed meanwhile.
@@ -362,11 +391,11 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     }
 }
 
-void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome) {
+void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, std::string_view typedKeys) {
     // Its time is when its first byte arrived, however long it waited for its turn and its typing.
     const std::uint64_t now = ScanClockMs();
     const std::uint64_t ageMs = now > block.ArrivedAt ? now - block.ArrivedAt : 0;
-    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome, ageMs);
+    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome, ageMs, typedKeys);
     journal_.NoteDropped(CommX1.PortNo(), block.Dropped, ageMs);
 }
 

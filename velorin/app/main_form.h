@@ -20,6 +20,7 @@
 #include "velorin/app/scan_delivery.h"
 #include "velorin/app/scan_journal_win.h"
 #include "velorin/app/scan_scheduler.h"
+#include "velorin/app/scan_shaping.h"
 #include "velorin/app/velorin_settings.h"
 #include "velorin/commx/commx_win.h"
 #include "velorin/inigt/inigt.h"
@@ -27,7 +28,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace velorin {
 
@@ -67,7 +70,8 @@ private:
     void JournalUnfinishedScans();
     // Velorin.ini's values (velorin_settings) into the component, the boxes and the typing, and
     // back.
-    void ApplySettings(const TVelorinSettings& settings);
+    // Returns what of them is refused and not used (scan_shaping), for the start-up box.
+    std::vector<std::string> ApplySettings(const TVelorinSettings& settings);
     TVelorinSettings CurrentSettings();
     void ShowPortOpenMessage(std::string_view caption, std::string_view cause = {});
     void ReopenPort();
@@ -85,7 +89,8 @@ private:
     void BlocksRouted() override;
     // The journal ([LOG] Journal=1): a line per block and per port event, written from the
     // message loop once no scan is being typed.
-    void JournalBlock(const TScanBlock& block, std::string_view outcome);
+    // `typedKeys`: what was typed, when a replacement rule made it differ from what came.
+    void JournalBlock(const TScanBlock& block, std::string_view outcome, std::string_view typedKeys = {});
     void ScheduleJournalFlush();
 
     // The reader comes and goes. When the open port stops answering it is closed, and the
@@ -124,6 +129,8 @@ private:
     TScanJournal journal_;
     TJournalSettings journalSettings_;  // as read, written back at exit
     bool notation_ = true;             // received data read as key strings
+    TShapingSettings shapingSettings_;  // as read: Prefix and Suffix written back at exit
+    TScanShaping shaping_;              // how a scan becomes keys (what of the above is used)
     TScanScheduler scanScheduler_{assembler_, *this};
     TReaderPort readerPort_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
                             [this] { SaveReaderIdentity(); }};

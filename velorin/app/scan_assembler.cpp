@@ -19,7 +19,7 @@ void TScanAssembler::Add(std::string_view bytes, std::uint64_t arrivedAt) {
                              !(scans_.back().AwaitsSecondByte && arrivedAt < EndDue(scans_.back())));
     if (startsScan) {
         if (!scans_.empty()) scans_.back().Closed = true;
-        scans_.push_back({{}, arrivedAt, arrivedAt, false, false, false, {}, {{0, arrivedAt}}});
+        scans_.push_back({{}, arrivedAt, arrivedAt, false, false, false, false, {}, {{0, arrivedAt}}});
     }
     Scan& scan = scans_.back();
     scan.LastAt = std::max(scan.LastAt, arrivedAt);
@@ -81,7 +81,8 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
         if (waitedLongest) scan.FirstAt = now;
         return std::nullopt;
     }
-    TScanBlock block{scan.Bytes.substr(0, length), false, {}, TakeArrivals(scan, length)};
+    TScanBlock block{scan.Bytes.substr(0, length), false, !scan.Begun, {}, TakeArrivals(scan, length)};
+    scan.Begun = true;
     scan.Bytes.erase(0, length);
     pendingBytes_ -= length;
     // The rest has waited since now at the most (its own arrival times are not kept apart).
@@ -90,7 +91,7 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
 }
 
 TScanBlock TScanAssembler::TakeWhole(Scan& scan) {
-    TScanBlock block{std::move(scan.Bytes), true, std::move(scan.Dropped), TakeArrivals(scan, 0)};
+    TScanBlock block{std::move(scan.Bytes), true, !scan.Begun, std::move(scan.Dropped), TakeArrivals(scan, 0)};
     pendingBytes_ -= block.Bytes.size();
     // The second byte never came: typed alone, the first would pair with the suffix or the end.
     // (A half-width katakana at the end is a whole character and stays.)
@@ -122,11 +123,24 @@ std::size_t TScanAssembler::CutLength(const Scan& scan) const {
     const std::string_view bytes(scan.Bytes);
     const std::size_t lowest = wanted > limits_.MostHeldBack ? wanted - limits_.MostHeldBack : 0;
     for (std::size_t length = wanted; length > lowest; --length) {
-        if (EndsCleanlyAsRead(bytes.substr(0, length))) return length;
+        if (EndsCleanlyAsRead(bytes.substr(0, length)) && !SplitsKeptWhole(bytes, length)) return length;
     }
     // Nothing clean near the end (no notation ever closes there): cut where the bound says,
     // unless the block would be a short tail still being written.
     return scan.Bytes.size() > limits_.MostBytes ? wanted : 0;
+}
+
+// Whether a kept string may run across `cut`: it begins in the bytes before it and the bytes
+// after it go on with it, as far as they have come.
+bool TScanAssembler::SplitsKeptWhole(std::string_view bytes, std::size_t cut) const {
+    for (const std::string& kept : keptWhole_) {
+        for (std::size_t before = 1; before < kept.size() && before <= cut; ++before) {
+            const std::size_t start = cut - before;
+            const std::size_t compared = std::min(kept.size(), bytes.size() - start);
+            if (bytes.compare(start, compared, kept, 0, compared) == 0) return true;
+        }
+    }
+    return false;
 }
 
 std::optional<std::uint64_t> TScanAssembler::NextDue() const {

@@ -12,8 +12,9 @@
 //
 // Two bounds keep a line that never goes quiet flowing: a block is handed on once it holds the
 // largest block or its oldest byte has waited the longest wait; such a block is not the end of
-// its scan. The cut is moved back (a little) so that it splits no double-byte character and no
-// key-string notation; the rest waits for the next block.
+// its scan. The cut is moved back (a little) so that it splits no double-byte character, no
+// key-string notation and nothing a replacement rule finds (KeepWhole); the rest waits for the
+// next block.
 //
 // Portable: times are milliseconds of a clock the caller passes in.
 
@@ -23,6 +24,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velorin {
 
@@ -66,6 +69,7 @@ struct TDroppedBytes {
 struct TScanBlock {
     std::string Bytes;  // up to a zero byte (which ends the scan's text; the rest is dropped)
     bool EndsScan = true;  // false for a block cut by a bound: no suffix after it
+    bool BeginsScan = true;  // false for the blocks after a cut: no prefix before it
     TDroppedBytes Dropped;  // only in a scan's final block
     std::uint64_t ArrivedAt = 0;  // when its first byte arrived (of its scan's, if it has none)
 };
@@ -74,6 +78,10 @@ class TScanAssembler {
 public:
     explicit TScanAssembler(TScanLimits limits, TScanText text = TScanText::stKeyStrings)
         : limits_(limits), text_(text) {}
+
+    // Byte strings a cut must not split (the replacement rules' finds), so that a rule finds in a
+    // scan's blocks what it finds in the whole scan.
+    void KeepWhole(std::vector<std::string> texts) { keptWhole_ = std::move(texts); }
 
     // Bytes that arrived together at `arrivedAt`, in the order received.
     void Add(std::string_view bytes, std::uint64_t arrivedAt);
@@ -98,6 +106,7 @@ private:
         bool Closed = false;        // a later scan has begun
         bool Dropping = false;      // a zero byte came: the rest of the scan is dropped
         bool AwaitsSecondByte = false;  // it ends in the first byte of a double-byte character
+        bool Begun = false;  // a block of it has been handed on
         TDroppedBytes Dropped;
         // When its bytes not handed on arrived: so many bytes, in order, at that time (one a read).
         struct Arrival {
@@ -114,11 +123,13 @@ private:
     std::size_t CutLength(const Scan& scan) const;
     bool EndsInsideCharacter(std::string_view bytes) const;
     bool EndsCleanlyAsRead(std::string_view bytes) const;
+    bool SplitsKeptWhole(std::string_view bytes, std::size_t cut) const;
     bool Ended(const Scan& scan, std::uint64_t now) const;
     std::uint64_t EndDue(const Scan& scan) const;
 
     TScanLimits limits_;
     TScanText text_;
+    std::vector<std::string> keptWhole_;
     std::deque<Scan> scans_;
     std::size_t pendingBytes_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "velorin/app/scan_journal.h"
 
+#include "velorin/app/byte_escapes.h"
+
 #include "platform/ascii_case.h"
 #include "platform/code_page_932.h"
 
@@ -12,12 +14,6 @@ namespace velorin {
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
-
-void AppendEscape(std::string& out, std::uint8_t byte) {
-    char text[8];
-    std::snprintf(text, sizeof text, "<%02X>", byte);
-    out += text;
-}
 
 void AppendUtf8(std::string& out, char32_t code) {
     if (code < 0x80) {
@@ -227,15 +223,15 @@ std::string JournalDataText(std::string_view bytes, const TDoubleByteDecoder& de
             if (code && Printable(*code)) {
                 AppendUtf8(text, *code);
             } else {
-                AppendEscape(text, byte);
-                AppendEscape(text, trail);
+                AppendByteEscape(text, byte);
+                AppendByteEscape(text, trail);
             }
         } else if (byte >= 0x20 && byte < 0x7F && byte != '<') {
             text += static_cast<char>(byte);
         } else if (byte >= 0xA1 && byte <= 0xDF) {
             AppendUtf8(text, char32_t{0xFF61} + (byte - 0xA1));  // half-width katakana
         } else {
-            AppendEscape(text, byte);
+            AppendByteEscape(text, byte);
         }
         i += length;
     }
@@ -251,14 +247,14 @@ std::string JournalNameText(std::string_view utf8, std::size_t mostChars) {
         char32_t code = 0;
         const std::size_t length = Utf8Sequence(utf8, i, code);
         if (length == 0) {
-            AppendEscape(text, static_cast<std::uint8_t>(utf8[i]));
+            AppendByteEscape(text, static_cast<std::uint8_t>(utf8[i]));
             ++i;
             continue;
         }
         if (Printable(code)) {
             text.append(utf8.substr(i, length));
         } else {
-            AppendEscape(text, static_cast<std::uint8_t>(code));  // below 0xA0: C0, DEL, C1
+            AppendByteEscape(text, static_cast<std::uint8_t>(code));  // below 0xA0: C0, DEL, C1
         }
         i += length;
     }
@@ -290,6 +286,11 @@ std::string NotTypedAfterParseErrorOutcome() { return "not typed: an earlier blo
 
 std::string SessionEndedOutcome(bool begun) {
     return begun ? "typing stopped between two keys: the session ended" : "not typed: the session ended";
+}
+
+std::string WithTypedKeys(std::string_view outcome, std::string_view keysText) {
+    std::string text(outcome);
+    return text.append("; keys typed: ").append(keysText);
 }
 
 std::string ParseErrorOutcome(std::string_view box) {

@@ -117,6 +117,9 @@ std::string NotTypedAfterParseErrorOutcome();  // an earlier block of its scan h
 // Windows ended the session: the block being typed stopped between two keys (`begun`), or one
 // still waiting was never typed.
 std::string SessionEndedOutcome(bool begun);
+// An outcome followed by the keys typed for a block that a replacement rule changed (`keysText`
+// in JournalDataText's form): "typed into ...; keys typed: 01{TAB}17<0D>".
+std::string WithTypedKeys(std::string_view outcome, std::string_view keysText);
 // A parse error: `box` is the text of the error box the person saw (UTF-8).
 std::string ParseErrorOutcome(std::string_view box);
 enum class TJournalDrop : std::uint8_t { LoneLeadByte, FromZeroByte };

@@ -79,11 +79,13 @@ void TScanJournal::Keep(const TJournalTime& time, std::int32_t portNo, std::stri
 }
 
 void TScanJournal::NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome,
-                             std::uint64_t ageMs) {
+                             std::uint64_t ageMs, std::string_view typedKeys) {
     if (!on_) return;
     const TJournalTime arrived = JournalTimeBefore(JournalTimeNow(), ageMs);
-    Keep(arrived, portNo,
-         JournalLine(arrived, portNo, bytes.size(), JournalDataText(bytes, DecodeDoubleByte932), outcome));
+    const std::string told =
+        typedKeys.empty() ? std::string(outcome)
+                          : WithTypedKeys(outcome, JournalDataText(typedKeys, DecodeDoubleByte932));
+    Keep(arrived, portNo, JournalLine(arrived, portNo, bytes.size(), JournalDataText(bytes, DecodeDoubleByte932), told));
 }
 
 void TScanJournal::NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped, std::uint64_t ageMs) {

@@ -39,8 +39,10 @@ public:
     // Called when Failed changes (the tray shows it).
     std::function<void()> OnFailedChange;
 
-    // A block's line: `ageMs` is how long ago its first byte arrived.
-    void NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome, std::uint64_t ageMs);
+    // A block's line: `ageMs` is how long ago its first byte arrived; `typedKeys`, when not
+    // empty, the keys typed for it (a replacement rule changed them), added to the outcome.
+    void NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome, std::uint64_t ageMs,
+                   std::string_view typedKeys = {});
     void NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped, std::uint64_t ageMs);
     void NotePortEvent(std::int32_t portNo, std::optional<TJournalPortEvent> event, std::string_view cause = {});
     TJournalPortEvents& PortEvents() { return portEvents_; }

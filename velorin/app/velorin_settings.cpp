@@ -1,6 +1,8 @@
 #include "velorin/app/velorin_settings.h"
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velorin {
 
@@ -57,6 +59,10 @@ constexpr TSettingKey kSettingKeys[] = {
      [](const S& s) { return Number(s.ScanGapMs); }},
     {kReceive, "Notation", kBool, 1, "0 types every character as it stands; any other number reads key strings",
      [](S& s, const V& v) { s.Notation = v.Number != 0; }, [](const S& s) { return Flag(s.Notation); }},
+    {kReceive, "Prefix", kText, 0, "a key string typed before each scan; one that does not parse is not used",
+     [](S& s, const V& v) { s.Shaping.Prefix = v.Text; }, [](const S& s) { return Text(s.Shaping.Prefix); }},
+    {kReceive, "Suffix", kText, 0, "a key string typed after each scan, before CR/LF; one that does not parse is not used",
+     [](S& s, const V& v) { s.Shaping.Suffix = v.Text; }, [](const S& s) { return Text(s.Shaping.Suffix); }},
     {kOutput, "Method", kInteger, 0, "0 posted messages, 1 the system's input; anything else reads as 0",
      [](S& s, const V& v) { s.Method = KeyDeliveryFromSetting(v.Number); },
      [](const S& s) { return Number(static_cast<std::int32_t>(s.Method)); }},
@@ -91,6 +97,24 @@ void WriteStored(TIniGT& ini, const TSettingKey& key, const TStoredValue& value)
     }
 }
 
+// A missing key reads as empty, like an empty one: a number with neither key ends the rules. A
+// rule deleted from the middle leaves the next number: that one is told of, not silently lost.
+std::vector<TReplaceRuleText> ReadReplaceRules(TIniGT& ini, int& ruleAfterGap) {
+    const auto read = [&](int number) {
+        return TReplaceRuleText{ini.ReadString(kReplaceSection, FindKey(number)),
+                                ini.ReadString(kReplaceSection, TypeKey(number))};
+    };
+    std::vector<TReplaceRuleText> rules;
+    for (int number = 1;; ++number) {
+        TReplaceRuleText rule = read(number);
+        if (rule == TReplaceRuleText{}) {
+            ruleAfterGap = read(number + 1) == TReplaceRuleText{} ? 0 : number + 1;
+            return rules;
+        }
+        rules.push_back(std::move(rule));
+    }
+}
+
 }  // namespace
 
 std::span<const TSettingKey> SettingKeys() { return kSettingKeys; }
@@ -100,6 +124,7 @@ TVelorinSettings LoadVelorinSettings(TIniGT& ini) {
     for (const TSettingKey& key : kSettingKeys) key.Read(settings, ReadStored(ini, key));
     // A description alone names no kind of device: the reader is known by its hardware ID.
     settings.Reader = IdentityFromSettings(settings.Reader.HardwareId, settings.Reader.Description);
+    settings.Shaping.Rules = ReadReplaceRules(ini, settings.Shaping.RuleAfterGap);
     return settings;
 }
 

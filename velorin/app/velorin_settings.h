@@ -9,6 +9,7 @@
 #include "velorin/app/reader_follow.h"
 #include "velorin/app/scan_assembler.h"
 #include "velorin/app/scan_journal.h"
+#include "velorin/app/scan_shaping.h"
 #include "velorin/commx/comm_types.h"
 #include "velorin/inigt/inigt.h"
 #include "velorin/sendkey/key_delivery.h"
@@ -37,6 +38,9 @@ struct TVelorinSettings {
     bool AddCR = false;
     int ScanGapMs = kDefaultScanGapMs;
     bool Notation = true;  // received data read as key strings
+    // [RX_DATA] Prefix and Suffix, and the rules of [REPLACE] (scan_shaping), as the file holds
+    // them.
+    TShapingSettings Shaping;
     // [OUTPUT]
     TKeyDelivery Method = TKeyDelivery::kdPostedMessages;
     bool HoldModifiers = false;
@@ -74,7 +78,9 @@ struct TSettingKey {
 // Every key, in the order SaveSettings writes them.
 std::span<const TSettingKey> SettingKeys();
 
-// Reads every key of the table; a missing file gives TVelorinSettings{}.
+// Reads every key of the table, and the rules of [REPLACE]: Find1/Type1 up to the first number
+// with neither key (a rule at the number after that is noted as past a gap); a missing file gives
+// TVelorinSettings{}.
 TVelorinSettings LoadVelorinSettings(TIniGT& ini);
 // Writes every key of the table, in its order. Raises EIniFileException at the first write the
 // system refuses; the keys after it are not written.

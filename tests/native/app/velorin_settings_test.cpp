@@ -147,6 +147,8 @@ TVelorinSettings OtherThanDefaults() {
     s.AddCR = true;
     s.ScanGapMs = 0;
     s.Notation = false;
+    s.Shaping.Prefix = "{HOME}";
+    s.Shaping.Suffix = "{F8}";
     s.Method = TKeyDelivery::kdSystemInput;
     s.HoldModifiers = true;
     s.Journal = {true, "D:\\logs", 7};
@@ -178,7 +180,7 @@ TEST_F(VelorinSettingsTest, AMissingFileReadsAsTheDefaultsAndTheFirstSaveWritesE
     EXPECT_EQ(SavedText(read),
               "[COMPORT]\r\nPortNo=1\r\nBitRate=9600\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n"
               "FollowReader=0\r\nReaderHardwareId=\r\nReaderDescription=\r\n"
-              "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\n"
+              "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\nPrefix=\r\nSuffix=\r\n"
               "[OUTPUT]\r\nMethod=0\r\nHoldModifiers=0\r\n"
               "[LOG]\r\nJournal=0\r\nJournalFolder=\r\nJournalDays=31\r\n");
 }
@@ -245,7 +247,7 @@ TEST_F(VelorinSettingsTest, TheSavedFileHoldsTheSectionsAndKeysInOrderInTheirFor
               "[COMPORT]\r\nPortNo=7\r\nBitRate=4800\r\nCharSize=7\r\nParityBit=2\r\nStopBit=1\r\nFlowControl=0\r\n"
               "FollowReader=1\r\nReaderHardwareId=USB\\VID_0C2E&PID_0B61&REV_0100\r\n"
               "ReaderDescription=USB Serial Device\r\n"
-              "[RX_DATA]\r\nAdd_LF=1\r\nAdd_CR=1\r\nScanGap=0\r\nNotation=0\r\n"
+              "[RX_DATA]\r\nAdd_LF=1\r\nAdd_CR=1\r\nScanGap=0\r\nNotation=0\r\nPrefix={HOME}\r\nSuffix={F8}\r\n"
               "[OUTPUT]\r\nMethod=1\r\nHoldModifiers=1\r\n"
               "[LOG]\r\nJournal=1\r\nJournalFolder=D:\\logs\r\nJournalDays=7\r\n");
 
@@ -268,9 +270,40 @@ TEST_F(VelorinSettingsTest, TheSavedFileHoldsTheSectionsAndKeysInOrderInTheirFor
               "[COMPORT]\r\nPortNo=5\r\nBitRate=4800\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n"
               "FollowReader=0\r\nReaderHardwareId=\r\nReaderDescription=\r\n"
               "[NOTES]\r\nCounter=12\r\n"
-              "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\n"
+              "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\nPrefix=\r\nSuffix=\r\n"
               "[OUTPUT]\r\nMethod=0\r\nHoldModifiers=0\r\n"
               "[LOG]\r\nJournal=0\r\nJournalFolder=\r\nJournalDays=31\r\n");
+}
+
+// The rules of [REPLACE] are numbered pairs read from 1 up to the first number with neither key; a
+// rule past such a gap is noted (its start-up box line), not silently dropped. Velorin never
+// writes them: a save leaves the section as the person wrote it.
+TEST_F(VelorinSettingsTest, ReplaceRulesAreReadInNumberOrderUpToAGapAndNeverWritten) {
+    struct Case {
+        const char* name;
+        std::string section;
+        std::vector<TReplaceRuleText> rules;
+        int ruleAfterGap;
+    };
+    const Case cases[] = {
+        {"none", "", {}, 0},
+        {"two, keys in any order and case", "type2={TAB 2}\r\nFind1=<1D>\r\nType1={TAB}\r\nFIND2=]C1\r\n",
+         {{"<1D>", "{TAB}"}, {"]C1", "{TAB 2}"}}, 0},
+        {"an empty Type removes", "Find1=<1D>\r\nType1=\r\n", {{"<1D>", ""}}, 0},
+        {"a Type alone is a rule with nothing to find", "Type1={TAB}\r\n", {{"", "{TAB}"}}, 0},
+        {"rule 2 deleted: 3 is told of", "Find1=A\r\nType1=B\r\nFind3=C\r\nType3=D\r\n", {{"A", "B"}}, 3},
+        {"a wider gap ends the rules", "Find1=A\r\nType1=B\r\nFind4=C\r\n", {{"A", "B"}}, 0},
+        {"no rule 1", "Find2=C\r\nType2=D\r\n", {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "[REPLACE]\r\n" + c.section;
+        const TVelorinSettings read = LoadFrom(file);
+        EXPECT_EQ(read.Shaping.Rules, c.rules);
+        EXPECT_EQ(read.Shaping.RuleAfterGap, c.ruleAfterGap);
+        SaveVelorinSettings(ini, read);
+        EXPECT_TRUE(system.files[kPath].starts_with(file + "[COMPORT]")) << system.files[kPath];
+    }
 }
 
 TEST_F(VelorinSettingsTest, EachKeyIsInTheTableOnceAndARefusedWriteStopsTheSave) {
@@ -278,7 +311,7 @@ TEST_F(VelorinSettingsTest, EachKeyIsInTheTableOnceAndARefusedWriteStopsTheSave)
     for (const TSettingKey& key : SettingKeys()) {
         EXPECT_TRUE(keys.emplace(key.Section, key.Key).second) << key.Section << " " << key.Key;
     }
-    EXPECT_EQ(keys.size(), 18u);
+    EXPECT_EQ(keys.size(), 20u);
 
     system.readOnly.insert(kPath);
     EXPECT_THROW(SaveVelorinSettings(ini, TVelorinSettings{}), EIniFileException);
