@@ -4,7 +4,11 @@
 // the setting for readers that send no suffix, where a code cut in two would show as two lines).
 // For each code: the time from its last byte written to notepad holding the whole code and its
 // line end, beside the wire time and the scan gap. The first way again with the scan journal on
-// ([LOG] Journal=1), whose figures are to stay within the noise of the first.
+// ([LOG] Journal=1), whose figures are to stay within the noise of the first. The second way
+// again with the scan shaped: the scanner sends a symbology identifier before the code, three
+// replacement rules read it (one removes the identifier, two find nothing) and the suffix
+// {ENTER} stands for Add_CR, so notepad gets the same keys; its figures are to stay within the
+// noise of the second.
 // Needs the pty pair COM5 <-> COM6 (scripts/bench.sh links it). Prints figures; not a test.
 
 #include "bench_support.h"
@@ -38,6 +42,7 @@ struct Way {
     const char* name;
     const char* receiveSettings;  // the [RX_DATA] section
     bool scannerSendsCR;
+    const char* sentBefore = "";  // what the scanner sends before the code
 };
 const Way kWays[] = {
     // Velorin types the CR it receives as the Enter key; it adds no CR or LF of its own.
@@ -46,6 +51,11 @@ const Way kWays[] = {
     {"CR appended by Velorin", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=1\r\n", false},
     // The first way with the scan journal on: a line per code, written once it is typed.
     {"the scanner's own CR, Journal=1", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\n[LOG]\r\nJournal=1\r\n", true},
+    // The second way shaped: "]E0" (EAN-13's identifier) removed, the suffix for the CR.
+    {"three rules and a suffix",
+     "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\nSuffix={ENTER}\r\n"
+     "[REPLACE]\r\nFind1=]E0\r\nType1=\r\nFind2=<1D>\r\nType2={TAB}\r\nFind3=<1E>\r\nType3=\r\n",
+     false, "]E0"},
 };
 
 // An EAN-13 code, different for each `n`: a fixed prefix, five varying digits, the check digit.
@@ -112,7 +122,7 @@ void Measure(const Way& way) {
         notepad.Clear();
         const std::string code = Ean13(i);
         const double firstByte = bench::Now();
-        if (!scanner.SendAtBitRate(way.scannerSendsCR ? code + "\r" : code, kBitRate)) {
+        if (!scanner.SendAtBitRate(way.sentBefore + code + (way.scannerSendsCR ? "\r" : ""), kBitRate)) {
             throw std::runtime_error("writing to COM6 failed");
         }
         const double lastByte = bench::Now();
@@ -144,7 +154,7 @@ void Measure(const Way& way) {
     }
     const bench::Summary own = bench::Summarize(notepadOwn);
 
-    const size_t wire = Ean13(0).size() + (way.scannerSendsCR ? 1 : 0);
+    const size_t wire = std::strlen(way.sentBefore) + Ean13(0).size() + (way.scannerSendsCR ? 1 : 0);
     std::printf("scan to text, %s: %d codes of 13 digits at %d bit/s, Velorin on COM5 (8N1, no flow control), "
                 "notepad in front\n",
                 way.name, kCodes, kBitRate);
