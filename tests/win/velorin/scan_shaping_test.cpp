@@ -11,7 +11,7 @@
 #include "child_process.h"
 #include "notepad.h"
 #include "scanner.h"
-#include "temp_folder.h"
+#include "unicode_recorder.h"
 #include "velorin_app.h"
 #include "wait.h"
 
@@ -19,9 +19,7 @@
 
 #include <windows.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,34 +29,6 @@ using namespace testkit;
 
 // Lot and serial are variable-length GS1 fields: a GS ends each but the last.
 const std::string kGs1Code = "]C10104912345678904" "10LOT42\x1D" "21SN0007\x1D" "3012";
-
-// The key recorder in front: the virtual keys it took as key-down messages, in order.
-class KeyDownRecorder {
-public:
-    KeyDownRecorder()
-        : log_(folder_ / L"keys.log"), process_(L"\"" + ExecutableFolder() + L"unicode_key_recorder.exe\" " + log_) {
-        window_ = process_.WaitForTopWindow(L"VelorinKeyRecorder");
-    }
-    ~KeyDownRecorder() { process_.Terminate(); }
-    HWND Window() const { return window_; }
-    std::vector<unsigned> KeysDown() const {
-        std::ifstream file(log_.c_str());
-        std::vector<unsigned> keys;
-        for (std::string line; std::getline(file, line);) {
-            std::istringstream fields(line);
-            std::string message;
-            unsigned key = 0;
-            if (fields >> message >> std::hex >> key && message == "KEYDOWN") keys.push_back(key);
-        }
-        return keys;
-    }
-
-private:
-    TempFolder folder_;
-    std::wstring log_;
-    ChildProcess process_;
-    HWND window_ = nullptr;
-};
 
 class ScanShapingTest : public ::testing::Test {
 protected:
@@ -121,7 +91,7 @@ TEST_F(ScanShapingTest, AGs1CodesFieldsLandOnTabStopsAndTheJournalKeepsWhatCame)
 }
 
 TEST_F(ScanShapingTest, TheSuffixReachesTheKeyRecorderAsAnF8AfterTheCode) {
-    KeyDownRecorder recorder;
+    UnicodeRecorder recorder;
     ASSERT_NE(recorder.Window(), nullptr);
     ASSERT_TRUE(BringToFront(recorder.Window()));
     ASSERT_TRUE(scanner_.SendAtBitRate("4901", 9600));

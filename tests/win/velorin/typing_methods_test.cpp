@@ -6,9 +6,8 @@
 
 #include "child_process.h"
 #include "notepad.h"
-#include "platform/text.h"
 #include "scanner.h"
-#include "temp_folder.h"
+#include "unicode_recorder.h"
 #include "velorin_app.h"
 #include "wait.h"
 
@@ -16,9 +15,7 @@
 
 #include <windows.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -51,48 +48,6 @@ std::string AsRecorded(const std::string& typed) {
     }
     return recorded;
 }
-
-// The Unicode key recorder in front, its log read back: the characters it took, and how many
-// keys came as Unicode key events (VK_PACKET).
-class UnicodeRecorder {
-public:
-    UnicodeRecorder()
-        : log_(folder_ / L"keys.log"), process_(L"\"" + ExecutableFolder() + L"unicode_key_recorder.exe\" " + log_) {
-        window_ = process_.WaitForTopWindow(L"VelorinKeyRecorder");
-    }
-    ~UnicodeRecorder() { process_.Terminate(); }
-    HWND Window() const { return window_; }
-
-    std::string Characters() const { return Read().characters; }
-    int UnicodeKeys() const { return Read().unicodeKeys; }
-
-private:
-    struct Log {
-        std::string characters;  // UTF-8
-        int unicodeKeys = 0;
-    };
-    Log Read() const {
-        std::ifstream file(log_.c_str());
-        std::wstring units;
-        Log log;
-        std::string line;
-        while (std::getline(file, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            unsigned code = 0;
-            fields >> name >> std::hex >> code;
-            if (name == "CHAR") units += static_cast<wchar_t>(code);
-            if (name == "KEYDOWN" && code == VK_PACKET) ++log.unicodeKeys;
-        }
-        log.characters = plat::WideToUtf8(units);
-        return log;
-    }
-
-    TempFolder folder_;
-    std::wstring log_;
-    ChildProcess process_;
-    HWND window_ = nullptr;
-};
 
 // Control characters spelled out, for messages.
 std::string Visible(const std::string& text) {
