@@ -4,11 +4,12 @@
 // the setting for readers that send no suffix, where a code cut in two would show as two lines).
 // For each code: the time from its last byte written to notepad holding the whole code and its
 // line end, beside the wire time and the scan gap. The first way again with the scan journal on
-// ([LOG] Journal=1), whose figures are to stay within the noise of the first. The second way
-// again with the scan shaped: the scanner sends a symbology identifier before the code, three
-// replacement rules read it (one removes the identifier, two find nothing) and the suffix
-// {ENTER} stands for Add_CR, so notepad gets the same keys; its figures are to stay within the
-// noise of the second.
+// ([LOG] Journal=1), whose figures are to stay within the noise of the first. Before it, right
+// after the second way, the second again with the scan shaped: the scanner sends a symbology
+// identifier before the code, three replacement rules read it (one removes the identifier, two
+// find nothing) and the suffix {ENTER} stands for Add_CR, so notepad gets the same keys; its
+// figures are to stay within the noise of the second. Beside them, the shaping's own time for
+// such a code (KeysForBlock), measured in this process.
 // Needs the pty pair COM5 <-> COM6 (scripts/bench.sh links it). Prints figures; not a test.
 
 #include "bench_support.h"
@@ -16,6 +17,7 @@
 #include "notepad.h"
 #include "scanner.h"
 #include "velorin/app/scan_assembler.h"
+#include "velorin/app/scan_shaping.h"
 #include "velorin_app.h"
 #include "wait.h"
 
@@ -27,6 +29,7 @@
 #include <iterator>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,13 +52,13 @@ const Way kWays[] = {
     {"the scanner's own CR", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\n", true},
     // The scanner sends the digits alone; Velorin appends the CR once the line is quiet.
     {"CR appended by Velorin", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=1\r\n", false},
-    // The first way with the scan journal on: a line per code, written once it is typed.
-    {"the scanner's own CR, Journal=1", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\n[LOG]\r\nJournal=1\r\n", true},
     // The second way shaped: "]E0" (EAN-13's identifier) removed, the suffix for the CR.
     {"three rules and a suffix",
      "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\nSuffix={ENTER}\r\n"
      "[REPLACE]\r\nFind1=]E0\r\nType1=\r\nFind2=<1D>\r\nType2={TAB}\r\nFind3=<1E>\r\nType3=\r\n",
      false, "]E0"},
+    // The first way with the scan journal on: a line per code, written once it is typed.
+    {"the scanner's own CR, Journal=1", "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\n[LOG]\r\nJournal=1\r\n", true},
 };
 
 // An EAN-13 code, different for each `n`: a fixed prefix, five varying digits, the check digit.
@@ -176,8 +179,33 @@ void Measure(const Way& way) {
     }
 }
 
+// KeysForBlock's time for one code as the shaped way's scanner sends it, with its rules and
+// suffix, and with none: microseconds a scan, the median of runs of many scans.
+void MeasureShaping() {
+    velorin::TScanShaping shaped;
+    shaped.Rules = {{"]E0", ""}, {"\x1D", "{TAB}"}, {"\x1E", ""}};
+    shaped.Suffix = "{ENTER}";
+    velorin::TScanShaping plain;
+    plain.AddCR = true;
+    constexpr int kScansPerRun = 2000;
+    for (const auto& [name, shaping] : {std::pair{"three rules and a suffix", shaped}, std::pair{"none", plain}}) {
+        std::vector<double> perScan;
+        std::size_t keys = 0;
+        for (int run = 0; run < 15; ++run) {
+            const double start = bench::Now();
+            for (int i = 0; i < kScansPerRun; ++i) {
+                keys += velorin::KeysForBlock("]E0" + Ean13(i), true, true, shaping).Keys.size();
+            }
+            perScan.push_back((bench::Now() - start) * 1e6 / kScansPerRun);
+        }
+        std::printf("shaping a scanned code's keys (KeysForBlock), %s: median %.2f us a code (%zu keys made)\n", name,
+                    bench::Summarize(perScan).median, keys);
+    }
+}
+
 int Run() {
     for (const Way& way : kWays) Measure(way);
+    MeasureShaping();
     return 0;
 }
 
