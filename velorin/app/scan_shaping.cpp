@@ -64,13 +64,20 @@ bool WholeCharacters(std::string_view text, std::size_t at, std::size_t length) 
     return i == at + length;
 }
 
+// Appends keys that mean on their own what they say: the parser takes "}}" after a "{" as a "}"
+// inside the key name ("{TAB}}" is the name "TAB}"), so a "}" that would follow a "}" is written
+// "{}}", the same key.
+void AppendKeys(std::string& keys, std::string_view part) {
+    if (!keys.empty() && keys.back() == '}' && part.starts_with('}')) {
+        keys.append("{}}");
+        part.remove_prefix(1);
+    }
+    keys.append(part);
+}
+
 // Received bytes that no rule took, as typing reads them.
 void AppendAsReceived(std::string& keys, std::string_view bytes, bool notation) {
-    if (notation) {
-        keys.append(bytes);
-    } else {
-        keys.append(TypedAsItStands(bytes));
-    }
+    AppendKeys(keys, notation ? std::string(bytes) : TypedAsItStands(bytes));
 }
 
 // Whether keys may follow `bytes` (typed as AppendAsReceived types them) and mean what they say.
@@ -109,7 +116,7 @@ bool AppendShaped(std::string& keys, std::string_view text, const TScanShaping& 
             continue;
         }
         AppendAsReceived(keys, text.substr(since, i - since), shaping.Notation);
-        keys.append(rule->Type);
+        AppendKeys(keys, rule->Type);
         taken = true;
         i += rule->Find.size();
         since = i;
@@ -189,7 +196,7 @@ TBlockKeys KeysForBlock(std::string_view bytes, bool beginsScan, bool endsScan, 
     // Without a suffix the CR/LF go with the text as they always did.
     const bool apart = !shaping.Suffix.empty() && !EndsCleanly(result.Keys);
     std::string& ending = apart ? result.Ending : result.Keys;
-    ending.append(shaping.Suffix);
+    AppendKeys(ending, shaping.Suffix);
     if (shaping.AddCR) ending += '\r';
     if (shaping.AddLF) ending += '\n';
     return result;

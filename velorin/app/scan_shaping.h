@@ -23,7 +23,9 @@
 // inside a "{...}" or a modifier's "( )" group, or after a byte of 0x80 or above that typing pairs
 // with the byte after it (a half-width katakana), so a Type is always read as it is written. The bytes no rule took are typed as they always are: read as a key
 // string, or with Notation=0 as they stand (TypedAsItStands). Prefix and Suffix are never read
-// by the rules.
+// by the rules. Where a part ending in "}" meets one beginning with "}" (a prefix "{HOME}" and a
+// scan "}..."), the second is written "{}}", the same key, so that the parser does not read it
+// into the key name before it.
 //
 // Prefix, Suffix and each Type must parse and leave nothing open (no modifier waiting for its
 // key, no group, no half character), so that they mean the same wherever they stand and never

@@ -88,6 +88,29 @@ TEST(ScanShaping, PrefixBeforeAScanAndSuffixAfterItBeforeTheLineEnd) {
         EXPECT_EQ(keys.Keys, c.keys) << c.name;
         EXPECT_EQ(keys.Ending, c.ending) << c.name;
     }
+    // A "}" after a "}" would be read into the key name before it ("{HOME}}" is the name "HOME}"):
+    // written "{}}", the same key.
+    struct Brace {
+        std::string prefix, bytes, suffix;
+        bool notation;
+        std::string keys;
+    };
+    const Brace braces[] = {
+        {"{HOME}", "}a", "", true, "{HOME}{}}a"},
+        {"", "a{TAB}", "}", true, "a{TAB}{}}"},
+        {"", "a+", "}", false, "a{+}{}}"},
+        {"{HOME}", "", "}", true, "{HOME}{}}"},
+        {"a}", "}", "", true, "a}{}}"},
+    };
+    for (const Brace& c : braces) {
+        TScanShaping shaping = Shaping({}, c.notation);
+        shaping.Prefix = c.prefix;
+        shaping.Suffix = c.suffix;
+        EXPECT_EQ(WholeScan(c.bytes, shaping), c.keys) << c.prefix << c.bytes << c.suffix;
+    }
+    EXPECT_EQ(WholeScan("\x1D}\x1D\x1D", Shaping({{"\x1D", "{TAB}"}})), "{TAB}{}}{TAB}{TAB}");
+    EXPECT_EQ(WholeScan("\x1D\x1D", Shaping({{"\x1D", "}"}})), "}{}}");
+
     // A suffix with neither line end, and a line end alone.
     TScanShaping tillOnly = Shaping({});
     tillOnly.Suffix = "{F8}";
