@@ -173,9 +173,11 @@ TShapingCheck CheckShaping(const TVelorinSettings& settings, const TAnsiToUtf8& 
     }
     if (file.RuleAfterGap != 0) {
         const int missing = file.RuleAfterGap - 1;
-        result.Refused.push_back("[" + std::string(kReplaceSection) + "] " + FindKey(file.RuleAfterGap) + ": " +
-                                 FindKey(missing) + " も " + TypeKey(missing) + " もないため、" +
-                                 std::to_string(file.RuleAfterGap) + " 番からの規則は読みません");
+        // Appended piece by piece: GCC 12 warns falsely on "..." + string.
+        std::string text = "[";
+        text.append(kReplaceSection).append("] ").append(FindKey(file.RuleAfterGap)).append(": ");
+        text.append(FindKey(missing)).append(" も ").append(TypeKey(missing)).append(" もないため、");
+        result.Refused.push_back(text.append(std::to_string(file.RuleAfterGap)).append(" 番からの規則は読みません"));
     }
     return result;
 }
