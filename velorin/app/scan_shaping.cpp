@@ -39,22 +39,22 @@ std::string KeyStringProblem(const TKeysCheck& check, const TAnsiToUtf8& ansiToU
     return "最後の + ^ % ( や文字の1バイト目が、後に続くキーを変えてしまいます";
 }
 
+// How many bytes the code page 932 character at `i` takes.
+std::size_t CharacterLength(std::string_view text, std::size_t i) {
+    return plat::IsLeadByte932(static_cast<std::uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
+
 // Why a Find cannot be used, from the bytes it stands for; empty when it can.
 std::string FindProblem(const TEscapedBytes& bytes) {
     if (bytes.BadEscapeAt) return "\"<\" の後が16進2桁と \">\" ではありません (\"<\" そのものは <3C> と書きます)";
     if (bytes.Bytes.empty()) return "探すデータが空です";
     if (bytes.Bytes.find('\0') != std::string::npos) return "<00> は受信データの終わりで、見つかることがありません";
-    std::size_t i = 0;
-    while (i + 1 < bytes.Bytes.size()) i += plat::IsLeadByte932(static_cast<std::uint8_t>(bytes.Bytes[i])) ? 2 : 1;
-    if (i + 1 == bytes.Bytes.size() && plat::IsLeadByte932(static_cast<std::uint8_t>(bytes.Bytes[i]))) {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < bytes.Bytes.size(); i += CharacterLength(bytes.Bytes, i)) last = i;
+    if (last + 1 == bytes.Bytes.size() && plat::IsLeadByte932(static_cast<std::uint8_t>(bytes.Bytes[last]))) {
         return "2バイト文字の1バイト目で終わっていて、見つかることがありません";
     }
     return {};
-}
-
-// How many bytes the code page 932 character at `i` takes.
-std::size_t CharacterLength(std::string_view text, std::size_t i) {
-    return plat::IsLeadByte932(static_cast<std::uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
 }
 
 // True when the `length` bytes at `at` are whole characters.
@@ -77,7 +77,11 @@ void AppendKeys(std::string& keys, std::string_view part) {
 
 // Received bytes that no rule took, as typing reads them.
 void AppendAsReceived(std::string& keys, std::string_view bytes, bool notation) {
-    AppendKeys(keys, notation ? std::string(bytes) : TypedAsItStands(bytes));
+    if (notation) {
+        AppendKeys(keys, bytes);
+    } else {
+        AppendKeys(keys, TypedAsItStands(bytes));
+    }
 }
 
 // Whether keys may follow `bytes` (typed as AppendAsReceived types them) and mean what they say.
@@ -89,7 +93,9 @@ bool ReceivedEndsCleanly(std::string_view bytes, bool notation) {
 // characters, when what was received since the last rule taken (from `since`) is complete.
 const TReplaceRule* RuleAt(std::string_view text, std::size_t at, std::size_t since, const TScanShaping& shaping) {
     for (const TReplaceRule& rule : shaping.Rules) {
-        if (text.compare(at, rule.Find.size(), rule.Find) != 0 || !WholeCharacters(text, at, rule.Find.size())) {
+        // An empty Find (CheckShaping refuses it) would be found everywhere and take nothing.
+        if (rule.Find.empty() || text.compare(at, rule.Find.size(), rule.Find) != 0 ||
+            !WholeCharacters(text, at, rule.Find.size())) {
             continue;
         }
         return ReceivedEndsCleanly(text.substr(since, at - since), shaping.Notation) ? &rule : nullptr;
