@@ -89,11 +89,21 @@ TStoredValue ReadStored(TIniGT& ini, const TSettingKey& key) {
     return Text(ini.ReadString(key.Section, key.Key));
 }
 
+// The profile functions read a value without the blanks around it and without one pair of
+// quotes around it: a text that would lose something so (a suffix of one space) is written
+// inside double quotes, which the read takes off again.
+std::string TextAsStored(const std::string& text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const bool blankAtAnEnd = !text.empty() && (blank(text.front()) || blank(text.back()));
+    const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
+    return blankAtAnEnd || quoted ? '"' + text + '"' : text;
+}
+
 void WriteStored(TIniGT& ini, const TSettingKey& key, const TStoredValue& value) {
     switch (key.Form) {
     case TStoredForm::sfInteger: ini.WriteInteger(key.Section, key.Key, value.Number); return;
     case TStoredForm::sfBool: ini.WriteBool(key.Section, key.Key, value.Number != 0); return;
-    case TStoredForm::sfText: ini.WriteString(key.Section, key.Key, value.Text); return;
+    case TStoredForm::sfText: ini.WriteString(key.Section, key.Key, TextAsStored(value.Text)); return;
     }
 }
 

@@ -18,7 +18,8 @@ namespace velorin {
 namespace {
 
 // The settings files as texts, read and written by the private-profile functions' rules:
-// sections and keys found whatever their letter case, values without surrounding blanks; a write
+// sections and keys found whatever their letter case, values without surrounding blanks and
+// without one pair of surrounding quotes; a write
 // replaces a key's value in its line, adds a new key after its section's last line and a new
 // section at the end of the file, so a new file gets its sections and keys in the order written.
 // Blank lines between sections are the system's own (tests/win/inigt reads lines, not blanks):
@@ -36,7 +37,12 @@ public:
         if (file == files.end()) return {};
         const std::vector<std::string> lines = Lines(file->second);
         const std::optional<std::size_t> line = FindKey(lines, section, key);
-        return line ? Trim(lines[*line].substr(lines[*line].find('=') + 1)) : std::string();
+        if (!line) return {};
+        std::string value = Trim(lines[*line].substr(lines[*line].find('=') + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        return value;
     }
 
     bool WriteProfileText(const std::string& path, const std::string& section, const std::string& key,
@@ -231,7 +237,12 @@ TEST_F(VelorinSettingsTest, AValueAKeyDoesNotTakeReadsAsItsDefault) {
 }
 
 TEST_F(VelorinSettingsTest, ASaveAndALoadKeepEveryValue) {
-    const TVelorinSettings values[] = {TVelorinSettings{}, OtherThanDefaults()};
+    // Texts the profile functions would cut: blanks at an end, quotes around them.
+    TVelorinSettings texts = OtherThanDefaults();
+    texts.Shaping.Prefix = "'{HOME}'";
+    texts.Shaping.Suffix = " ";
+    texts.Journal.Folder = "\"D:\\logs\"";
+    const TVelorinSettings values[] = {TVelorinSettings{}, OtherThanDefaults(), texts};
     for (const TVelorinSettings& settings : values) {
         system.files.erase(kPath);
         SaveVelorinSettings(ini, settings);
