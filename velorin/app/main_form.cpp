@@ -4,8 +4,11 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/notice_box.h"
+#include "platform/shell_open.h"
 #include "platform/str_to_int.h"
 #include "platform/text.h"
+#include "velorin/app/details_form.h"
+#include "velorin/app/details_page.h"
 #include "velorin/app/port_discovery.h"
 #include "velorin/app/port_discovery_win.h"
 #include "velorin/app/port_open_message.h"
@@ -74,8 +77,10 @@ plat::UniqueIcon LoadIconResource(int id) {
 }  // namespace
 
 void TfrmMain::FormCreate() {
-    ApplySettings(LoadVelorinSettings(IniGT1));
+    saved_ = LoadVelorinSettings(IniGT1);
+    ApplySettings(saved_);
     journal_.Start(journalSettings_, IniGT1.Path());
+    PopupMenu1.SetVisible(logItem_, journal_.On());
     RefreshPortList();
     Pause10ms();
     try {
@@ -110,12 +115,43 @@ void TfrmMain::ApplySettings(const TVelorinSettings& settings) {
     CommX1.SetFlowCtrl(settings.FlowControl);
     chkAddLF.SetChecked(settings.AddLF);
     chkAddCR.SetChecked(settings.AddCR);
-    notation_ = settings.Notation;
-    assembler_ = TScanAssembler(TScanLimits{.GapMs = settings.ScanGapMs},
-                                notation_ ? TScanText::stKeyStrings : TScanText::stAsItStands);
+    ApplyScanRules(settings);
     SetKeyDelivery(settings.Method);
     SetHoldModifiers(settings.HoldModifiers);
     journalSettings_ = settings.Journal;
+}
+
+void TfrmMain::ApplyScanRules(const TVelorinSettings& settings) {
+    assembler_.SetRules(TScanLimits{.GapMs = settings.ScanGapMs},
+                        settings.Notation ? TScanText::stKeyStrings : TScanText::stAsItStands);
+}
+
+void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
+    ApplyScanRules(settings);
+    typingChosen_ = TTyping{settings.Method, settings.HoldModifiers};
+    if (!scanScheduler_.Handling()) TakeChosenTyping();
+    readerPort_.SetFollowReader(settings.FollowReader);
+    if (settings.Journal != journalSettings_) StartJournal(settings.Journal);
+}
+
+void TfrmMain::TakeChosenTyping() {
+    if (!typingChosen_) return;
+    SetKeyDelivery(typingChosen_->Method);
+    SetHoldModifiers(typingChosen_->HoldModifiers);
+    typingChosen_.reset();
+}
+
+// Started, stopped, or moved to another folder while Velorin runs; the tray follows.
+void TfrmMain::StartJournal(const TJournalSettings& settings) {
+    journalSettings_ = settings;
+    journal_.Start(settings, IniGT1.Path());
+    if (journal_.On()) {
+        ::SetTimer(Handle(), kJournalTimerId, kJournalTimerMs, nullptr);
+    } else {
+        ::KillTimer(Handle(), kJournalTimerId);
+    }
+    PopupMenu1.SetVisible(logItem_, journal_.On());
+    ShowConnection();
 }
 
 // The values as they are now: the settings window changes the component and the boxes directly,
@@ -132,10 +168,10 @@ TVelorinSettings TfrmMain::CurrentSettings() {
         .Reader = readerPort_.Reader(),
         .AddLF = chkAddLF.Checked(),
         .AddCR = chkAddCR.Checked(),
-        .ScanGapMs = assembler_.Limits().GapMs,
-        .Notation = notation_,
-        .Method = KeyDelivery(),
-        .HoldModifiers = HoldModifiers(),
+        .ScanGapMs = assembler_.ChosenLimits().GapMs,
+        .Notation = assembler_.ChosenText() == TScanText::stKeyStrings,
+        .Method = typingChosen_ ? typingChosen_->Method : KeyDelivery(),
+        .HoldModifiers = typingChosen_ ? typingChosen_->HoldModifiers : HoldModifiers(),
         .Journal = journalSettings_,
     };
 }
@@ -236,7 +272,8 @@ void TfrmMain::ShowPortSettings() {
     }
 }
 
-void TfrmMain::SaveSettings() { SaveVelorinSettings(IniGT1, CurrentSettings()); }
+// What Velorin changed; a person's edits of other keys made while it runs stay.
+void TfrmMain::SaveSettings() { SaveChangedSettings(IniGT1, saved_, CurrentSettings()); }
 
 // A port's device learnt or forgotten goes to the file at once: a session ended by a power cut
 // or a killed process still leaves the reader to be followed the next morning. A file that cannot
@@ -245,6 +282,7 @@ void TfrmMain::SaveSettings() { SaveVelorinSettings(IniGT1, CurrentSettings()); 
 void TfrmMain::SaveReaderIdentity() {
     try {
         velorin::SaveReaderIdentity(IniGT1, readerPort_.Reader());
+        saved_.Reader = readerPort_.Reader();
     } catch (const std::exception&) {
     }
 }
@@ -305,7 +343,10 @@ void TfrmMain::RouteFailed() {
 }
 
 // Every block is typed: now the journal may take its time.
-void TfrmMain::BlocksRouted() { journal_.Flush(); }
+void TfrmMain::BlocksRouted() {
+    journal_.Flush();
+    TakeChosenTyping();
+}
 
 void TfrmMain::RouteBlock(const TScanBlock& block) {
     const bool suffix = block.EndsScan;
@@ -326,7 +367,8 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         if (journal_.On()) target = ::GetForegroundWindow();
         blockInHand_ = &block;
         try {
-            failure = SendKeys(notation_ ? text : TypedAsItStands(text), &scanDelivery_.Target(), &parseEnd);
+            const bool notation = block.Text == TScanText::stKeyStrings;
+            failure = SendKeys(notation ? text : TypedAsItStands(text), &scanDelivery_.Target(), &parseEnd);
         } catch (const plat::EConvertError& error) {
             blockInHand_ = nullptr;
             if (!sessionEnded_) JournalBlock(block, ParseErrorOutcome(error.what()));  // the box it will make
@@ -434,7 +476,29 @@ void TfrmMain::btnReloadClick() {
     cbbPortName.SetFocus();
 }
 
+// The page is a dialog of this window; what its OK takes applies at once, and its own keys are
+// written (the window's lists and boxes still wait for the close button or the exit).
+void TfrmMain::btnDetailsClick() {
+    std::optional<TVelorinSettings> chosen;
+    {
+        TfrmDetails page(*this, CurrentSettings(), IniGT1.Path());
+        chosen = page.Run();
+    }
+    if (!chosen) return;
+    ApplyDetails(*chosen);
+    SaveChangedSettings(IniGT1, saved_, WithDetailsOf(*chosen, saved_));
+}
+
 void TfrmMain::Label9Click() { plat::ShowMessage(kCredits); }
+
+// Today's file with the program Windows has for it; before today's first line, or when nothing
+// opens a .log file, the folder.
+void TfrmMain::LogOpenClick() {
+    const std::wstring today = journal_.TodaysFile();
+    if (!today.empty() && plat::FileExists(today) && plat::ShellOpen(Handle(), today)) return;
+    if (!journal_.Folder().empty() && plat::ShellOpen(Handle(), journal_.Folder())) return;
+    throw plat::Exception("ログのフォルダーを開けません");
+}
 
 bool TfrmMain::FormCloseQuery() {
     if (frmMain->Visible()) {

@@ -8,7 +8,7 @@
 #include "notepad.h"
 #include "platform/text.h"
 #include "scanner.h"
-#include "temp_folder.h"
+#include "unicode_recorder.h"
 #include "velorin_app.h"
 #include "wait.h"
 
@@ -16,9 +16,7 @@
 
 #include <windows.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -51,48 +49,6 @@ std::string AsRecorded(const std::string& typed) {
     }
     return recorded;
 }
-
-// The Unicode key recorder in front, its log read back: the characters it took, and how many
-// keys came as Unicode key events (VK_PACKET).
-class UnicodeRecorder {
-public:
-    UnicodeRecorder()
-        : log_(folder_ / L"keys.log"), process_(L"\"" + ExecutableFolder() + L"unicode_key_recorder.exe\" " + log_) {
-        window_ = process_.WaitForTopWindow(L"VelorinKeyRecorder");
-    }
-    ~UnicodeRecorder() { process_.Terminate(); }
-    HWND Window() const { return window_; }
-
-    std::string Characters() const { return Read().characters; }
-    int UnicodeKeys() const { return Read().unicodeKeys; }
-
-private:
-    struct Log {
-        std::string characters;  // UTF-8
-        int unicodeKeys = 0;
-    };
-    Log Read() const {
-        std::ifstream file(log_.c_str());
-        std::wstring units;
-        Log log;
-        std::string line;
-        while (std::getline(file, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            unsigned code = 0;
-            fields >> name >> std::hex >> code;
-            if (name == "CHAR") units += static_cast<wchar_t>(code);
-            if (name == "KEYDOWN" && code == VK_PACKET) ++log.unicodeKeys;
-        }
-        log.characters = plat::WideToUtf8(units);
-        return log;
-    }
-
-    TempFolder folder_;
-    std::wstring log_;
-    ChildProcess process_;
-    HWND window_ = nullptr;
-};
 
 // Control characters spelled out, for messages.
 std::string Visible(const std::string& text) {
@@ -176,20 +132,22 @@ TEST_P(TypingMethodTest, TheScansReachNotepadAndAUnicodeWindowAlikeAndNoModifier
 
 INSTANTIATE_TEST_SUITE_P(PostedAndSystemInput, TypingMethodTest, ::testing::Values(0, 1));
 
-TEST(TypingMethodSetting, AValueThatIsNoMethodReadsAndIsWrittenAsPostedMessages) {
+// A value the file holds for a key is kept as it stands when Velorin did not change the key
+// (what it reads as: the native settings tests and the details page's); a key the file lacks is
+// filled in with its default, after those of its section.
+TEST(TypingMethodSetting, AValueThatIsNoMethodIsKeptAsTheFileHoldsItAndAMissingKeyFilledIn) {
     struct Case {
         const char* output;  // the [OUTPUT] lines of the file
         const char* written;
     };
     const Case cases[] = {
         {"", "Method=0\r\nHoldModifiers=0"},
-        {"[OUTPUT]\r\nMethod=2\r\n", "Method=0"},
-        {"[OUTPUT]\r\nMethod=-1\r\n", "Method=0"},
-        {"[OUTPUT]\r\nMethod=system\r\n", "Method=0"},
-        {"[OUTPUT]\r\nMethod=0x1\r\n", "Method=1"},  // the settings file's own number forms
-        // An existing key keeps its place in the section; a new one comes after it.
+        {"[OUTPUT]\r\nMethod=2\r\n", "Method=2\r\nHoldModifiers=0"},
+        {"[OUTPUT]\r\nMethod=-1\r\n", "Method=-1\r\nHoldModifiers=0"},
+        {"[OUTPUT]\r\nMethod=system\r\n", "Method=system\r\nHoldModifiers=0"},
+        {"[OUTPUT]\r\nMethod=0x1\r\n", "Method=0x1\r\nHoldModifiers=0"},
         {"[OUTPUT]\r\nHoldModifiers=1\r\n", "HoldModifiers=1\r\nMethod=0"},
-        {"[OUTPUT]\r\nHoldModifiers=yes\r\n", "HoldModifiers=0\r\nMethod=0"},
+        {"[OUTPUT]\r\nHoldModifiers=yes\r\n", "HoldModifiers=yes\r\nMethod=0"},
     };
     for (const Case& c : cases) {
         VelorinApp app;
