@@ -66,6 +66,29 @@ TEST_F(TrayIconTest, RightButtonShowsTheMenuAndRunsTheChosenItem) {
     EXPECT_EQ(chosen, 1);
 }
 
+// An item hidden is left out: the keys walk the items shown, and the index is among all.
+TEST_F(TrayIconTest, AHiddenItemIsLeftOutOfTheMenu) {
+    TPopupMenu menu;
+    int chosen = -1;
+    menu.Add("設定画面表示", {}, [&] { chosen = 0; });
+    const size_t log = menu.Add("ログを開く", {}, [&] { chosen = 1; });
+    menu.Add("常駐終了", {}, [&] { chosen = 2; });
+    menu.SetVisible(log, false);
+    tray.SetPopupMenu(&menu);
+    std::thread user([&] {
+        HWND popup = nullptr;
+        testkit::WaitUntil([&] { return (popup = ::FindWindowW(L"#32768", nullptr)) && ::IsWindowVisible(popup); });
+        if (!popup) return;
+        for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+            ::PostMessageW(popup, WM_KEYDOWN, key, 1);
+            ::Sleep(50);
+        }
+    });
+    Notify(WM_RBUTTONUP);
+    user.join();
+    EXPECT_EQ(chosen, 2);
+}
+
 TEST_F(TrayIconTest, AnErrorInAHandlerGoesToTheDefaultErrorDisplay) {
     Application.SetTitle("Velorin");
     tray.OnDblClick = [] { throw Exception("ポートをオープンできませんでした"); };

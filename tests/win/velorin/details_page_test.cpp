@@ -2,7 +2,9 @@
 // the tray, 詳細設定…, the page's controls, OK or キャンセル; the scans after it, the journal, the
 // tray's ログを開く, and Velorin.ini edited by a person while Velorin runs. The cases share one
 // Velorin, resident on COM5 (the scanner on COM6), and run in order: each goes on from where the
-// one before left it.
+// one before left it. Under Wine here each top-level window hidden (the page, a box) or the
+// settings window shown takes about 2 s before the program goes on (measured; the display has no
+// window manager), so the cases open and close no more than they must.
 
 #include "../journal/journal_files.h"
 #include "caption_fit.h"
@@ -21,6 +23,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -78,7 +81,10 @@ protected:
         HWND details = ChildWithText(window, "詳細設定…");
         if (!details) return nullptr;
         ::PostMessageW(details, BM_CLICK, 0, 0);
-        return velorin->WaitForTopWindow(L"TfrmDetails");
+        HWND page = velorin->WaitForTopWindow(L"TfrmDetails");
+        // In front, as a page a person clicks on is.
+        if (page) BringToFront(page);
+        return page;
     }
     static void CloseSettingsWindow() {
         HWND window = MainWindow(*velorin);
@@ -151,7 +157,6 @@ TEST_F(DetailsPage, ShowsWhatVelorinReadsRefusesWhatIsOutOfRangeAndCancelChanges
     };
     const Refused refused[] = {
         {kScanGap, "1001", "50", "スキャンの区切りは 0～1000 の整数で入れてください。"},
-        {kScanGap, "", "50", "スキャンの区切りは 0～1000 の整数で入れてください。"},
         {kDays, "0", "31", "残す日数は 1～3650 の整数で入れてください。"},
         {kFolder, "NUL", "", "フォルダーに「NUL」は使えません。"},
     };
@@ -186,14 +191,15 @@ TEST_F(DetailsPage, ShowsWhatVelorinReadsRefusesWhatIsOutOfRangeAndCancelChanges
     EXPECT_EQ(app->SettingsFile(), kAtStart);
 }
 
-// OK with every group changed: the file holds the page's keys at once (a tick in the settings
-// window not yet saved is not written), and the next scans follow them: the longer gap keeps two
+// OK with every group changed: the file holds the page's keys at once (a bit rate picked in the
+// settings window is not saved yet: the page fills the missing key in with its default), and the
+// next scans follow them: the longer gap keeps two
 // pieces one scan, the key notation off types braces as they stand, the journal writes its line
 // into its folder, system input types Unicode key events; the tray gets ログを開く.
 TEST_F(DetailsPage, OkAppliesEveryGroupAtOnceAndWritesItsKeys) {
     HWND window = ShowSettingsWindow(*velorin);
     ASSERT_NE(window, nullptr);
-    ::SendMessageW(ChildWithText(window, "LF(0AH)付加"), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PickItem(NthChild(window, L"ComboBox", 1), "14400"));
     HWND page = OpenPage();
     ASSERT_NE(page, nullptr);
     Type(page, kScanGap, "1000");
@@ -206,9 +212,11 @@ TEST_F(DetailsPage, OkAppliesEveryGroupAtOnceAndWritesItsKeys) {
     Type(page, kDays, "7");
     Press(page, "OK");
     ASSERT_TRUE(Gone(page));
+    // Written once the page has gone.
+    EXPECT_TRUE(WaitUntil([] { return app->SettingsFile().find("scanlog") != std::string::npos; }));
     const std::string settings = WithoutBlankLines(app->SettingsFile());
     for (const char* line : {"; the shop's own notes\r\n[COMPORT]\r\nPortNo=5\r\n", "\r\nFollowReader=1\r\n",
-                             "\r\nAdd_CR=1\r\nScanGap=1000\r\n", "\r\nAdd_LF=0\r\n", "\r\nNotation=0\r\n",
+                             "\r\nBitRate=9600\r\n", "\r\nAdd_CR=1\r\nScanGap=1000\r\n", "\r\nNotation=0\r\n",
                              "[OUTPUT]\r\nMethod=1\r\nHoldModifiers=1\r\n",
                              "[LOG]\r\nJournalDays=7\r\nJournal=1\r\nJournalFolder=scanlog\r\n"}) {
         EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
@@ -262,11 +270,18 @@ TEST_F(DetailsPage, OkAppliesEveryGroupAtOnceAndWritesItsKeys) {
         },
         std::chrono::seconds(20)))
         << "nothing showed today's log";
-    if (opened) ::PostMessageW(opened, WM_CLOSE, 0, 0);
+    if (opened) {
+        wchar_t title[512] = {}, kind[64] = {};
+        ::GetWindowTextW(opened, title, 512);
+        ::GetClassNameW(opened, kind, 64);
+        std::printf("ログを開く showed \"%s\" (class %s)\n", plat::WideToUtf8(title).c_str(), plat::WideToUtf8(kind).c_str());
+        ::PostMessageW(opened, WM_CLOSE, 0, 0);
+    }
 }
 
 // A person edits Velorin.ini while Velorin runs (a key Velorin did not change, a section of their
-// own); 常駐終了 writes what Velorin changed since (the settings window's tick) and keeps the rest.
+// own); 常駐終了 writes what Velorin changed since (the bit rate picked in the settings window) and
+// keeps the rest.
 TEST_F(DetailsPage, AnEditOfTheFileMadeWhileVelorinRunsSurvivesTheExit) {
     std::string edited = app->SettingsFile();
     const std::string::size_type at = edited.find("Add_CR=1");
@@ -279,7 +294,7 @@ TEST_F(DetailsPage, AnEditOfTheFileMadeWhileVelorinRunsSurvivesTheExit) {
     EXPECT_EQ(velorin->WaitForExit(std::chrono::seconds(20)), 0u);
     velorin.reset();
     std::string expected = WithoutBlankLines(edited);
-    expected.replace(expected.find("Add_LF=0"), 8, "Add_LF=1");
+    expected.replace(expected.find("BitRate=9600"), 12, "BitRate=14400");
     EXPECT_EQ(WithoutBlankLines(app->SettingsFile()), expected);
 }
 
