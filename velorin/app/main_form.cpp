@@ -491,8 +491,8 @@ void TfrmMain::btnDetailsClick() {
 
 void TfrmMain::Label9Click() { plat::ShowMessage(kCredits); }
 
-// Today's file with the program Windows has for it; before today's first line, or when nothing
-// opens a .log file, the folder.
+// Today's file with the program Windows has for it (notepad); before today's first line, or
+// when nothing opens a .log file (Wine 8 here has no program for it, measured), the folder.
 void TfrmMain::LogOpenClick() {
     const std::wstring today = journal_.TodaysFile();
     if (!today.empty() && plat::FileExists(today) && plat::ShellOpen(Handle(), today)) return;
