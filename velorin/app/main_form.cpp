@@ -554,7 +554,8 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_ACTIVATE:
-        // Velorin has no other window of its own, so activation runs once: at the first showing.
+        // Once: at the first showing. Velorin's only other window, the details page, is a dialog
+        // of this one, which hands the activation back when it closes.
         if (LOWORD(wParam) != WA_INACTIVE && !activated_) {
             activated_ = true;
             FormActivate();

@@ -180,7 +180,8 @@ TEST_F(VelorinTest, EveryCaptionOfTheSettingsWindowIsWhole) {
         EXPECT_TRUE(fit.Fits()) << Describe(fit);
     }
     for (const char* text : {"ポート名", "ビット/秒", "データビット", "パリティ", "ストップビット", "フロー制御",
-                             "CR(0DH)付加", "LF(0AH)付加", "閉じてタスクトレイへ常駐", "2017/09/09 Ver" VELORIN_VERSION_TEXT " -->more"}) {
+                             "CR(0DH)付加", "LF(0AH)付加", "詳細設定…", "閉じてタスクトレイへ常駐",
+                             "2017/09/09 Ver" VELORIN_VERSION_TEXT " -->more"}) {
         EXPECT_NE(std::find(measured.begin(), measured.end(), text), measured.end()) << text << " was not measured";
     }
 
