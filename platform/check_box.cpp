@@ -7,8 +7,11 @@ constexpr int kBoxWidth = 13;  // at 96 DPI
 constexpr int kGapWidth = 6;
 }  // namespace
 
-TCheckBox::TCheckBox(TForm& owner, const TControlArgs& args)
-    : TControl(owner, L"BUTTON", BS_AUTOCHECKBOX | BS_LEFTTEXT | WS_TABSTOP, args) {
+TCheckBox::TCheckBox(TForm& owner, const TControlArgs& args, TCaptionSide side)
+    : TCheckBox(owner, args, BS_AUTOCHECKBOX | (side == TCaptionSide::csLeft ? BS_LEFTTEXT : 0) | WS_TABSTOP) {}
+
+TCheckBox::TCheckBox(TForm& owner, const TControlArgs& args, DWORD buttonStyle)
+    : TControl(owner, L"BUTTON", buttonStyle, args) {
     DpiApplied(Dpi());
 }
 

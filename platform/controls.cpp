@@ -133,7 +133,8 @@ void TLabel::DpiApplied(int dpi) {
     }
 }
 
-TButton::TButton(TForm& owner, const TControlArgs& args) : TControl(owner, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, args) {}
+TButton::TButton(TForm& owner, const TControlArgs& args, bool isDefault)
+    : TControl(owner, L"BUTTON", (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, args) {}
 
 void TButton::Notify(WORD code) {
     if (code == BN_CLICKED && OnClick) OnClick(*this);
@@ -151,6 +152,21 @@ const wchar_t* RegisterControlClass(const wchar_t* name, WNDPROC proc) {
         throw Exception("ウィンドウクラスを登録できません");
     }
     return name;
+}
+
+bool PassUpToForm(HWND container, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+        result = ::SendMessageW(::GetParent(container), message, wParam, lParam);
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace plat

@@ -92,6 +92,10 @@ private:
 // Registers (once) a window class of ours for a control drawn by `proc`: arrow cursor,
 // button-face ground. Returns the name, for TControl's constructor. Raises plat::Exception.
 const wchar_t* RegisterControlClass(const wchar_t* name, WNDPROC proc);
+// For a container's window procedure: what the controls inside tell their parent is the form's
+// business. True when `message` is such a message; it was passed up (through any containers
+// around this one) and `result` is the answer.
+bool PassUpToForm(HWND container, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 class TLabel : public TControl {
 public:
@@ -106,7 +110,8 @@ private:
 
 class TButton : public TControl {
 public:
-    TButton(TForm& owner, const TControlArgs& args);
+    // The default button (`isDefault`) is drawn as such, and Enter in its form presses it.
+    TButton(TForm& owner, const TControlArgs& args, bool isDefault = false);
     TNotifyEvent OnClick;
 
 private:

@@ -56,7 +56,7 @@ DWORD FormStyle(const TFormArgs& args) {
 }
 
 DWORD FormExStyle(const TFormArgs& args) {
-    DWORD exStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
+    DWORD exStyle = WS_EX_CONTROLPARENT | (args.owner ? 0 : WS_EX_APPWINDOW);
     if (args.borderStyle == TBorderStyle::bsDialog) exStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
     if (args.stayOnTop) exStyle |= WS_EX_TOPMOST;
     return exStyle;
@@ -94,7 +94,8 @@ TForm::TForm(const TFormArgs& args) : args_(args), font_(args.font) {
     const std::wstring caption = Utf8ToWide(args_.caption);
     // StaticWndProc keeps handle_ from WM_NCCREATE on.
     ::CreateWindowExW(FormExStyle(args_), args_.className, caption.c_str(), FormStyle(args_), CW_USEDEFAULT,
-                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, args_.owner ? args_.owner->Handle() : nullptr,
+                      nullptr, ::GetModuleHandleW(nullptr), this);
     if (!handle_) throw Exception("ウィンドウを作成できません");
     try {
         ApplyDpi(DpiOfWindow(handle_), nullptr);
@@ -124,6 +125,34 @@ void TForm::Hide() { ::ShowWindow(handle_, SW_HIDE); }
 bool TForm::Visible() const { return handle_ && ::IsWindowVisible(handle_); }
 
 void TForm::Close() { ::SendMessageW(handle_, WM_CLOSE, 0, 0); }
+
+TModalResult TForm::ShowModal() {
+    // The owner is given back its input on every way out, before this form hides, so that the
+    // system activates it and not another program's window.
+    struct OwnerDisabled {
+        HWND owner;
+        explicit OwnerDisabled(HWND window) : owner(window && ::IsWindowEnabled(window) ? window : nullptr) {
+            if (owner) ::EnableWindow(owner, FALSE);
+        }
+        ~OwnerDisabled() {
+            if (owner) ::EnableWindow(owner, TRUE);
+        }
+    };
+    modalResult_ = TModalResult::mrNone;
+    {
+        const OwnerDisabled disabled(args_.owner ? args_.owner->Handle() : nullptr);
+        modal_ = true;
+        Show();
+        ::SetForegroundWindow(handle_);
+        while (modalResult_ == TModalResult::mrNone && !Application.Terminated()) {
+            ::WaitMessage();
+            Application.ProcessMessages();
+        }
+        modal_ = false;
+    }
+    Hide();
+    return modalResult_;
+}
 
 void TForm::FormClose(TCloseAction& /*action*/) {}
 
@@ -182,6 +211,10 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         TCloseAction action = TCloseAction::caHide;
         FormClose(action);
         if (action == TCloseAction::caNone) return 0;
+        if (modal_) {
+            if (modalResult_ == TModalResult::mrNone) modalResult_ = TModalResult::mrCancel;
+            return 0;  // ShowModal hides it
+        }
         if (this == mainForm_) Application.Terminate();
         Hide();
         return 0;

@@ -5,7 +5,7 @@
 // and the program goes on. The first form created is the main form: closing it ends Run().
 //
 // A derived form holds its controls as members (constructed after the form's window exists) and
-// calls Show() when it is ready.
+// calls Show() when it is ready, or ShowModal() for a dialog of its owner.
 
 #include "platform/graphics.h"
 
@@ -17,10 +17,12 @@
 namespace plat {
 
 class TControl;
+class TForm;
 
 enum class TBorderStyle { bsSizeable, bsDialog };
 enum class TPosition { poDesigned, poScreenCenter };
 enum class TCloseAction { caNone, caHide };
+enum class TModalResult { mrNone, mrOK, mrCancel };
 
 struct TFormArgs {
     const wchar_t* className = L"TForm";  // the window class registered for this form
@@ -34,6 +36,8 @@ struct TFormArgs {
     bool stayOnTop = false;
     TColor color = clBtnFace;
     TFont font;
+    // A dialog's owner: the form stays above it and has no taskbar button of its own.
+    const TForm* owner = nullptr;
 };
 
 class TForm {
@@ -52,8 +56,14 @@ public:
     void Hide();
     bool Visible() const;
     // Asks the form to close, as the close box does: FormClose decides; the main form ends the
-    // application, any other form hides.
+    // application, a modal form ends its ShowModal with mrCancel, any other form hides.
     void Close();
+
+    // Shows the form as a dialog of its owner, which is disabled meanwhile, and runs the message
+    // loop (the program's other windows go on working) until a handler sets a modal result, the
+    // form is closed or the application is told to end (mrNone then). Hides it and returns.
+    TModalResult ShowModal();
+    void SetModalResult(TModalResult result) { modalResult_ = result; }
 
     static TForm* MainForm() { return mainForm_; }
 
@@ -89,6 +99,8 @@ private:
     bool shownOnce_ = false;
     HWND lastFocus_ = nullptr;
     bool steppedDown_ = false;  // out of the topmost band while a modal box is up
+    bool modal_ = false;        // inside ShowModal
+    TModalResult modalResult_ = TModalResult::mrNone;
 
     static TForm* mainForm_;
 };

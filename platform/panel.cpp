@@ -18,17 +18,11 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         }
         return 0;
     }
-    // What the controls inside tell their parent is the form's business: pass it up (through
-    // any panels around this one).
-    case WM_COMMAND:
-    case WM_NOTIFY:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-        return ::SendMessageW(::GetParent(window), message, wParam, lParam);
-    default:
+    default: {
+        LRESULT result = 0;
+        if (PassUpToForm(window, message, wParam, lParam, result)) return result;
         return ::DefWindowProcW(window, message, wParam, lParam);
+    }
     }
 }
 

@@ -10,8 +10,9 @@
 
 namespace plat {
 
-void TPopupMenu::Add(std::string caption, UniqueBitmap picture, std::function<void()> onClick) {
+size_t TPopupMenu::Add(std::string caption, UniqueBitmap picture, std::function<void()> onClick) {
     items_.push_back({std::move(caption), std::move(picture), std::move(onClick)});
+    return items_.size() - 1;
 }
 
 int TPopupMenu::Popup(HWND owner, POINT at) {
@@ -19,7 +20,9 @@ int TPopupMenu::Popup(HWND owner, POINT at) {
     if (!menu) throw Exception("メニューを作成できません");
     std::vector<std::wstring> captions;  // alive until the menu is gone
     captions.reserve(items_.size());
+    UINT position = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
+        if (!items_[i].visible) continue;
         captions.push_back(Utf8ToWide(items_[i].caption));
         MENUITEMINFOW info{};
         info.cbSize = sizeof info;
@@ -27,7 +30,7 @@ int TPopupMenu::Popup(HWND owner, POINT at) {
         info.wID = static_cast<UINT>(i + 1);
         info.dwTypeData = captions.back().data();
         info.hbmpItem = items_[i].picture.get();
-        ::InsertMenuItemW(menu.get(), static_cast<UINT>(i), TRUE, &info);
+        ::InsertMenuItemW(menu.get(), position++, TRUE, &info);
     }
     // The owner must be in front, or the menu does not close when the user clicks elsewhere.
     ::SetForegroundWindow(owner);

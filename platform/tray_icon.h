@@ -19,10 +19,13 @@ namespace plat {
 
 class TPopupMenu {
 public:
-    // Appends an item; `picture` (may be empty) is shown beside the caption (UTF-8).
-    void Add(std::string caption, UniqueBitmap picture, std::function<void()> onClick);
+    // Appends an item; `picture` (may be empty) is shown beside the caption (UTF-8). Returns
+    // its index.
+    size_t Add(std::string caption, UniqueBitmap picture, std::function<void()> onClick);
+    // A hidden item is left out of the menu until shown again; every item starts shown.
+    void SetVisible(size_t index, bool visible) { items_.at(index).visible = visible; }
     // Shows the menu at `at` (screen coordinates) for `owner`, waits for a choice and runs the
-    // chosen item's handler. Returns the index chosen, or -1.
+    // chosen item's handler. Returns the index chosen (among all items), or -1.
     int Popup(HWND owner, POINT at);
     size_t Count() const { return items_.size(); }
 
@@ -31,6 +34,7 @@ private:
         std::string caption;
         UniqueBitmap picture;
         std::function<void()> onClick;
+        bool visible = true;
     };
     std::vector<Item> items_;
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: builds both Windows targets, then runs Velorin resident under Wine with a
 # simulated barcode scanner on a pty pair (COM5 <-> COM6) and notepad in front, prints what
-# notepad then holds, opens the tray menu and the settings window, and saves a picture of each
-# step into docs/ (demo-notepad.png, demo-tray-menu.png, demo-settings.png).
+# notepad then holds, opens the tray menu, the settings window and its details page, and saves a
+# picture of each step into docs/ (demo-notepad.png, demo-tray-menu.png, demo-settings.png,
+# demo-details.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,7 +33,7 @@ cp dist/win64/Velorin.exe "$state/velorin/"
 status=0
 tests/wine/wine-run.sh dist/win64/scan_demo.exe "Z:${state//\//\\}\\velorin" || status=$?
 # The pictures of the README: what the user sees at each step.
-for picture in notepad tray-menu settings; do
+for picture in notepad tray-menu settings details; do
     if [[ -f $state/velorin/$picture.bmp ]]; then
         convert "$state/velorin/$picture.bmp" "docs/demo-$picture.png" && echo "picture: docs/demo-$picture.png"
     fi

@@ -1,10 +1,11 @@
 // The main job, shown: Velorin resident on COM5, Wine's notepad in front, and a simulated
 // scanner on the far end of the port (COM6) sending a few codes. Prints what notepad then holds,
-// then opens the tray menu and the settings window as a user does.
+// then opens the tray menu, the settings window and its details page as a user does.
 //   scan_demo.exe FOLDER     FOLDER holds Velorin.exe; a Velorin.ini for COM5 is written there,
-//                            and three pictures of the screen: notepad.bmp (the codes typed),
+//                            and four pictures of the screen: notepad.bmp (the codes typed),
 //                            tray-menu.bmp (Velorin's tray menu open), settings.bmp (the settings
-//                            window opened from it, with one more code in its receive box).
+//                            window opened from it, with one more code in its receive box),
+//                            details.bmp (the details page its 詳細設定… button opens).
 // Exit code 0 when notepad holds exactly the expected text and every step showed.
 
 #include "child_process.h"
@@ -134,6 +135,24 @@ int wmain(int argc, wchar_t** argv) {
         if (!testkit::WaitUntil([&] { return testkit::ChildTexts(settings, L"Edit") == std::vector<std::string>{"4901234567894\r\n"}; }))
             throw std::runtime_error("the receive box did not show the code");
         SavePicture(folder + L"\\settings.bmp", shown);
+
+        // 詳細設定…: the page alone in its picture, over the settings window.
+        HWND detailsButton = nullptr;
+        testkit::ForEachChild(settings, [&](HWND child) {
+            wchar_t caption[32] = {};
+            ::GetWindowTextW(child, caption, 32);
+            if (std::wstring(caption) == L"詳細設定…") detailsButton = child;
+        });
+        if (!detailsButton) throw std::runtime_error("the settings window has no 詳細設定… button");
+        ::PostMessageW(detailsButton, BM_CLICK, 0, 0);
+        HWND details = velorin.WaitForTopWindow(L"TfrmDetails", std::chrono::seconds(10));
+        if (!details) throw std::runtime_error("the details page did not show");
+        ::Sleep(500);
+        RECT page{};
+        ::GetWindowRect(details, &page);
+        if (!testkit::SaveScreenPicture(folder + L"\\details.bmp", page)) throw std::runtime_error("cannot save a picture");
+        ::PostMessageW(details, WM_CLOSE, 0, 0);
+        testkit::WaitUntil([&] { return ::IsWindowVisible(details) == FALSE; });
 
         // Its close box takes Velorin back to the tray; closing the hidden window ends it.
         ::PostMessageW(settings, WM_CLOSE, 0, 0);

@@ -4,8 +4,11 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/notice_box.h"
+#include "platform/shell_open.h"
 #include "platform/str_to_int.h"
 #include "platform/text.h"
+#include "velorin/app/details_form.h"
+#include "velorin/app/details_page.h"
 #include "velorin/app/port_discovery.h"
 #include "velorin/app/port_discovery_win.h"
 #include "velorin/app/port_open_message.h"
@@ -76,10 +79,12 @@ plat::UniqueIcon LoadIconResource(int id) {
 }  // namespace
 
 void TfrmMain::FormCreate() {
-    const std::string refused = RefusedShapingMessage(ApplySettings(LoadVelorinSettings(IniGT1)));
+    saved_ = LoadVelorinSettings(IniGT1);
+    const std::string refused = RefusedShapingMessage(ApplySettings(saved_));
     // Told before the port opens, so no scan waits behind the box; what it names is not used.
     if (!refused.empty()) plat::MessageDlg(refused, plat::TMsgDlgType::mtWarning, plat::mbOK, 0);
     journal_.Start(journalSettings_, IniGT1.Path());
+    PopupMenu1.SetVisible(logItem_, journal_.On());
     RefreshPortList();
     Pause10ms();
     try {
@@ -114,9 +119,7 @@ std::vector<std::string> TfrmMain::ApplySettings(const TVelorinSettings& setting
     CommX1.SetFlowCtrl(settings.FlowControl);
     chkAddLF.SetChecked(settings.AddLF);
     chkAddCR.SetChecked(settings.AddCR);
-    notation_ = settings.Notation;
-    assembler_ = TScanAssembler(TScanLimits{.GapMs = settings.ScanGapMs},
-                                notation_ ? TScanText::stKeyStrings : TScanText::stAsItStands);
+    ApplyScanRules(settings);
     SetKeyDelivery(settings.Method);
     SetHoldModifiers(settings.HoldModifiers);
     journalSettings_ = settings.Journal;
@@ -127,6 +130,39 @@ std::vector<std::string> TfrmMain::ApplySettings(const TVelorinSettings& setting
     for (const TReplaceRule& rule : shaping_.Rules) finds.push_back(rule.Find);
     assembler_.KeepWhole(std::move(finds));
     return std::move(shaping.Refused);
+}
+
+void TfrmMain::ApplyScanRules(const TVelorinSettings& settings) {
+    assembler_.SetRules(TScanLimits{.GapMs = settings.ScanGapMs},
+                        settings.Notation ? TScanText::stKeyStrings : TScanText::stAsItStands);
+}
+
+void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
+    ApplyScanRules(settings);
+    typingChosen_ = TTyping{settings.Method, settings.HoldModifiers};
+    if (!scanScheduler_.Handling()) TakeChosenTyping();
+    readerPort_.SetFollowReader(settings.FollowReader);
+    if (settings.Journal != journalSettings_) StartJournal(settings.Journal);
+}
+
+void TfrmMain::TakeChosenTyping() {
+    if (!typingChosen_) return;
+    SetKeyDelivery(typingChosen_->Method);
+    SetHoldModifiers(typingChosen_->HoldModifiers);
+    typingChosen_.reset();
+}
+
+// Started, stopped, or moved to another folder while Velorin runs; the tray follows.
+void TfrmMain::StartJournal(const TJournalSettings& settings) {
+    journalSettings_ = settings;
+    journal_.Start(settings, IniGT1.Path());
+    if (journal_.On()) {
+        ::SetTimer(Handle(), kJournalTimerId, kJournalTimerMs, nullptr);
+    } else {
+        ::KillTimer(Handle(), kJournalTimerId);
+    }
+    PopupMenu1.SetVisible(logItem_, journal_.On());
+    ShowConnection();
 }
 
 // The values as they are now: the settings window changes the component and the boxes directly,
@@ -143,11 +179,11 @@ TVelorinSettings TfrmMain::CurrentSettings() {
         .Reader = readerPort_.Reader(),
         .AddLF = chkAddLF.Checked(),
         .AddCR = chkAddCR.Checked(),
-        .ScanGapMs = assembler_.Limits().GapMs,
-        .Notation = notation_,
+        .ScanGapMs = assembler_.ChosenLimits().GapMs,
+        .Notation = assembler_.ChosenText() == TScanText::stKeyStrings,
         .Shaping = shapingSettings_,
-        .Method = KeyDelivery(),
-        .HoldModifiers = HoldModifiers(),
+        .Method = typingChosen_ ? typingChosen_->Method : KeyDelivery(),
+        .HoldModifiers = typingChosen_ ? typingChosen_->HoldModifiers : HoldModifiers(),
         .Journal = journalSettings_,
     };
 }
@@ -248,7 +284,8 @@ void TfrmMain::ShowPortSettings() {
     }
 }
 
-void TfrmMain::SaveSettings() { SaveVelorinSettings(IniGT1, CurrentSettings()); }
+// What Velorin changed; a person's edits of other keys made while it runs stay.
+void TfrmMain::SaveSettings() { SaveChangedSettings(IniGT1, saved_, CurrentSettings()); }
 
 // A port's device learnt or forgotten goes to the file at once: a session ended by a power cut
 // or a killed process still leaves the reader to be followed the next morning. A file that cannot
@@ -257,6 +294,7 @@ void TfrmMain::SaveSettings() { SaveVelorinSettings(IniGT1, CurrentSettings()); 
 void TfrmMain::SaveReaderIdentity() {
     try {
         velorin::SaveReaderIdentity(IniGT1, readerPort_.Reader());
+        saved_.Reader = readerPort_.Reader();
     } catch (const std::exception&) {
     }
 }
@@ -317,7 +355,10 @@ void TfrmMain::RouteFailed() {
 }
 
 // Every block is typed: now the journal may take its time.
-void TfrmMain::BlocksRouted() { journal_.Flush(); }
+void TfrmMain::BlocksRouted() {
+    journal_.Flush();
+    TakeChosenTyping();
+}
 
 // A scan cut into blocks (a long code on a slow line) gets its prefix before its first block and
 // its suffix and CR/LF after its last. Each block is shaped on its own: the assembler never cuts
@@ -345,6 +386,7 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         if (journal_.On()) target = ::GetForegroundWindow();
         shaping_.AddCR = chkAddCR.Checked();
         shaping_.AddLF = chkAddLF.Checked();
+        shaping_.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
         const TBlockKeys keys = KeysForBlock(block.Bytes, block.BeginsScan, block.EndsScan, shaping_);
         if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
         blockInHand_ = &block;
@@ -463,7 +505,29 @@ void TfrmMain::btnReloadClick() {
     cbbPortName.SetFocus();
 }
 
+// The page is a dialog of this window; what its OK takes applies at once, and its own keys are
+// written (the window's lists and boxes still wait for the close button or the exit).
+void TfrmMain::btnDetailsClick() {
+    std::optional<TVelorinSettings> chosen;
+    {
+        TfrmDetails page(*this, CurrentSettings(), IniGT1.Path());
+        chosen = page.Run();
+    }
+    if (!chosen) return;
+    ApplyDetails(*chosen);
+    SaveChangedSettings(IniGT1, saved_, WithDetailsOf(*chosen, saved_));
+}
+
 void TfrmMain::Label9Click() { plat::ShowMessage(kCredits); }
+
+// Today's file with the program Windows has for it (notepad); before today's first line, or
+// when nothing opens a .log file (Wine 8 here has no program for it, measured), the folder.
+void TfrmMain::LogOpenClick() {
+    const std::wstring today = journal_.TodaysFile();
+    if (!today.empty() && plat::FileExists(today) && plat::ShellOpen(Handle(), today)) return;
+    if (!journal_.Folder().empty() && plat::ShellOpen(Handle(), journal_.Folder())) return;
+    throw plat::Exception("ログのフォルダーを開けません");
+}
 
 bool TfrmMain::FormCloseQuery() {
     if (frmMain->Visible()) {
@@ -519,7 +583,8 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_ACTIVATE:
-        // Velorin has no other window of its own, so activation runs once: at the first showing.
+        // Once: at the first showing. Velorin's only other window, the details page, is a dialog
+        // of this one, which hands the activation back when it closes.
         if (LOWORD(wParam) != WA_INACTIVE && !activated_) {
             activated_ = true;
             FormActivate();

@@ -24,7 +24,9 @@
 #include "velorin/app/velorin_settings.h"
 #include "velorin/commx/commx_win.h"
 #include "velorin/inigt/inigt.h"
+#include "velorin/sendkey/key_delivery.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,7 +60,9 @@ private:
     void cbbPortNameClick();
     void btnCloseClick();
     void btnReloadClick();
+    void btnDetailsClick();
     void Label9Click();
+    void LogOpenClick();
 
     void RefreshPortList();
     void ShowPortSettings();
@@ -73,6 +77,12 @@ private:
     // Returns what of them is refused and not used (scan_shaping), for the start-up box.
     std::vector<std::string> ApplySettings(const TVelorinSettings& settings);
     TVelorinSettings CurrentSettings();
+    // The details page's values, at once: the scan's rules and the typing from the next scan on
+    // (not inside one being typed), following the reader, the journal started or stopped.
+    void ApplyDetails(const TVelorinSettings& settings);
+    void ApplyScanRules(const TVelorinSettings& settings);
+    void TakeChosenTyping();
+    void StartJournal(const TJournalSettings& settings);
     void ShowPortOpenMessage(std::string_view caption, std::string_view cause = {});
     void ReopenPort();
     // Received bytes on their way: read from the port into the assembler, which tells the scans
@@ -121,16 +131,25 @@ private:
     plat::TButton btnClose;
     plat::TImage Image1;
     plat::TLabel Label8;
+    plat::TButton btnDetails;  // 詳細設定…: the details page
     plat::TPopupMenu PopupMenu1;
+    std::size_t logItem_ = 0;  // ログを開く, shown while the journal is on
     plat::TTrayIcon TrayIcon1;
     bool activated_ = false;
     TScanAssembler assembler_{TScanLimits{}};
     TScanDelivery scanDelivery_;       // a scan whose typing failed types no more and is told once
     TScanJournal journal_;
-    TJournalSettings journalSettings_;  // as read, written back at exit
-    bool notation_ = true;             // received data read as key strings
+    TJournalSettings journalSettings_;  // in use
     TShapingSettings shapingSettings_;  // as read: Prefix and Suffix written back at exit
     TScanShaping shaping_;              // how a scan becomes keys (what of the above is used)
+    // What Velorin knows Velorin.ini to say: as read at start, and each key as Velorin last wrote
+    // it. A save writes only what differs from it (velorin_settings).
+    TVelorinSettings saved_;
+    struct TTyping {
+        TKeyDelivery Method;
+        bool HoldModifiers;
+    };
+    std::optional<TTyping> typingChosen_;  // from the details page, taken once no scan is typed
     TScanScheduler scanScheduler_{assembler_, *this};
     TReaderPort readerPort_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
                             [this] { SaveReaderIdentity(); }};

@@ -88,7 +88,11 @@ TfrmMain::TfrmMain()
       Image1(*this, {.left = 343, .top = 368, .width = 25, .height = 25}),
       Label8(*this, {.left = 40, .top = 394, .width = 310, .height = 24,
                      .caption = "Velorinを終了させるにはタスクトレイ内のCOMアイコンを右クリックして「終了」を選択します",
-                     .wordWrap = true}) {
+                     .wordWrap = true}),
+      // Beside the two check boxes, its right edge the receive box's; after the window's own
+      // controls in the tab order.
+      btnDetails(*this, {.left = 257, .top = 163, .width = 80, .height = 22, .caption = "詳細設定…", .tabOrder = 11,
+                         .parent = &Panel1}) {
     frmMain = this;
     CommX1.SetPortNo(3);
     CommX1.SetFlowCtrl(cfcNone);
@@ -123,9 +127,11 @@ void TfrmMain::WireEvents() {
     btnClose.OnClick = [this](plat::TControl&) { btnCloseClick(); };
     lblMSG1.OnClick = [this](plat::TControl&) { btnCloseClick(); };
     btnReload.OnClick = [this](plat::TControl&) { btnReloadClick(); };
+    btnDetails.OnClick = [this](plat::TControl&) { btnDetailsClick(); };
     Label9.OnClick = [this](plat::TControl&) { Label9Click(); };
 
     PopupMenu1.Add("設定画面表示", LoadBitmapResource(IDB_SETUP), [this] { SetupClick(); });
+    logItem_ = PopupMenu1.Add("ログを開く", {}, [this] { LogOpenClick(); });
     PopupMenu1.Add("常駐終了", LoadBitmapResource(IDB_EXIT), [this] { ExitClick(); });
     TrayIcon1.OnDblClick = [this] {
         Show();

@@ -27,6 +27,11 @@ void TReaderPort::Configure(std::int32_t portNo, bool followReader, const TReade
     reader_ = reader;
 }
 
+void TReaderPort::SetFollowReader(bool followReader) {
+    followReader_ = followReader;
+    lastLook_.reset();
+}
+
 void TReaderPort::ChooseByHand(std::int32_t portNo) {
     port_.SetPortNo(portNo);
     configuredPortNo_ = portNo;

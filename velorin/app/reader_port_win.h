@@ -37,6 +37,9 @@ public:
     // stores it on a closed port), FollowReader and the remembered reader.
     void Configure(std::int32_t portNo, bool followReader, const TReaderIdentity& reader);
     bool FollowReader() const { return followReader_; }
+    // Turned on or off while running (the details page): from the next time the configured port
+    // is missing; a followed port already open stays open.
+    void SetFollowReader(bool followReader);
     const TReaderIdentity& Reader() const { return reader_; }
     // The last look for the remembered reader found two or more: no guess.
     bool SeveralReaders() const { return severalReaders_; }

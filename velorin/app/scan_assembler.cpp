@@ -12,8 +12,18 @@ int ScanGapFromSetting(std::int64_t stored) {
     return static_cast<int>(stored);
 }
 
+void TScanAssembler::SetRules(TScanLimits limits, TScanText text) {
+    chosen_ = Rules{limits, text};
+    if (scans_.empty()) {
+        limits_ = limits;
+        text_ = text;
+        chosen_.reset();
+    }
+}
+
 void TScanAssembler::Add(std::string_view bytes, std::uint64_t arrivedAt) {
     if (bytes.empty()) return;
+    if (chosen_ && scans_.empty()) SetRules(chosen_->Limits, chosen_->Text);
     const bool startsScan = scans_.empty() || scans_.back().Closed ||
                             (arrivedAt >= scans_.back().LastAt + static_cast<std::uint64_t>(limits_.GapMs) &&
                              !(scans_.back().AwaitsSecondByte && arrivedAt < EndDue(scans_.back())));
@@ -81,7 +91,7 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
         if (waitedLongest) scan.FirstAt = now;
         return std::nullopt;
     }
-    TScanBlock block{scan.Bytes.substr(0, length), false, !scan.Begun, {}, TakeArrivals(scan, length)};
+    TScanBlock block{scan.Bytes.substr(0, length), false, !scan.Begun, {}, TakeArrivals(scan, length), text_};
     scan.Begun = true;
     scan.Bytes.erase(0, length);
     pendingBytes_ -= length;
@@ -91,7 +101,7 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
 }
 
 TScanBlock TScanAssembler::TakeWhole(Scan& scan) {
-    TScanBlock block{std::move(scan.Bytes), true, !scan.Begun, std::move(scan.Dropped), TakeArrivals(scan, 0)};
+    TScanBlock block{std::move(scan.Bytes), true, !scan.Begun, std::move(scan.Dropped), TakeArrivals(scan, 0), text_};
     pendingBytes_ -= block.Bytes.size();
     // The second byte never came: typed alone, the first would pair with the suffix or the end.
     // (A half-width katakana at the end is a whole character and stays.)

@@ -72,6 +72,7 @@ struct TScanBlock {
     bool BeginsScan = true;  // false for the blocks after a cut: no prefix before it
     TDroppedBytes Dropped;  // only in a scan's final block
     std::uint64_t ArrivedAt = 0;  // when its first byte arrived (of its scan's, if it has none)
+    TScanText Text = TScanText::stKeyStrings;  // how its scan was read, and so how it is typed
 };
 
 class TScanAssembler {
@@ -95,8 +96,15 @@ public:
     std::optional<std::uint64_t> NextDue() const;
 
     std::size_t PendingBytes() const { return pendingBytes_; }
+    // The rules in force.
     const TScanLimits& Limits() const { return limits_; }
     TScanText Text() const { return text_; }
+
+    // New rules, from the next scan on: taken up when bytes come while no scan is held, so that
+    // no scan is read under two rules. Until then the last rules chosen are these.
+    void SetRules(TScanLimits limits, TScanText text);
+    const TScanLimits& ChosenLimits() const { return chosen_ ? chosen_->Limits : limits_; }
+    TScanText ChosenText() const { return chosen_ ? chosen_->Text : text_; }
 
 private:
     struct Scan {
@@ -130,6 +138,11 @@ private:
     TScanLimits limits_;
     TScanText text_;
     std::vector<std::string> keptWhole_;
+    struct Rules {
+        TScanLimits Limits;
+        TScanText Text;
+    };
+    std::optional<Rules> chosen_;  // waiting for the scans held to be handed on
     std::deque<Scan> scans_;
     std::size_t pendingBytes_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "velorin/app/scan_journal_win.h"
 
+#include "platform/shell_open.h"
 #include "platform/text.h"
 #include "platform/unique_handle.h"
 
@@ -9,11 +10,6 @@
 namespace velorin {
 
 namespace {
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // Removes the day files in `folder` older than `days`: only plain files whose whole name is a
 // journal file's name; never a folder, a link or anything else.
@@ -42,6 +38,11 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 }  // namespace
 
 void TScanJournal::Start(const TJournalSettings& settings, const std::string& iniPath) {
+    Flush();
+    if (!settings.On) backlog_ = TJournalBacklog();
+    folder_.clear();
+    sweepDay_ = TJournalSweepDay();
+    SetFailed(false);
     on_ = settings.On;
     if (!on_) return;
     const std::string ini = plat::AnsiToUtf8(iniPath);
@@ -59,13 +60,18 @@ void TScanJournal::Start(const TJournalSettings& settings, const std::string& in
         SetFailed(true);
         return;
     }
-    if (!IsFolder(folder_)) {  // a file in its place
+    if (!plat::FolderExists(folder_)) {  // a file in its place
         SetFailed(true);
         return;
     }
     days_ = settings.Days;
     const TJournalDate today = JournalTimeNow().Date;
     if (sweepDay_.Due(today)) SweepExpired(folder_, days_, today);
+}
+
+std::wstring TScanJournal::TodaysFile() const {
+    if (!on_ || folder_.empty()) return {};
+    return folder_ + L"\\" + plat::Utf8ToWide(JournalFileName(JournalTimeNow().Date));
 }
 
 void TScanJournal::SetFailed(bool failed) {

@@ -32,9 +32,14 @@ inline constexpr std::string_view kJournalTrayNote = " / ログを書き込め�
 class TScanJournal {
 public:
     // Off: nothing is made, written or removed. On: resolves the folder beside `iniPath` (ANSI),
-    // makes it when missing, removes the expired day files in it.
+    // makes it when missing, removes the expired day files in it. Called again (the details
+    // page), it first writes the lines it keeps where they were going, then starts afresh; what
+    // that file still would not take goes to the new folder, or is given up when turned off.
     void Start(const TJournalSettings& settings, const std::string& iniPath);
     bool On() const { return on_; }
+    // Where the lines go, and today's file there (empty while off or refused).
+    const std::wstring& Folder() const { return folder_; }
+    std::wstring TodaysFile() const;
     bool Failed() const { return failed_; }
     // Called when Failed changes (the tray shows it).
     std::function<void()> OnFailedChange;

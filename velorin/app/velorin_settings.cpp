@@ -1,5 +1,6 @@
 #include "velorin/app/velorin_settings.h"
 
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,56 +26,56 @@ using S = TVelorinSettings;
 using V = TStoredValue;
 
 constexpr TSettingKey kSettingKeys[] = {
-    {kPort, "PortNo", kInteger, 1, "any number: the port is COM followed by it",
+    {kPort, "PortNo", kInteger, 1, kAnyNumber, "any number: the port is COM followed by it",
      [](S& s, const V& v) { s.PortNo = v.Number; }, [](const S& s) { return Number(s.PortNo); }},
-    {kPort, "BitRate", kInteger, 9600, "any number (bits per second; the driver may refuse it)",
+    {kPort, "BitRate", kInteger, 9600, kAnyNumber, "any number (bits per second; the driver may refuse it)",
      [](S& s, const V& v) { s.BitRate = v.Number; }, [](const S& s) { return Number(s.BitRate); }},
-    {kPort, "CharSize", kInteger, 8, "any number (data bits; the driver may refuse it)",
+    {kPort, "CharSize", kInteger, 8, kAnyNumber, "any number (data bits; the driver may refuse it)",
      [](S& s, const V& v) { s.CharSize = v.Number; }, [](const S& s) { return Number(s.CharSize); }},
-    {kPort, "ParityBit", kInteger, cpbNone, "0 none, 1 odd, 2 even; any number kept as its low 8 bits",
+    {kPort, "ParityBit", kInteger, cpbNone, kAnyNumber, "0 none, 1 odd, 2 even; any number kept as its low 8 bits",
      [](S& s, const V& v) { s.ParityBit = static_cast<TCommParityBits>(v.Number & 0xFF); },
      [](const S& s) { return Number(s.ParityBit); }},
-    {kPort, "StopBit", kInteger, csb1, "0 one, 1 one and a half, 2 two; any number kept as its low 8 bits",
+    {kPort, "StopBit", kInteger, csb1, kAnyNumber, "0 one, 1 one and a half, 2 two; any number kept as its low 8 bits",
      [](S& s, const V& v) { s.StopBit = static_cast<TCommStopBits>(v.Number & 0xFF); },
      [](const S& s) { return Number(s.StopBit); }},
-    {kPort, "FlowControl", kInteger, cfcNone,
+    {kPort, "FlowControl", kInteger, cfcNone, kAnyNumber,
      "0 RTS/CTS, 1 DTR/DSR, 2 XON/XOFF, 3 half duplex RTS high, 4 low, 5 none; any number kept as its low 8 bits",
      [](S& s, const V& v) { s.FlowControl = static_cast<TCommFlowCtrls>(v.Number & 0xFF); },
      [](const S& s) { return Number(s.FlowControl); }},
-    {kPort, "FollowReader", kInteger, 0, "1 follows the reader to another number; anything else reads as 0",
+    {kPort, "FollowReader", kInteger, 0, kZeroOrOne, "1 follows the reader to another number; anything else reads as 0",
      [](S& s, const V& v) { s.FollowReader = FollowReaderFromSetting(v.Number); },
      [](const S& s) { return Flag(s.FollowReader); }},
     // The two reader texts are one identity: LoadVelorinSettings reads them together.
-    {kPort, "ReaderHardwareId", kText, 0, "a hardware ID (USB\\VID_...); anything else forgets the reader",
+    {kPort, "ReaderHardwareId", kText, 0, kAnyNumber, "a hardware ID (USB\\VID_...); anything else forgets the reader",
      [](S& s, const V& v) { s.Reader.HardwareId = v.Text; }, [](const S& s) { return Text(s.Reader.HardwareId); }},
-    {kPort, "ReaderDescription", kText, 0, "the device's description; one with a control byte or too long is none",
+    {kPort, "ReaderDescription", kText, 0, kAnyNumber, "the device's description; one with a control byte or too long is none",
      [](S& s, const V& v) { s.Reader.Description = v.Text; }, [](const S& s) { return Text(s.Reader.Description); }},
-    {kReceive, "Add_LF", kBool, 0, "any number but 0 appends a line feed to each scan",
+    {kReceive, "Add_LF", kBool, 0, kZeroOrOne, "any number but 0 appends a line feed to each scan",
      [](S& s, const V& v) { s.AddLF = v.Number != 0; }, [](const S& s) { return Flag(s.AddLF); }},
-    {kReceive, "Add_CR", kBool, 0, "any number but 0 appends a carriage return to each scan",
+    {kReceive, "Add_CR", kBool, 0, kZeroOrOne, "any number but 0 appends a carriage return to each scan",
      [](S& s, const V& v) { s.AddCR = v.Number != 0; }, [](const S& s) { return Flag(s.AddCR); }},
-    {kReceive, "ScanGap", kInteger, kDefaultScanGapMs,
+    {kReceive, "ScanGap", kInteger, kDefaultScanGapMs, {0, kLongestScanGapMs},
      "0 to 1000 ms of quiet that end a scan; anything else reads as 50",
      [](S& s, const V& v) { s.ScanGapMs = ScanGapFromSetting(v.Number); },
      [](const S& s) { return Number(s.ScanGapMs); }},
-    {kReceive, "Notation", kBool, 1, "0 types every character as it stands; any other number reads key strings",
+    {kReceive, "Notation", kBool, 1, kZeroOrOne, "0 types every character as it stands; any other number reads key strings",
      [](S& s, const V& v) { s.Notation = v.Number != 0; }, [](const S& s) { return Flag(s.Notation); }},
-    {kReceive, "Prefix", kText, 0, "a key string typed before each scan; one that does not parse is not used",
+    {kReceive, "Prefix", kText, 0, kAnyNumber, "a key string typed before each scan; one that does not parse is not used",
      [](S& s, const V& v) { s.Shaping.Prefix = v.Text; }, [](const S& s) { return Text(s.Shaping.Prefix); }},
-    {kReceive, "Suffix", kText, 0, "a key string typed after each scan, before CR/LF; one that does not parse is not used",
+    {kReceive, "Suffix", kText, 0, kAnyNumber, "a key string typed after each scan, before CR/LF; one that does not parse is not used",
      [](S& s, const V& v) { s.Shaping.Suffix = v.Text; }, [](const S& s) { return Text(s.Shaping.Suffix); }},
-    {kOutput, "Method", kInteger, 0, "0 posted messages, 1 the system's input; anything else reads as 0",
+    {kOutput, "Method", kInteger, 0, kZeroOrOne, "0 posted messages, 1 the system's input; anything else reads as 0",
      [](S& s, const V& v) { s.Method = KeyDeliveryFromSetting(v.Number); },
      [](const S& s) { return Number(static_cast<std::int32_t>(s.Method)); }},
-    {kOutput, "HoldModifiers", kInteger, 0, "1 keeps Shift and Control held through a run; anything else reads as 0",
+    {kOutput, "HoldModifiers", kInteger, 0, kZeroOrOne, "1 keeps Shift and Control held through a run; anything else reads as 0",
      [](S& s, const V& v) { s.HoldModifiers = HoldModifiersFromSetting(v.Number); },
      [](const S& s) { return Flag(s.HoldModifiers); }},
-    {kLog, "Journal", kInteger, 0, "1 writes the scan journal; anything else reads as 0",
+    {kLog, "Journal", kInteger, 0, kZeroOrOne, "1 writes the scan journal; anything else reads as 0",
      [](S& s, const V& v) { s.Journal.On = JournalOnFromSetting(v.Number); },
      [](const S& s) { return Flag(s.Journal.On); }},
-    {kLog, "JournalFolder", kText, 0, "a folder, relative to the INI file's; empty: \"log\" beside it",
+    {kLog, "JournalFolder", kText, 0, kAnyNumber, "a folder, relative to the INI file's; empty: \"log\" beside it",
      [](S& s, const V& v) { s.Journal.Folder = v.Text; }, [](const S& s) { return Text(s.Journal.Folder); }},
-    {kLog, "JournalDays", kInteger, kDefaultJournalDays,
+    {kLog, "JournalDays", kInteger, kDefaultJournalDays, {1, kMostJournalDays},
      "1 to 3650 days a day's file is kept; anything else reads as 31",
      [](S& s, const V& v) { s.Journal.Days = JournalDaysFromSetting(v.Number); },
      [](const S& s) { return Number(s.Journal.Days); }},
@@ -138,8 +139,23 @@ TVelorinSettings LoadVelorinSettings(TIniGT& ini) {
     return settings;
 }
 
-void SaveVelorinSettings(TIniGT& ini, const TVelorinSettings& settings) {
-    for (const TSettingKey& key : kSettingKeys) WriteStored(ini, key, key.Written(settings));
+const TSettingKey& SettingKey(std::string_view section, std::string_view key) {
+    for (const TSettingKey& each : kSettingKeys) {
+        if (section == each.Section && key == each.Key) return each;
+    }
+    throw std::out_of_range("no such key in Velorin.ini's table");
+}
+
+void SaveChangedSettings(TIniGT& ini, TVelorinSettings& known, const TVelorinSettings& now) {
+    const TVelorinSettings defaults;
+    for (const TSettingKey& key : kSettingKeys) {
+        const TStoredValue value = key.Written(now);
+        const bool changed = value != key.Written(known);
+        // Read only when needed: a key with no value (missing, or blank) reads as its default.
+        if (!changed && !(value == key.Written(defaults) && ini.ReadString(key.Section, key.Key).empty())) continue;
+        WriteStored(ini, key, value);
+        key.Read(known, value);
+    }
 }
 
 void SaveReaderIdentity(TIniGT& ini, const TReaderIdentity& reader) {

@@ -267,6 +267,36 @@ TEST(ScanAssembler, AsItStandsAnUnclosedBraceHoldsNoBoundBack) {
     EXPECT_GE(std::count(blocks.begin(), blocks.end(), '~'), 2) << "the largest block cuts too";
 }
 
+// Rules chosen on the details page while a scan is held: that scan ends and is read by the
+// rules it began with, each block says how it was read, and the next scan takes the new ones.
+TEST(ScanAssembler, NewRulesTakeEffectFromTheNextScan) {
+    TScanAssembler assembler(TScanLimits{.GapMs = 50}, TScanText::stKeyStrings);
+    assembler.Add("{TA", 0);
+    assembler.SetRules(TScanLimits{.GapMs = 300}, TScanText::stAsItStands);
+    EXPECT_EQ(assembler.ChosenLimits().GapMs, 300);
+    EXPECT_EQ(assembler.ChosenText(), TScanText::stAsItStands);
+    EXPECT_EQ(assembler.Limits().GapMs, 50) << "not while a scan is held";
+    assembler.Add("B}", 20);
+    auto block = assembler.Next(70);  // the old gap ended it
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Bytes, "{TAB}");
+    EXPECT_EQ(block->Text, TScanText::stKeyStrings);
+    // The next scan: 100 ms of quiet no longer ends it, and it is read as it stands.
+    assembler.Add("AB", 1000);
+    assembler.Add("CD", 1100);
+    EXPECT_FALSE(assembler.Next(1350));
+    block = assembler.Next(1400);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Bytes, "ABCD");
+    EXPECT_EQ(block->Text, TScanText::stAsItStands);
+    EXPECT_EQ(assembler.Limits().GapMs, 300);
+
+    // With nothing held the rules change at once.
+    assembler.SetRules(TScanLimits{.GapMs = 0}, TScanText::stKeyStrings);
+    EXPECT_EQ(assembler.Limits().GapMs, 0);
+    EXPECT_EQ(assembler.Text(), TScanText::stKeyStrings);
+}
+
 TEST(ScanGapSetting, OutOfRangeReadsAsTheDefault) {
     struct Case {
         std::int64_t stored;

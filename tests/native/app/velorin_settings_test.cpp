@@ -1,5 +1,6 @@
 // Velorin.ini through its one table of keys: the defaults of a missing file, values out of range
-// read as their key's default, a round trip that keeps every value, and the text a save writes.
+// read as their key's default, a round trip that keeps every value, the text a save writes, and
+// a save that writes what Velorin changed and keeps what a person edited meanwhile.
 
 #include "velorin/app/velorin_settings.h"
 
@@ -128,9 +129,12 @@ protected:
         system.files[kPath] = text;
         return LoadVelorinSettings(ini);
     }
+    // A new file: every value that is not the default is a change, every default fills a key in.
     std::string SavedText(const TVelorinSettings& settings) {
         system.files.erase(kPath);
-        SaveVelorinSettings(ini, settings);
+        TVelorinSettings known;
+        SaveChangedSettings(ini, known, settings);
+        EXPECT_EQ(known, settings);
         return system.files[kPath];
     }
 
@@ -244,13 +248,58 @@ TEST_F(VelorinSettingsTest, ASaveAndALoadKeepEveryValue) {
     texts.Journal.Folder = "\"D:\\logs\"";
     const TVelorinSettings values[] = {TVelorinSettings{}, OtherThanDefaults(), texts};
     for (const TVelorinSettings& settings : values) {
-        system.files.erase(kPath);
-        SaveVelorinSettings(ini, settings);
+        SavedText(settings);
         EXPECT_EQ(LoadVelorinSettings(ini), settings) << system.files[kPath];
     }
-    // Over an existing file every value is replaced.
-    SaveVelorinSettings(ini, TVelorinSettings{});
+    // Over an existing file every value changed is replaced.
+    TVelorinSettings known = OtherThanDefaults();
+    SaveChangedSettings(ini, known, TVelorinSettings{});
     EXPECT_EQ(LoadVelorinSettings(ini), TVelorinSettings{}) << system.files[kPath];
+}
+
+// What a person edited while Velorin ran stays, whatever it says; what Velorin changed is
+// written, in its place; a key nobody has is filled in with its default; a key a person removed
+// stays removed. Nothing changed and nothing missing: not a byte written.
+TEST_F(VelorinSettingsTest, ASaveWritesWhatVelorinChangedAndKeepsWhatAPersonEdited) {
+    const std::string atStart =
+        "; set up by the shop's IT\r\n"
+        "[COMPORT]\r\nPortNo=5\r\nBitRate=4800\r\n"
+        "[RX_DATA]\r\nAdd_CR=2\r\nScanGap=300\r\n"
+        "[NOTES]\r\nCounter=12\r\n";
+    TVelorinSettings known = LoadFrom(atStart);
+    // Meanwhile a person edits the file: another bit rate, the scan gap removed, a journal folder
+    // and a number of days out of range, the [NOTES] counter moved on.
+    system.files[kPath] =
+        "; set up by the shop's IT\r\n"
+        "[COMPORT]\r\nPortNo=5\r\nBitRate=2400\r\n"
+        "[RX_DATA]\r\nAdd_CR=2\r\n"
+        "[NOTES]\r\nCounter=13\r\n"
+        "[LOG]\r\nJournalFolder=D:\\shop\r\nJournalDays=99999\r\n";
+    // ...while Velorin follows its reader to COM7 and the details page turns the journal on.
+    TVelorinSettings now = known;
+    now.PortNo = 7;
+    now.Journal.On = true;
+    SaveChangedSettings(ini, known, now);
+    EXPECT_EQ(known, now);
+    EXPECT_EQ(system.files[kPath],
+              "; set up by the shop's IT\r\n"
+              "[COMPORT]\r\nPortNo=7\r\nBitRate=2400\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\n"
+              "FlowControl=5\r\nFollowReader=0\r\nReaderHardwareId=\r\nReaderDescription=\r\n"
+              "[RX_DATA]\r\nAdd_CR=2\r\nAdd_LF=0\r\nNotation=1\r\nPrefix=\r\nSuffix=\r\n"
+              "[NOTES]\r\nCounter=13\r\n"
+              "[LOG]\r\nJournalFolder=D:\\shop\r\nJournalDays=99999\r\nJournal=1\r\n"
+              "[OUTPUT]\r\nMethod=0\r\nHoldModifiers=0\r\n")
+        << "the removed ScanGap=300 stays removed (Velorin's 300 is no default), the rest as edited";
+
+    // Saved again with nothing changed: the file is left alone, the person's edits included.
+    system.files[kPath] += "; a comment added later\r\n";
+    const std::string before = system.files[kPath];
+    SaveChangedSettings(ini, known, now);
+    EXPECT_EQ(system.files[kPath], before);
+    // A value changed back to what the file had at start is a change too.
+    now.PortNo = 5;
+    SaveChangedSettings(ini, known, now);
+    EXPECT_NE(system.files[kPath].find("[COMPORT]\r\nPortNo=5\r\n"), std::string::npos) << system.files[kPath];
 }
 
 TEST_F(VelorinSettingsTest, TheSavedFileHoldsTheSectionsAndKeysInOrderInTheirForms) {
@@ -275,7 +324,8 @@ TEST_F(VelorinSettingsTest, TheSavedFileHoldsTheSectionsAndKeysInOrderInTheirFor
         "; set up by the shop's IT\r\n"
         "[COMPORT]\r\nPortNo=5\r\nBitRate=4800\r\n"
         "[NOTES]\r\nCounter=12\r\n";
-    SaveVelorinSettings(ini, LoadVelorinSettings(ini));
+    TVelorinSettings known = LoadVelorinSettings(ini);
+    SaveChangedSettings(ini, known, TVelorinSettings(known));
     EXPECT_EQ(system.files[kPath],
               "; set up by the shop's IT\r\n"
               "[COMPORT]\r\nPortNo=5\r\nBitRate=4800\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n"
@@ -312,7 +362,8 @@ TEST_F(VelorinSettingsTest, ReplaceRulesAreReadInNumberOrderUpToAGapAndNeverWrit
         const TVelorinSettings read = LoadFrom(file);
         EXPECT_EQ(read.Shaping.Rules, c.rules);
         EXPECT_EQ(read.Shaping.RuleAfterGap, c.ruleAfterGap);
-        SaveVelorinSettings(ini, read);
+        TVelorinSettings known = read;
+        SaveChangedSettings(ini, known, read);
         EXPECT_TRUE(system.files[kPath].starts_with(file + "[COMPORT]")) << system.files[kPath];
     }
 }
@@ -325,8 +376,10 @@ TEST_F(VelorinSettingsTest, EachKeyIsInTheTableOnceAndARefusedWriteStopsTheSave)
     EXPECT_EQ(keys.size(), 20u);
 
     system.readOnly.insert(kPath);
-    EXPECT_THROW(SaveVelorinSettings(ini, TVelorinSettings{}), EIniFileException);
+    TVelorinSettings known;
+    EXPECT_THROW(SaveChangedSettings(ini, known, OtherThanDefaults()), EIniFileException);
     EXPECT_EQ(system.files.count(kPath), 0u);
+    EXPECT_EQ(known, TVelorinSettings{}) << "nothing written, everything still to write";
     EXPECT_THROW(SaveReaderIdentity(ini, OtherThanDefaults().Reader), EIniFileException);
 }
 

@@ -330,7 +330,10 @@ TEST_F(Journal, OffByDefaultWritesNothing) {
         const std::wstring folder = Folder(*app);
         EXPECT_EQ(::GetFileAttributesW((folder + L"\\log").c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_EQ(ListNames(folder), L"Velorin.exe|Velorin.ini");
-        EXPECT_NE(app->SettingsFile().find("[LOG]\r\nJournal=0\r\nJournalFolder=\r\nJournalDays=31"), std::string::npos)
+        // A value that is no number stays as the file holds it; missing keys are filled in.
+        const std::string journal = std::string(log).find("yes") == std::string::npos ? "Journal=0" : "Journal=yes";
+        EXPECT_NE(app->SettingsFile().find("[LOG]\r\n" + journal + "\r\nJournalFolder=\r\nJournalDays=31"),
+                  std::string::npos)
             << app->SettingsFile();
     }
 }

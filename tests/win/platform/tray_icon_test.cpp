@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 
 namespace plat {
@@ -25,6 +26,24 @@ protected:
     // What the shell sends when the user does something with the icon.
     void Notify(UINT mouseMessage) {
         ::SendMessageW(tray.NotifyWindow(), TTrayIcon::kCallbackMessage, 1, mouseMessage);
+    }
+    // The right button's menu, and `keys` pressed in it once it is up, as a user does. False when
+    // the menu did not show.
+    bool OpenMenuAndPress(std::initializer_list<WPARAM> keys) {
+        std::atomic<bool> pressed{false};
+        std::thread user([&] {
+            HWND popup = nullptr;
+            testkit::WaitUntil([&] { return (popup = ::FindWindowW(L"#32768", nullptr)) && ::IsWindowVisible(popup); });
+            if (!popup) return;
+            for (WPARAM key : keys) {
+                ::PostMessageW(popup, WM_KEYDOWN, key, 1);
+                ::Sleep(50);
+            }
+            pressed = true;
+        });
+        Notify(WM_RBUTTONUP);
+        user.join();
+        return pressed;
     }
 
     TTrayIcon tray;
@@ -49,21 +68,21 @@ TEST_F(TrayIconTest, RightButtonShowsTheMenuAndRunsTheChosenItem) {
     tray.SetPopupMenu(&menu);
 
     // Picks the second item with the keyboard once the menu is up.
-    std::atomic<bool> picked{false};
-    std::thread user([&] {
-        HWND popup = nullptr;
-        testkit::WaitUntil([&] { return (popup = ::FindWindowW(L"#32768", nullptr)) && ::IsWindowVisible(popup); });
-        if (!popup) return;
-        for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) {
-            ::PostMessageW(popup, WM_KEYDOWN, key, 1);
-            ::Sleep(50);
-        }
-        picked = true;
-    });
-    Notify(WM_RBUTTONUP);
-    user.join();
-    ASSERT_TRUE(picked) << "the menu did not show";
+    ASSERT_TRUE(OpenMenuAndPress({VK_DOWN, VK_DOWN, VK_RETURN})) << "the menu did not show";
     EXPECT_EQ(chosen, 1);
+}
+
+// An item hidden is left out: the keys walk the items shown, and the index is among all.
+TEST_F(TrayIconTest, AHiddenItemIsLeftOutOfTheMenu) {
+    TPopupMenu menu;
+    int chosen = -1;
+    menu.Add("設定画面表示", {}, [&] { chosen = 0; });
+    const size_t log = menu.Add("ログを開く", {}, [&] { chosen = 1; });
+    menu.Add("常駐終了", {}, [&] { chosen = 2; });
+    menu.SetVisible(log, false);
+    tray.SetPopupMenu(&menu);
+    ASSERT_TRUE(OpenMenuAndPress({VK_DOWN, VK_DOWN, VK_RETURN})) << "the menu did not show";
+    EXPECT_EQ(chosen, 2);
 }
 
 TEST_F(TrayIconTest, AnErrorInAHandlerGoesToTheDefaultErrorDisplay) {

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,9 +111,26 @@ const DamagedFile kDamagedFiles[] = {
 
 class DamagedSettings : public ::testing::TestWithParam<DamagedFile> {};
 
-TEST_P(DamagedSettings, ReadAsTheDefaultsAndAreWrittenWholeAtExit) {
+// Velorin changes nothing here, so at exit a damaged value stays as it stands (the person may
+// still mend it; it reads as the default meanwhile) and a key with no value is filled in.
+TEST_P(DamagedSettings, ReadAsTheDefaultsAndKeptAsTheyStandWithMissingKeysFilledIn) {
     VelorinApp app;
     ASSERT_TRUE(app.Install(GetParam().bytes));
+    const std::string path = plat::WideToAnsi(app.SettingsPath());
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } keys[] = {{"COMPORT", "PortNo", "1"},   {"COMPORT", "BitRate", "9600"},    {"COMPORT", "CharSize", "8"},
+                {"COMPORT", "ParityBit", "0"}, {"COMPORT", "StopBit", "0"},      {"COMPORT", "FlowControl", "5"},
+                {"RX_DATA", "Add_LF", "0"},    {"RX_DATA", "Add_CR", "0"}};
+    const auto textOf = [&](const char* section, const char* key) {
+        char text[256] = {};
+        ::GetPrivateProfileStringA(section, key, "", text, sizeof text, path.c_str());
+        return std::string(text);
+    };
+    std::vector<std::string> before;
+    for (const auto& key : keys) before.push_back(textOf(key.section, key.key));
     ChildProcess velorin = app.Start();
     // The default port is COM1: if the prefix has none, Velorin says so.
     HWND box = nullptr;
@@ -137,17 +155,11 @@ TEST_P(DamagedSettings, ReadAsTheDefaultsAndAreWrittenWholeAtExit) {
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window) == FALSE; }));
     ASSERT_EQ(ExitFromTheTray(velorin), 0u);
-    // What Velorin wrote reads back whole, whatever the damage around it.
-    const std::string path = plat::WideToAnsi(app.SettingsPath());
-    const struct {
-        const char* section;
-        const char* key;
-        UINT value;
-    } keys[] = {{"COMPORT", "PortNo", 1},   {"COMPORT", "BitRate", 9600},    {"COMPORT", "CharSize", 8},
-                {"COMPORT", "ParityBit", 0}, {"COMPORT", "StopBit", 0},      {"COMPORT", "FlowControl", 5},
-                {"RX_DATA", "Add_LF", 0},    {"RX_DATA", "Add_CR", 0}};
-    for (const auto& key : keys) {
-        EXPECT_EQ(::GetPrivateProfileIntA(key.section, key.key, 12345, path.c_str()), key.value) << key.key;
+    // What the file held stays; what it did not hold reads back as Velorin wrote it, whatever the
+    // damage around it.
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        const std::string expected = before[i].empty() ? keys[i].value : before[i];
+        EXPECT_EQ(textOf(keys[i].section, keys[i].key), expected) << keys[i].key;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "screen_picture.h"
 
+#include "platform/text.h"
+
 #include <fstream>
 
 namespace testkit {
@@ -31,6 +33,18 @@ bool SaveScreenPicture(const std::wstring& path, RECT part) {
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
     return saved;
+}
+
+void SaveWindowPicture(HWND window, const char* variable) {
+    char target[1024] = {};
+    if (!::GetEnvironmentVariableA(variable, target, sizeof target)) return;
+    std::string path = std::string("Z:") + target;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    RECT frame{};
+    ::GetWindowRect(window, &frame);
+    SaveScreenPicture(plat::Utf8ToWide(path), frame);
 }
 
 }  // namespace testkit

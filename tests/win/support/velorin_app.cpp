@@ -139,12 +139,13 @@ HWND ShowSettingsWindow(const ChildProcess& velorin) {
     return WaitUntil([&] { return ::IsWindowVisible(window) != FALSE; }) ? window : nullptr;
 }
 
-bool ChooseTrayMenuItem(const ChildProcess& velorin, HWND tray, int downPresses) {
+bool ChooseTrayMenuItem(const ChildProcess& velorin, HWND tray, int item) {
     ::PostMessageW(tray, WM_APP + 0x7A, 1, WM_RBUTTONUP);
     HWND menu = velorin.WaitForTopWindow(L"#32768");
     if (!menu) return false;
-    for (int i = 0; i < downPresses; ++i) {
-        ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 1);
+    const WPARAM key = item < 0 ? VK_UP : VK_DOWN;
+    for (int i = 0; i < (item < 0 ? -item : item); ++i) {
+        ::PostMessageW(menu, WM_KEYDOWN, key, 1);
         ::Sleep(50);
     }
     ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);

@@ -59,10 +59,13 @@ HWND MainWindow(const ChildProcess& velorin);
 // window, the icon or the showing does not come.
 HWND ShowSettingsWindow(const ChildProcess& velorin);
 // Chooses an item of the tray menu as a user would: the right button on the icon, then the
-// keyboard (`downPresses` times down, then Enter). False when the menu does not show.
-bool ChooseTrayMenuItem(const ChildProcess& velorin, HWND tray, int downPresses);
-constexpr int kTrayMenuSetup = 1;  // "設定画面表示"
-constexpr int kTrayMenuExit = 2;   // "常駐終了"
+// keyboard, then Enter: `item` times down from the top, or for a negative `item` that many times
+// up from the bottom (the first press of either lights the first, or the last, item). False when
+// the menu does not show.
+bool ChooseTrayMenuItem(const ChildProcess& velorin, HWND tray, int item);
+constexpr int kTrayMenuSetup = 1;    // "設定画面表示"
+constexpr int kTrayMenuLog = 2;      // "ログを開く", there while the journal is on
+constexpr int kTrayMenuExit = -1;    // "常駐終了", the last
 
 // The end of the user's session as Windows brings it to Velorin: WM_QUERYENDSESSION to each of
 // its top-level windows, and when all let it end, WM_ENDSESSION(TRUE) to each; then the process is

@@ -130,17 +130,6 @@ TEST_F(VelorinTest, ASettingThePortRefusesIsNamedFirstInTheStartBoxAndInTheTray)
     }
 }
 
-// With VELORIN_SCREENSHOT set (a Unix path), saves the window as a 24-bit BMP there.
-void SaveWindowPicture(HWND window) {
-    char target[1024] = {};
-    if (!::GetEnvironmentVariableA("VELORIN_SCREENSHOT", target, sizeof target)) return;
-    std::string path = std::string("Z:") + target;
-    for (char& c : path) if (c == '/') c = '\\';
-    RECT frame{};
-    ::GetWindowRect(window, &frame);
-    SaveScreenPicture(plat::Utf8ToWide(path), frame);
-}
-
 TEST_F(VelorinTest, TheIconShowsTheSettingsWindowWhereReceivedDataGoesToTheReceiveBox) {
     SerialDeviceMapEntries ports({5, 7});
     Install("[COMPORT]\r\nPortNo=5\r\nBitRate=4800\r\nParityBit=0\r\nStopBit=2\r\nFlowControl=2\r\n"
@@ -164,7 +153,7 @@ TEST_F(VelorinTest, TheIconShowsTheSettingsWindowWhereReceivedDataGoesToTheRecei
         return !boxes.empty() && boxes.front() == "AB\r\n";
     })) << (ChildTexts(window, L"Edit").empty() ? "no receive box" : ChildTexts(window, L"Edit").front());
     ::Sleep(300);
-    SaveWindowPicture(window);
+    SaveWindowPicture(window, "VELORIN_SCREENSHOT");
 
     // The close box hides it; Velorin stays resident.
     ::PostMessageW(window, WM_CLOSE, 0, 0);
@@ -191,7 +180,8 @@ TEST_F(VelorinTest, EveryCaptionOfTheSettingsWindowIsWhole) {
         EXPECT_TRUE(fit.Fits()) << Describe(fit);
     }
     for (const char* text : {"ポート名", "ビット/秒", "データビット", "パリティ", "ストップビット", "フロー制御",
-                             "CR(0DH)付加", "LF(0AH)付加", "閉じてタスクトレイへ常駐", "2017/09/09 Ver" VELORIN_VERSION_TEXT " -->more"}) {
+                             "CR(0DH)付加", "LF(0AH)付加", "詳細設定…", "閉じてタスクトレイへ常駐",
+                             "2017/09/09 Ver" VELORIN_VERSION_TEXT " -->more"}) {
         EXPECT_NE(std::find(measured.begin(), measured.end(), text), measured.end()) << text << " was not measured";
     }
 

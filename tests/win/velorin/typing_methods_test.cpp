@@ -131,20 +131,22 @@ TEST_P(TypingMethodTest, TheScansReachNotepadAndAUnicodeWindowAlikeAndNoModifier
 
 INSTANTIATE_TEST_SUITE_P(PostedAndSystemInput, TypingMethodTest, ::testing::Values(0, 1));
 
-TEST(TypingMethodSetting, AValueThatIsNoMethodReadsAndIsWrittenAsPostedMessages) {
+// A value the file holds for a key is kept as it stands when Velorin did not change the key
+// (what it reads as: the native settings tests and the details page's); a key the file lacks is
+// filled in with its default, after those of its section.
+TEST(TypingMethodSetting, AValueThatIsNoMethodIsKeptAsTheFileHoldsItAndAMissingKeyFilledIn) {
     struct Case {
         const char* output;  // the [OUTPUT] lines of the file
         const char* written;
     };
     const Case cases[] = {
         {"", "Method=0\r\nHoldModifiers=0"},
-        {"[OUTPUT]\r\nMethod=2\r\n", "Method=0"},
-        {"[OUTPUT]\r\nMethod=-1\r\n", "Method=0"},
-        {"[OUTPUT]\r\nMethod=system\r\n", "Method=0"},
-        {"[OUTPUT]\r\nMethod=0x1\r\n", "Method=1"},  // the settings file's own number forms
-        // An existing key keeps its place in the section; a new one comes after it.
+        {"[OUTPUT]\r\nMethod=2\r\n", "Method=2\r\nHoldModifiers=0"},
+        {"[OUTPUT]\r\nMethod=-1\r\n", "Method=-1\r\nHoldModifiers=0"},
+        {"[OUTPUT]\r\nMethod=system\r\n", "Method=system\r\nHoldModifiers=0"},
+        {"[OUTPUT]\r\nMethod=0x1\r\n", "Method=0x1\r\nHoldModifiers=0"},
         {"[OUTPUT]\r\nHoldModifiers=1\r\n", "HoldModifiers=1\r\nMethod=0"},
-        {"[OUTPUT]\r\nHoldModifiers=yes\r\n", "HoldModifiers=0\r\nMethod=0"},
+        {"[OUTPUT]\r\nHoldModifiers=yes\r\n", "HoldModifiers=yes\r\nMethod=0"},
     };
     for (const Case& c : cases) {
         VelorinApp app;

@@ -1,0 +1,79 @@
+#pragma once
+// The details page of the settings window: every setting of Velorin.ini beyond the window's own
+// lists and boxes, in groups as a person thinks of them. The page is this list: groups, each a
+// list of fields, each field one key of the settings table (velorin_settings), shown and taken
+// in the key's stored form; a number's range is the key's own range in the table. The window
+// (details_form) lays the groups out from the list, one under the other, so a group or a field
+// is added here and nowhere else. Portable: texts are UTF-8 (the page's window converts a text
+// key's value from and to the file's code page).
+
+#include "velorin/app/velorin_settings.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velorin {
+
+enum class TDetailKind : std::uint8_t {
+    dkCheck,   // a check box: on is 1, off 0
+    dkChoice,  // one radio button per value, 0 first
+    dkNumber,  // a number box, its unit and range beside it
+    dkText,    // a text box
+    dkShown,   // the value shown, not edited (what Velorin keeps by itself)
+};
+
+// A text key that names a folder gets buttons to pick it and to open it.
+enum class TDetailText : std::uint8_t { dtPlain, dtFolder };
+
+struct TDetailField {
+    const char* Section;
+    const char* Key;
+    TDetailKind Kind;
+    const char* Caption;  // the label before the control, or a check box's own caption
+    const char* Unit = "";  // after a number box, before its range
+    std::span<const char* const> Choices = {};  // dkChoice: one caption per value
+    TDetailText Text = TDetailText::dtPlain;
+    const char* Note = "";  // a line under the control: what an empty text means, what a value is for
+};
+
+struct TDetailGroup {
+    const char* Caption;
+    std::span<const TDetailField> Fields;
+};
+
+// The page's groups, in the order shown.
+std::span<const TDetailGroup> DetailGroups();
+
+// The table's key behind a field.
+const TSettingKey& KeyOf(const TDetailField& field);
+
+// A field's value as the page shows and takes it: its key's stored form.
+TStoredValue DetailValue(const TDetailField& field, const TVelorinSettings& settings);
+// Puts a value the page took into the settings, read as the file would read it.
+void SetDetailValue(const TDetailField& field, const TStoredValue& value, TVelorinSettings& settings);
+// `to` with every value of the page taken from `from`: what the page's OK writes, and nothing of
+// the settings window's own.
+TVelorinSettings WithDetailsOf(const TVelorinSettings& from, TVelorinSettings to);
+
+// What a text box holds, checked: the value to take, or the short message that refuses it.
+struct TDetailEntry {
+    std::optional<TStoredValue> Value;
+    std::string Refusal;  // UTF-8; empty when taken
+};
+// A number box's text: a whole decimal number within its key's range (blanks around it allowed).
+TDetailEntry CheckNumber(const TDetailField& field, std::string_view text);
+// A text box's text (UTF-8): the short message that refuses it, or empty. A folder must be one
+// the journal can use, relative to `iniFolder` (UTF-8) as the file's own value would be.
+std::string RefuseText(const TDetailField& field, std::string_view text, std::string_view iniFolder);
+// The refusal of a text that has a character the file's code page (932) does not have.
+std::string NotInCodePageRefusal(const TDetailField& field);
+
+// What follows a number box: its unit and range, "ms (0～1000)".
+std::string RangeText(const TDetailField& field);
+// What a shown field says for its text (UTF-8): the text, or "なし" for none.
+std::string ShownText(std::string_view text);
+
+}  // namespace velorin
