@@ -6,7 +6,7 @@
 namespace plat {
 
 TListBox::TListBox(TForm& owner, const TControlArgs& args, int itemHeight)
-    : TControl(owner, L"LISTBOX", LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, args, WS_EX_CLIENTEDGE),
+    : TControl(owner, L"LISTBOX", LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, args, WS_EX_CLIENTEDGE),
       itemHeight_(itemHeight) {
     DpiApplied(Dpi());
 }
@@ -42,6 +42,14 @@ std::int32_t TListBox::Data(int index) const {
     const LRESULT data = ::SendMessageW(Handle(), LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
     if (data == LB_ERR && (index < 0 || index >= Count())) throw Exception("リストの項目番号が範囲外です");
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(data));
+}
+
+int TListBox::ItemIndex() const { return static_cast<int>(::SendMessageW(Handle(), LB_GETCURSEL, 0, 0)); }
+
+void TListBox::SetItemIndex(int index) { ::SendMessageW(Handle(), LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+
+void TListBox::Notify(WORD code) {
+    if (code == LBN_SELCHANGE && OnChange) OnChange(*this);
 }
 
 }  // namespace plat

@@ -17,9 +17,13 @@ public:
     int Count() const;
     std::string Item(int index) const;
     std::int32_t Data(int index) const;
+    int ItemIndex() const;  // the selected item, -1 for none
+    void SetItemIndex(int index);  // -1: none
+    TNotifyEvent OnChange;  // the user selected another item
 
 private:
     void DpiApplied(int dpi) override;
+    void Notify(WORD code) override;
 
     int itemHeight_;
 };

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/edit.h"
 #include "platform/group_box.h"
+#include "platform/list_box.h"
 #include "platform/radio_button.h"
 #include "platform/shell_open.h"
 #include "platform/text.h"
@@ -12,6 +13,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace velorin {
@@ -34,6 +37,12 @@ constexpr int kGroupGap = 8;
 constexpr int kLabelDrop = 4;  // a label's top below its row's, level with a box's text
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 25;
+// The rules' list with its buttons beside it, the find and type boxes, a note, the sample and
+// what it becomes, a note.
+constexpr int kRuleListRows = 3;
+constexpr int kSmallButtonWidth = 66;
+constexpr int kRuleBoxWidth = kControlWidth - kSmallButtonWidth - 6;
+constexpr int kRulesAndSampleHeight = (kRuleListRows + 2) * kRow + kNoteRow + 2 * kRow + kNoteRow;
 
 int FieldHeight(const TDetailField& field) {
     int rows = 1;
@@ -43,7 +52,7 @@ int FieldHeight(const TDetailField& field) {
 }
 
 int GroupHeight(const TDetailGroup& group) {
-    int height = kGroupTop + kGroupBottom;
+    int height = kGroupTop + kGroupBottom + (group.Extra == TDetailExtra::deRulesAndSample ? kRulesAndSampleHeight : 0);
     for (const TDetailField& field : group.Fields) height += FieldHeight(field);
     return height;
 }
@@ -77,6 +86,7 @@ public:
     explicit TCheckEditor(plat::TCheckBox& box) : box_(box) {}
     void Show(const TStoredValue& value) override { box_.SetChecked(value.Number != 0); }
     std::optional<TStoredValue> Take(std::string&) override { return TStoredValue{box_.Checked() ? 1 : 0, {}}; }
+    std::optional<TStoredValue> Peek() override { return TStoredValue{box_.Checked() ? 1 : 0, {}}; }
 
 private:
     plat::TCheckBox& box_;
@@ -93,6 +103,10 @@ public:
             if (buttons_[i]->Checked()) return TStoredValue{static_cast<std::int32_t>(i), {}};
         }
         return TStoredValue{0, {}};
+    }
+    std::optional<TStoredValue> Peek() override {
+        std::string none;
+        return Take(none);
     }
 
 private:
@@ -117,6 +131,7 @@ public:
         }
         return entry.Value;
     }
+    std::optional<TStoredValue> Peek() override { return CheckNumber(field_, box_.Text()).Value; }
 
 private:
     const TDetailField& field_;
@@ -132,11 +147,23 @@ public:
     std::optional<TStoredValue> Take(std::string& refusal) override {
         const std::string text = box_.Text();
         const std::string ansi = plat::WideToAnsi(plat::Utf8ToWide(text));
-        refusal = plat::AnsiToUtf8(ansi) != text ? NotInCodePageRefusal(field_) : RefuseText(field_, text, iniFolder_);
+        if (plat::AnsiToUtf8(ansi) != text) {
+            refusal = NotInCodePageRefusal(field_);
+        } else if (field_.Text == TDetailText::dtKeys) {
+            refusal = RefuseKeys(field_, ansi, [](std::string_view bytes) { return plat::AnsiToUtf8(bytes); });
+        } else {
+            refusal = RefuseText(field_, text, iniFolder_);
+        }
         if (!refusal.empty()) {
             PointAt(box_);
             return std::nullopt;
         }
+        return TStoredValue{0, ansi};
+    }
+    std::optional<TStoredValue> Peek() override {
+        const std::string text = box_.Text();
+        const std::string ansi = plat::WideToAnsi(plat::Utf8ToWide(text));
+        if (plat::AnsiToUtf8(ansi) != text) return std::nullopt;
         return TStoredValue{0, ansi};
     }
 
@@ -155,11 +182,22 @@ public:
         box_.SetText(ShownText(plat::AnsiToUtf8(value.Text)));
     }
     std::optional<TStoredValue> Take(std::string&) override { return value_; }
+    std::optional<TStoredValue> Peek() override { return value_; }
 
 private:
     plat::TEdit& box_;
     TStoredValue value_;
 };
+
+std::string ToUtf8(std::string_view ansi) { return plat::AnsiToUtf8(ansi); }
+
+// What a box holds in the file's code page; none when a character has no place in it.
+std::optional<std::string> AnsiOf(const plat::TEdit& box) {
+    const std::string text = box.Text();
+    std::string ansi = plat::WideToAnsi(plat::Utf8ToWide(text));
+    if (plat::AnsiToUtf8(ansi) != text) return std::nullopt;
+    return ansi;
+}
 
 void ShowRefusal(const std::string& message) { plat::MessageDlg(message, plat::TMsgDlgType::mtWarning, plat::mbOK, 0); }
 
@@ -196,8 +234,11 @@ Control& TfrmDetails::Make(const plat::TControlArgs& args, Rest&&... rest) {
 
 TfrmDetails::TfrmDetails(const plat::TForm& owner, const TVelorinSettings& settings, const std::string& iniPath)
     : plat::TForm(DetailsFormArgs(owner)), settings_(settings), iniFolder_(FolderOf(plat::AnsiToUtf8(iniPath))) {
+    rules_ = settings.Shaping.Rules;
     LayOut();
     for (auto& [field, editor] : editors_) editor->Show(DetailValue(*field, settings_));
+    ShowRules(-1);
+    ShowSample();
 }
 
 TfrmDetails::~TfrmDetails() {
@@ -212,6 +253,7 @@ void TfrmDetails::LayOut() {
                                    .caption = group.Caption});
         int fieldTop = kGroupTop;
         for (const TDetailField& field : group.Fields) fieldTop += LayOutField(box, field, fieldTop);
+        if (group.Extra == TDetailExtra::deRulesAndSample) LayOutRulesAndSample(box, fieldTop);
         top += GroupHeight(group) + kGroupGap;
     }
     const int right = kClientWidth - kMargin;
@@ -235,10 +277,14 @@ int TfrmDetails::LayOutField(plat::TControl& group, const TDetailField& field, i
     if (field.Kind != TDetailKind::dkCheck) label(field.Caption, kIndent, top);
     switch (field.Kind) {
     case TDetailKind::dkCheck:
-        editor = std::make_unique<TCheckEditor>(Make<plat::TCheckBox>(
+    {
+        plat::TCheckBox& box = Make<plat::TCheckBox>(
             {.left = kIndent, .top = top + 3, .width = kControlLeft, .height = 17, .caption = field.Caption, .parent = &group},
-            plat::TCaptionSide::csRight));
+            plat::TCaptionSide::csRight);
+        box.OnClick = [this](plat::TControl&) { ShowSample(); };  // the key notation changes the sample
+        editor = std::make_unique<TCheckEditor>(box);
         break;
+    }
     case TDetailKind::dkChoice: {
         std::vector<plat::TRadioButton*> buttons;
         for (std::size_t i = 0; i < field.Choices.size(); ++i) {
@@ -261,6 +307,7 @@ int TfrmDetails::LayOutField(plat::TControl& group, const TDetailField& field, i
         plat::TEdit& box = Make<plat::TEdit>(
             {.left = kControlLeft, .top = top, .width = kControlWidth, .height = 21, .parent = &group});
         editor = std::make_unique<TTextEditor>(field, box, iniFolder_);
+        if (field.Text == TDetailText::dtKeys) box.OnChange = [this](plat::TControl&) { ShowSample(); };
         if (field.Text == TDetailText::dtFolder) {
             plat::TButton& pick = Make<plat::TButton>({.left = kControlLeft, .top = top + kRow, .width = 70,
                                                        .height = 22, .caption = "参照…", .parent = &group});
@@ -296,7 +343,124 @@ int TfrmDetails::LayOutField(plat::TControl& group, const TDetailField& field, i
     return FieldHeight(field);
 }
 
+// The rules: a list with 上へ/下へ/削除 beside it; under it a rule's two boxes with 追加 and 変更
+// (an item picked in the list fills them); then the sample and the keys it would be typed as.
+void TfrmDetails::LayOutRulesAndSample(plat::TControl& group, int top) {
+    const auto label = [&](const char* caption, int left, int row) {
+        Make<plat::TLabel>({.left = left, .top = row + kLabelDrop, .width = 10, .height = 12, .caption = caption,
+                            .parent = &group});
+    };
+    const int buttonLeft = kControlLeft + kRuleBoxWidth + 6;
+    const auto button = [&](const char* caption, int row, std::function<void()> action) {
+        plat::TButton& made = Make<plat::TButton>(
+            {.left = buttonLeft, .top = row, .width = kSmallButtonWidth, .height = 22, .caption = caption, .parent = &group});
+        made.OnClick = [action = std::move(action)](plat::TControl&) { action(); };
+    };
+    const int boxesTop = top + kRuleListRows * kRow;
+    label("置き換え", kIndent, top);
+    label("受信データ", kIndent, boxesTop);
+    findBox_ = &Make<plat::TEdit>({.left = kControlLeft, .top = boxesTop, .width = kRuleBoxWidth, .height = 21, .parent = &group});
+    label("代わりのキー", kIndent, boxesTop + kRow);
+    typeBox_ =
+        &Make<plat::TEdit>({.left = kControlLeft, .top = boxesTop + kRow, .width = kRuleBoxWidth, .height = 21, .parent = &group});
+    button("追加", boxesTop, [this] { PutRule(true); });
+    button("変更", boxesTop + kRow, [this] { PutRule(false); });
+    ruleList_ = &Make<plat::TListBox>(
+        {.left = kControlLeft, .top = top, .width = kRuleBoxWidth, .height = kRuleListRows * kRow - 4, .parent = &group});
+    ruleList_->OnChange = [this](plat::TControl&) {
+        const int picked = ruleList_->ItemIndex();
+        if (picked < 0 || picked >= static_cast<int>(rules_.size())) return;
+        findBox_->SetText(ToUtf8(rules_[static_cast<std::size_t>(picked)].Find));
+        typeBox_->SetText(ToUtf8(rules_[static_cast<std::size_t>(picked)].Type));
+    };
+    button("上へ", top, [this] { MoveRule(-1); });
+    button("下へ", top + 22, [this] { MoveRule(1); });
+    button("削除", top + 44, [this] {
+        const int picked = ruleList_->ItemIndex();
+        if (picked < 0 || picked >= static_cast<int>(rules_.size())) return;
+        rules_.erase(rules_.begin() + picked);
+        ShowRules(std::min(picked, static_cast<int>(rules_.size()) - 1));
+    });
+    label("<1D> のように書くと制御文字 (1D は GS)。キーが空欄なら消します", kControlLeft, boxesTop + 2 * kRow);
+    const int sampleTop = boxesTop + 2 * kRow + kNoteRow;
+    label("ためしの受信", kIndent, sampleTop);
+    sampleBox_ = &Make<plat::TEdit>({.left = kControlLeft, .top = sampleTop, .width = kControlWidth, .height = 21, .parent = &group});
+    sampleBox_->OnChange = [this](plat::TControl&) { ShowSample(); };
+    label("送られるキー", kIndent, sampleTop + kRow);
+    sampleKeys_ = &Make<plat::TEdit>({.left = kControlLeft, .top = sampleTop + kRow, .width = kControlWidth, .height = 21,
+                                      .parent = &group},
+                                     plat::TEditKind::ekReadOnly);
+    label("ためしの欄にいる間、リーダーのスキャンはここに入ります", kControlLeft, sampleTop + 2 * kRow);
+}
+
+void TfrmDetails::ShowRules(int selected) {
+    ruleList_->Clear();
+    for (const TReplaceRuleText& rule : rules_) ruleList_->Add(RuleLine({ToUtf8(rule.Find), ToUtf8(rule.Type)}));
+    ruleList_->SetItemIndex(selected);
+    ShowSample();
+}
+
+// A rule from the two boxes, added at the end or in place of the one picked; one the start-up
+// check would not use is refused with its line and never enters the list.
+void TfrmDetails::PutRule(bool asNew) {
+    const int picked = ruleList_->ItemIndex();
+    if (!asNew && (picked < 0 || picked >= static_cast<int>(rules_.size()))) {
+        return ShowRefusal("変更する規則をリストで選んでください。");
+    }
+    const std::optional<std::string> find = AnsiOf(*findBox_);
+    const std::optional<std::string> type = AnsiOf(*typeBox_);
+    if (!find || !type) {
+        PointAt(find ? *typeBox_ : *findBox_);
+        return ShowRefusal("置き換えに Shift-JIS で書けない文字があります。");
+    }
+    std::vector<TReplaceRuleText> rules = rules_;
+    const std::size_t at = asNew ? rules.size() : static_cast<std::size_t>(picked);
+    if (asNew) rules.emplace_back();
+    rules[at] = {*find, *type};
+    if (const std::optional<TRuleRefusal> refused = RefuseRules(rules, ToUtf8)) {
+        // The list's own rules were taken before; a refusal of one of them is shown at OK.
+        PointAt(refused->Message.find("] Find") != std::string::npos ? *findBox_ : *typeBox_);
+        return ShowRefusal(refused->Message);
+    }
+    rules_ = std::move(rules);
+    ShowRules(static_cast<int>(at));
+}
+
+void TfrmDetails::MoveRule(int by) {
+    const int picked = ruleList_->ItemIndex();
+    const int to = picked + by;
+    if (picked < 0 || to < 0 || to >= static_cast<int>(rules_.size())) return;
+    std::swap(rules_[static_cast<std::size_t>(picked)], rules_[static_cast<std::size_t>(to)]);
+    ShowRules(to);
+}
+
+// The sample as the page's values would type it now, before anything reaches a target.
+void TfrmDetails::ShowSample() {
+    if (!sampleBox_ || !sampleKeys_) return;  // still being laid out
+    TVelorinSettings shown = settings_;
+    for (auto& [field, editor] : editors_) {
+        if (const std::optional<TStoredValue> value = editor->Peek()) SetDetailValue(*field, *value, shown);
+    }
+    shown.Shaping.Rules = rules_;
+    const std::optional<std::string> sample = AnsiOf(*sampleBox_);
+    sampleKeys_->SetText(sample ? SampleKeys(*sample, shown, ToUtf8) : "Shift-JIS で書けない文字があります");
+}
+
+bool TfrmDetails::TakeScan(std::string_view bytes, bool beginsScan) {
+    if (!sampleBox_ || !sampleBox_->Focused()) return false;
+    const std::string text = (beginsScan ? std::string() : sampleBox_->Text()) + ToUtf8(SampleText(bytes));
+    sampleBox_->SetText(text);
+    const auto end = static_cast<WPARAM>(plat::Utf8ToWide(text).size());
+    ::SendMessageW(sampleBox_->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+    return true;
+}
+
 void TfrmDetails::OkClick() {
+    if (const std::optional<TRuleRefusal> refused = RefuseRules(rules_, ToUtf8)) {
+        ShowRules(static_cast<int>(refused->Index));
+        ruleList_->SetFocus();
+        return ShowRefusal(refused->Message);
+    }
     TVelorinSettings taken = settings_;
     for (auto& [field, editor] : editors_) {
         std::string refusal;
@@ -306,6 +470,10 @@ void TfrmDetails::OkClick() {
             return;
         }
         SetDetailValue(*field, *value, taken);
+    }
+    if (taken.Shaping.Rules != rules_) {
+        taken.Shaping.Rules = rules_;
+        taken.Shaping.RuleAfterGap = 0;  // the file will hold the list as it is shown
     }
     settings_ = taken;
     SetModalResult(plat::TModalResult::mrOK);

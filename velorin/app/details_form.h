@@ -6,13 +6,16 @@
 // and the close box take nothing. Main thread only.
 
 #include "platform/controls.h"
+#include "platform/edit.h"
 #include "platform/form.h"
+#include "platform/list_box.h"
 #include "velorin/app/details_page.h"
 #include "velorin/app/velorin_settings.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +31,11 @@ public:
     // Shows it until it is closed: `settings` with the page's values, after OK; none otherwise.
     std::optional<TVelorinSettings> Run();
 
+    // A block of a scan from the reader while the page is open: shown in the sample field, in the
+    // journal's form, when that field has the focus (a scan's first block replaces the sample).
+    // False when it is not taken.
+    bool TakeScan(std::string_view bytes, bool beginsScan);
+
     // One field's controls: show a value, take it back or refuse it. Kinds of fields to come
     // (a list of rules, a sample) are editors of their own.
     class TFieldEditor {
@@ -37,11 +45,18 @@ public:
         // The value the controls hold, or none with `refusal` set and the focus given to the
         // control to mend.
         virtual std::optional<TStoredValue> Take(std::string& refusal) = 0;
+        // The value the controls hold, when there is one, quietly: for the sample.
+        virtual std::optional<TStoredValue> Peek() = 0;
     };
 
 private:
     void LayOut();
     int LayOutField(plat::TControl& group, const TDetailField& field, int top);
+    void LayOutRulesAndSample(plat::TControl& group, int top);
+    void ShowRules(int selected);
+    void PutRule(bool asNew);
+    void MoveRule(int by);
+    void ShowSample();
     template <typename Control, typename... Rest>
     Control& Make(const plat::TControlArgs& args, Rest&&... rest);
     void OkClick();
@@ -52,6 +67,13 @@ private:
     // Owned here, destroyed last made first (a group's controls before the group).
     std::vector<std::unique_ptr<plat::TControl>> controls_;
     std::vector<std::pair<const TDetailField*, std::unique_ptr<TFieldEditor>>> editors_;
+    // The replacement rules as the page shows them (ANSI), and their controls.
+    std::vector<TReplaceRuleText> rules_;
+    plat::TListBox* ruleList_ = nullptr;
+    plat::TEdit* findBox_ = nullptr;
+    plat::TEdit* typeBox_ = nullptr;
+    plat::TEdit* sampleBox_ = nullptr;
+    plat::TEdit* sampleKeys_ = nullptr;
 };
 
 }  // namespace velorin

@@ -1,5 +1,6 @@
 #include "velorin/app/details_page.h"
 
+#include "velorin/app/byte_escapes.h"
 #include "velorin/app/scan_journal.h"
 
 #include <string>
@@ -38,9 +39,16 @@ constexpr TDetailField kLog[] = {
     {.Section = "LOG", .Key = "JournalDays", .Kind = dkNumber, .Caption = "残す日数", .Unit = "日"},
 };
 
+constexpr TDetailField kShaping[] = {
+    {.Section = "RX_DATA", .Key = "Prefix", .Kind = dkText, .Caption = "前に送るキー", .Text = TDetailText::dtKeys},
+    {.Section = "RX_DATA", .Key = "Suffix", .Kind = dkText, .Caption = "後に送るキー", .Text = TDetailText::dtKeys,
+     .Note = "例: {F8}  {TAB 2}  +{TAB}   (改行 CR/LF はこの後)"},
+};
+
 constexpr TDetailGroup kGroups[] = {
     {"読み取り", kReading},
     {"入力方法", kInput},
+    {"前後のキーと置き換え", kShaping, TDetailExtra::deRulesAndSample},
     {"リーダー", kReader},
     {"ログ", kLog},
 };
@@ -94,6 +102,8 @@ TVelorinSettings WithDetailsOf(const TVelorinSettings& from, TVelorinSettings to
     for (const TDetailGroup& group : kGroups) {
         for (const TDetailField& field : group.Fields) SetDetailValue(field, DetailValue(field, from), to);
     }
+    to.Shaping.Rules = from.Shaping.Rules;  // the rules' list, no key of the table
+    to.Shaping.RuleAfterGap = from.Shaping.RuleAfterGap;
     return to;
 }
 
@@ -112,6 +122,49 @@ std::string RefuseText(const TDetailField& field, std::string_view text, std::st
         return std::string(field.Caption) + "に「" + std::string(text) + "」は使えません。";
     }
     return {};
+}
+
+std::string RefuseKeys(const TDetailField& field, std::string_view ansi, const TAnsiToUtf8& ansiToUtf8) {
+    TVelorinSettings settings;
+    SetDetailValue(field, TStoredValue{0, std::string(ansi)}, settings);
+    const TShapingCheck check = CheckShaping(settings, ansiToUtf8);
+    return check.Refused.empty() ? std::string() : check.Refused.front();
+}
+
+// Each rule with the ones before it, so the line names it by its number as the file will.
+std::optional<TRuleRefusal> RefuseRules(const std::vector<TReplaceRuleText>& rules, const TAnsiToUtf8& ansiToUtf8) {
+    TVelorinSettings settings;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        settings.Shaping.Rules.push_back(rules[i]);
+        const TShapingCheck check = CheckShaping(settings, ansiToUtf8);
+        if (!check.Refused.empty()) return TRuleRefusal{i, check.Refused.front()};
+    }
+    return std::nullopt;
+}
+
+std::string RuleLine(const TReplaceRuleText& rule) {
+    return rule.Find + "  →  " + (rule.Type.empty() ? std::string("(消す)") : rule.Type);
+}
+
+std::string SampleText(std::string_view ansi) {
+    std::string text;
+    for (const char c : ansi) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        // Never a second byte of a double-byte character: those are 0x40 and above.
+        if (byte < 0x20 || byte == 0x7F || c == '<') {
+            AppendByteEscape(text, byte);
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string SampleKeys(std::string_view sample, const TVelorinSettings& settings, const TAnsiToUtf8& ansiToUtf8) {
+    const TEscapedBytes received = BytesFromEscapedText(sample);
+    if (received.BadEscapeAt) return "「<」は <3C> と書きます";
+    const std::string keys = SampleText(KeysForSample(received.Bytes, settings));
+    return ansiToUtf8 ? ansiToUtf8(keys) : keys;
 }
 
 std::string NotInCodePageRefusal(const TDetailField& field) {

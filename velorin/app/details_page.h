@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velorin {
 
@@ -25,8 +26,13 @@ enum class TDetailKind : std::uint8_t {
     dkShown,   // the value shown, not edited (what Velorin keeps by itself)
 };
 
-// A text key that names a folder gets buttons to pick it and to open it.
-enum class TDetailText : std::uint8_t { dtPlain, dtFolder };
+// A text key that names a folder gets buttons to pick it and to open it; a key string is checked
+// as the start-up check reads it.
+enum class TDetailText : std::uint8_t { dtPlain, dtFolder, dtKeys };
+
+// What a group holds besides its fields: the replacement rules' list and the sample field, which
+// are no keys of the table.
+enum class TDetailExtra : std::uint8_t { deNone, deRulesAndSample };
 
 struct TDetailField {
     const char* Section;
@@ -42,6 +48,7 @@ struct TDetailField {
 struct TDetailGroup {
     const char* Caption;
     std::span<const TDetailField> Fields;
+    TDetailExtra Extra = TDetailExtra::deNone;
 };
 
 // The page's groups, in the order shown.
@@ -54,8 +61,8 @@ const TSettingKey& KeyOf(const TDetailField& field);
 TStoredValue DetailValue(const TDetailField& field, const TVelorinSettings& settings);
 // Puts a value the page took into the settings, read as the file would read it.
 void SetDetailValue(const TDetailField& field, const TStoredValue& value, TVelorinSettings& settings);
-// `to` with every value of the page taken from `from`: what the page's OK writes, and nothing of
-// the settings window's own.
+// `to` with every value of the page taken from `from` (the fields' keys and the rules of
+// [REPLACE]): what the page's OK writes, and nothing of the settings window's own.
 TVelorinSettings WithDetailsOf(const TVelorinSettings& from, TVelorinSettings to);
 
 // What a text box holds, checked: the value to take, or the short message that refuses it.
@@ -66,8 +73,28 @@ struct TDetailEntry {
 // A number box's text: a whole decimal number within its key's range (blanks around it allowed).
 TDetailEntry CheckNumber(const TDetailField& field, std::string_view text);
 // A text box's text (UTF-8): the short message that refuses it, or empty. A folder must be one
-// the journal can use, relative to `iniFolder` (UTF-8) as the file's own value would be.
+// the journal can use, relative to `iniFolder` (UTF-8) as the file's own value would be. (A key
+// string is checked in its code page: RefuseKeys.)
 std::string RefuseText(const TDetailField& field, std::string_view text, std::string_view iniFolder);
+// A key string field's value (ANSI): the start-up check's line for it with the parser's own
+// message, or empty when it would be used.
+std::string RefuseKeys(const TDetailField& field, std::string_view ansi, const TAnsiToUtf8& ansiToUtf8 = {});
+// The first of `rules` (ANSI) the start-up check would not use, and its line; none when all are.
+struct TRuleRefusal {
+    std::size_t Index = 0;
+    std::string Message;
+};
+std::optional<TRuleRefusal> RefuseRules(const std::vector<TReplaceRuleText>& rules,
+                                        const TAnsiToUtf8& ansiToUtf8 = {});
+// A rule as the page's list shows it (UTF-8 in, UTF-8 out): "<1D> → {TAB}"; an empty Type removes.
+std::string RuleLine(const TReplaceRuleText& rule);
+// What the sample field shows (UTF-8): the keys a scan of `sample` would be typed as with
+// `settings`, control bytes in the journal's escapes ("{F8}<0D>"); `sample` is ANSI in the
+// journal's form ("01<1D>17"). A "<" that is no escape gives the message that says how to write it.
+// Received bytes (ANSI) in the journal's form, as the sample field shows a scan: "01<1D>17".
+std::string SampleText(std::string_view ansi);
+std::string SampleKeys(std::string_view sample, const TVelorinSettings& settings,
+                       const TAnsiToUtf8& ansiToUtf8 = {});
 // The refusal of a text that has a character the file's code page (932) does not have.
 std::string NotInCodePageRefusal(const TDetailField& field);
 

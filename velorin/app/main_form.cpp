@@ -126,9 +126,7 @@ std::vector<std::string> TfrmMain::ApplySettings(const TVelorinSettings& setting
     shapingSettings_ = settings.Shaping;
     TShapingCheck shaping = CheckShaping(settings, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); });
     shaping_ = std::move(shaping.Shaping);
-    std::vector<std::string> finds;
-    for (const TReplaceRule& rule : shaping_.Rules) finds.push_back(rule.Find);
-    assembler_.KeepWhole(std::move(finds));
+    assembler_.KeepWhole(FindsOf(shaping_));
     return std::move(shaping.Refused);
 }
 
@@ -139,10 +137,24 @@ void TfrmMain::ApplyScanRules(const TVelorinSettings& settings) {
 
 void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
     ApplyScanRules(settings);
+    // The page refused what the check would not use: all of it is used.
+    shapingSettings_ = settings.Shaping;
+    shapingChosen_ = CheckShaping(settings).Shaping;
+    // Until the new rules are taken, a cut splits neither the old rules' finds nor the new ones.
+    std::vector<std::string> finds = FindsOf(shaping_);
+    for (std::string& find : FindsOf(*shapingChosen_)) finds.push_back(std::move(find));
+    assembler_.KeepWhole(std::move(finds));
     typingChosen_ = TTyping{settings.Method, settings.HoldModifiers};
     if (!scanScheduler_.Handling()) TakeChosenTyping();
     readerPort_.SetFollowReader(settings.FollowReader);
     if (settings.Journal != journalSettings_) StartJournal(settings.Journal);
+}
+
+void TfrmMain::TakeChosenShaping() {
+    if (!shapingChosen_) return;
+    shaping_ = std::move(*shapingChosen_);
+    shapingChosen_.reset();
+    assembler_.KeepWhole(FindsOf(shaping_));
 }
 
 void TfrmMain::TakeChosenTyping() {
@@ -365,6 +377,7 @@ void TfrmMain::BlocksRouted() {
 // inside what a rule finds (KeepWhole), and cuts only where the keys are complete, so the blocks
 // are typed as the whole scan would have been.
 void TfrmMain::RouteBlock(const TScanBlock& block) {
+    if (block.BeginsScan) TakeChosenShaping();
     const bool typeIt = scanDelivery_.Begin(block);
     TDeliveryFailure failure = TDeliveryFailure::dfNone;
     TKeyParseEnd parseEnd = TKeyParseEnd::kpeEndOfString;
@@ -372,7 +385,9 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     std::string typedKeys;  // for the journal, when a rule changed them
     // Decided once per block, before any typing starts.
     const bool shown = frmMain->Visible();
-    if (shown) {
+    if (shown && detailsPage_ && detailsPage_->TakeScan(block.Bytes, block.BeginsScan)) {
+        // In the details page's sample field, which shows what it would be typed as.
+    } else if (shown) {
         // What the reader sent: the receive box shows the data, not what a rule would make of it.
         const bool suffix = block.EndsScan;
         const std::string text =
@@ -511,6 +526,11 @@ void TfrmMain::btnDetailsClick() {
     std::optional<TVelorinSettings> chosen;
     {
         TfrmDetails page(*this, CurrentSettings(), IniGT1.Path());
+        detailsPage_ = &page;
+        struct TForget {
+            TfrmDetails*& page;
+            ~TForget() { page = nullptr; }
+        } forget{detailsPage_};
         chosen = page.Run();
     }
     if (!chosen) return;

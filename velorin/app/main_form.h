@@ -36,6 +36,8 @@
 
 namespace velorin {
 
+class TfrmDetails;
+
 class TfrmMain final : public plat::TForm, private TScanSchedulerSeam {
 public:
     // Creates the window hidden and runs FormCreate: settings, ports, the port, the tray icon.
@@ -82,6 +84,7 @@ private:
     void ApplyDetails(const TVelorinSettings& settings);
     void ApplyScanRules(const TVelorinSettings& settings);
     void TakeChosenTyping();
+    void TakeChosenShaping();
     void StartJournal(const TJournalSettings& settings);
     void ShowPortOpenMessage(std::string_view caption, std::string_view cause = {});
     void ReopenPort();
@@ -142,6 +145,10 @@ private:
     TJournalSettings journalSettings_;  // in use
     TShapingSettings shapingSettings_;  // as read: Prefix and Suffix written back at exit
     TScanShaping shaping_;              // how a scan becomes keys (what of the above is used)
+    // From the details page, taken at the next block that begins a scan: a scan cut into blocks
+    // gets its prefix and its suffix from the same shaping.
+    std::optional<TScanShaping> shapingChosen_;
+    TfrmDetails* detailsPage_ = nullptr;  // while it is open: its sample field may take scans
     // What Velorin knows Velorin.ini to say: as read at start, and each key as Velorin last wrote
     // it. A save writes only what differs from it (velorin_settings).
     TVelorinSettings saved_;

@@ -188,6 +188,12 @@ TShapingCheck CheckShaping(const TVelorinSettings& settings, const TAnsiToUtf8& 
     return result;
 }
 
+std::vector<std::string> FindsOf(const TScanShaping& shaping) {
+    std::vector<std::string> finds;
+    for (const TReplaceRule& rule : shaping.Rules) finds.push_back(rule.Find);
+    return finds;
+}
+
 std::string RefusedShapingMessage(const std::vector<std::string>& refused) {
     if (refused.empty()) return {};
     std::string text = "Velorin.ini の次の設定は使えないため、使わずに動作します。\r\n";

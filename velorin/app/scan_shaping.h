@@ -94,6 +94,9 @@ struct TShapingCheck {
 using TAnsiToUtf8 = std::function<std::string(std::string_view ansi)>;
 TShapingCheck CheckShaping(const TVelorinSettings& settings, const TAnsiToUtf8& ansiToUtf8 = {});
 
+// The rules' finds: what the scan assembler must not cut (TScanAssembler::KeepWhole).
+std::vector<std::string> FindsOf(const TScanShaping& shaping);
+
 // The start-up box's text for what was refused (UTF-8); empty when nothing was.
 std::string RefusedShapingMessage(const std::vector<std::string>& refused);
 

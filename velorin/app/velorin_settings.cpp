@@ -1,5 +1,6 @@
 #include "velorin/app/velorin_settings.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -126,6 +127,24 @@ std::vector<TReplaceRuleText> ReadReplaceRules(TIniGT& ini, int& ruleAfterGap) {
     }
 }
 
+// The rules as Find1/Type1 up; every higher number is removed (past a gap too, up to `before`),
+// so that the file reads back as these rules and no old rule comes back after them.
+void WriteReplaceRules(TIniGT& ini, const std::vector<TReplaceRuleText>& rules, int before) {
+    int number = 1;
+    for (const TReplaceRuleText& rule : rules) {
+        ini.WriteString(kReplaceSection, FindKey(number), TextAsStored(rule.Find));
+        ini.WriteString(kReplaceSection, TypeKey(number), TextAsStored(rule.Type));
+        ++number;
+    }
+    const auto held = [&](int n) {
+        return !ini.ReadString(kReplaceSection, FindKey(n)).empty() || !ini.ReadString(kReplaceSection, TypeKey(n)).empty();
+    };
+    for (; number <= before || held(number) || held(number + 1); ++number) {
+        ini.DeleteKey(kReplaceSection, FindKey(number));
+        ini.DeleteKey(kReplaceSection, TypeKey(number));
+    }
+}
+
 }  // namespace
 
 std::span<const TSettingKey> SettingKeys() { return kSettingKeys; }
@@ -155,6 +174,13 @@ void SaveChangedSettings(TIniGT& ini, TVelorinSettings& known, const TVelorinSet
         if (!changed && !(value == key.Written(defaults) && ini.ReadString(key.Section, key.Key).empty())) continue;
         WriteStored(ini, key, value);
         key.Read(known, value);
+    }
+    // The rules only when they were changed (on the details page): a file's rules stay as written.
+    if (now.Shaping.Rules != known.Shaping.Rules) {
+        const int before = std::max(static_cast<int>(known.Shaping.Rules.size()), known.Shaping.RuleAfterGap);
+        WriteReplaceRules(ini, now.Shaping.Rules, before);
+        known.Shaping.Rules = now.Shaping.Rules;
+        known.Shaping.RuleAfterGap = 0;
     }
 }
 

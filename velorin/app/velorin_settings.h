@@ -106,7 +106,8 @@ TVelorinSettings LoadVelorinSettings(TIniGT& ini);
 // file holds no value for it and `now` has the key's default (so a new file lists every key and
 // means what a missing one would). Every other key stays as the file holds it at this moment:
 // an edit made while Velorin runs survives, and so does a key a person removed. Each key
-// written is noted in `known`. Raises EIniFileException at the first write the system refuses;
+// written is noted in `known`. The rules of [REPLACE] are written only when `now`'s differ from
+// `known`'s: Find1/Type1 up, and every number after the last removed. Raises EIniFileException at the first write the system refuses;
 // the keys after it are not written (and stay changed in `known`'s eyes).
 void SaveChangedSettings(TIniGT& ini, TVelorinSettings& known, const TVelorinSettings& now);
 // Writes only the remembered reader's keys (ReaderHardwareId, ReaderDescription), as the table

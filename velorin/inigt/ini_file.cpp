@@ -14,6 +14,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     }
 }
 
+void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+    if (!system_.EraseProfileKey(fileName_, section, key)) {
+        throw EIniFileException(system_.PathForMessage(fileName_) + " に書き込めません");
+    }
+}
+
 std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue) {
     return IniTextToInteger(ReadString(section, key), defaultValue);
 }

@@ -26,6 +26,8 @@ public:
     std::string ReadString(const std::string& section, const std::string& key);
     // Raises EIniFileException when the write is refused.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Removes the key; raises EIniFileException when the write is refused.
+    void DeleteKey(const std::string& section, const std::string& key);
 
     // Value forms: see ini_values.h. A missing file, section or key gives the default.
     std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t defaultValue);

@@ -26,6 +26,9 @@ public:
     // existing key's value in place. False when the system refuses the write.
     virtual bool WriteProfileText(const std::string& path, const std::string& section, const std::string& key,
                                     const std::string& value) = 0;
+    // Removes `key` from `section`, its line and nothing else; a missing key is no error. False
+    // when the system refuses the write.
+    virtual bool EraseProfileKey(const std::string& path, const std::string& section, const std::string& key) = 0;
 
     // An ANSI path as UTF-8, for a message text.
     virtual std::string PathForMessage(const std::string& path) = 0;

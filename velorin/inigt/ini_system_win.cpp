@@ -87,6 +87,11 @@ public:
         return ::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str()) != FALSE;
     }
 
+    // A null value deletes the key (WritePrivateProfileString's documented form).
+    bool EraseProfileKey(const std::string& path, const std::string& section, const std::string& key) override {
+        return ::WritePrivateProfileStringA(section.c_str(), key.c_str(), nullptr, path.c_str()) != FALSE;
+    }
+
     // The file Windows really writes: under the Program Files folders, with virtualization on,
     // the user's VirtualStore copy, which is the one a person has to look at.
     std::string PathForMessage(const std::string& path) override {

@@ -64,4 +64,6 @@ void TIniGT::WriteString(const std::string& section, const std::string& key, con
     profile_->WriteString(section, key, value);
 }
 
+void TIniGT::DeleteKey(const std::string& section, const std::string& key) { profile_->DeleteKey(section, key); }
+
 }  // namespace velorin

@@ -61,6 +61,8 @@ public:
     // key reads as "". For the few settings that are no number (a folder, a device's name).
     std::string ReadString(const std::string& section, const std::string& key);
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Removes the key from the file (a rule the settings no longer hold).
+    void DeleteKey(const std::string& section, const std::string& key);
 
 private:
     std::string ResolvePath(const std::string& name);

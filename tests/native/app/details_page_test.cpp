@@ -37,7 +37,7 @@ TEST(DetailsPage, HoldsEveryKeyBeyondTheWindowsOwnOnceAndNoneOfThose) {
     EXPECT_EQ(onPage, expected);
     std::vector<std::string> groups;
     for (const TDetailGroup& group : DetailGroups()) groups.push_back(group.Caption);
-    EXPECT_EQ(groups, (std::vector<std::string>{"読み取り", "入力方法", "リーダー", "ログ"}));
+    EXPECT_EQ(groups, (std::vector<std::string>{"読み取り", "入力方法", "前後のキーと置き換え", "リーダー", "ログ"}));
 }
 
 TEST(DetailsPage, EachFieldSuitsItsKeysStoredForm) {
@@ -109,6 +109,7 @@ TEST(DetailsPage, ValuesGoFromTheSettingsToThePageAndBack) {
     changed.FollowReader = true;
     changed.Reader = {"USB\\VID_0C2E&PID_0B61&REV_0100", "USB Serial Device"};
     changed.Journal = {true, "D:\\logs", 7};
+    changed.Shaping = {"{HOME}", "{F8}", {{"<1D>", "{TAB}"}, {"]C1", ""}}, 0};
     TVelorinSettings back;
     for (const TDetailGroup& group : DetailGroups()) {
         for (const TDetailField& field : group.Fields) {
@@ -117,6 +118,7 @@ TEST(DetailsPage, ValuesGoFromTheSettingsToThePageAndBack) {
             SetDetailValue(field, value, back);
         }
     }
+    back.Shaping.Rules = changed.Shaping.Rules;  // the rules' list: no field of the table (below)
     EXPECT_EQ(back, changed);
     // What the page's OK writes: its own values, none of the window's.
     TVelorinSettings window;
@@ -127,6 +129,56 @@ TEST(DetailsPage, ValuesGoFromTheSettingsToThePageAndBack) {
     EXPECT_TRUE(written.AddCR);
     EXPECT_EQ(written.Journal, changed.Journal);
     EXPECT_EQ(written.Method, changed.Method);
+    EXPECT_EQ(written.Shaping, changed.Shaping);
+}
+
+// Prefix and Suffix are refused as the start-up check refuses them, with its line (the parser's
+// own message); so is a rule, named by its number in the list, the first refused one; the sample
+// shows what a scan would be typed as with the values given, control bytes as the journal writes
+// them.
+TEST(DetailsPage, KeyStringsAndRulesAreRefusedAsAtStartAndTheSampleShowsTheKeys) {
+    const TDetailField* suffix = nullptr;
+    for (const TDetailGroup& group : DetailGroups()) {
+        for (const TDetailField& field : group.Fields) {
+            if (std::string_view(field.Key) == "Suffix") suffix = &field;
+        }
+    }
+    ASSERT_NE(suffix, nullptr);
+    EXPECT_EQ(suffix->Text, TDetailText::dtKeys);
+    for (const char* taken : {"", "{F8}", "{TAB 2}", "+{TAB}"}) EXPECT_EQ(RefuseKeys(*suffix, taken), "") << taken;
+    for (const char* refused : {"{F8", "+", "{TAB 99999}"}) {
+        TVelorinSettings settings;
+        settings.Shaping.Suffix = refused;
+        const TShapingCheck check = CheckShaping(settings);
+        ASSERT_EQ(check.Refused.size(), 1u) << refused;
+        EXPECT_EQ(RefuseKeys(*suffix, refused), check.Refused.front());
+        EXPECT_NE(check.Refused.front().find("[RX_DATA] Suffix="), std::string::npos) << check.Refused.front();
+    }
+
+    const std::vector<TReplaceRuleText> good = {{"<1D>", "{TAB}"}, {"]C1", ""}};
+    EXPECT_FALSE(RefuseRules(good));
+    struct Case {
+        std::vector<TReplaceRuleText> rules;
+        std::size_t index;
+        const char* names;
+    };
+    for (const Case& c : {Case{{{"<1D>", "{TAB}"}, {"", "x"}}, 1, "[REPLACE] Find2="},
+                          Case{{{"<1D>", "{TAB"}, {"", "x"}}, 0, "[REPLACE] Type1="},
+                          Case{{{"A", "B"}, {"<1G>", "x"}}, 1, "[REPLACE] Find2="}}) {
+        const std::optional<TRuleRefusal> refused = RefuseRules(c.rules);
+        ASSERT_TRUE(refused) << c.names;
+        EXPECT_EQ(refused->Index, c.index);
+        EXPECT_EQ(refused->Message.rfind(c.names, 0), 0u) << refused->Message;
+    }
+    EXPECT_EQ(RuleLine({"<1D>", "{TAB}"}), "<1D>  →  {TAB}");
+    EXPECT_EQ(RuleLine({"]C1", ""}), "]C1  →  (消す)");
+
+    TVelorinSettings settings;
+    settings.AddCR = true;
+    settings.Shaping = {"{HOME}", "{F8}", good, 0};
+    EXPECT_EQ(SampleKeys("]C101049<1D>10ABC", settings), "{HOME}01049{TAB}10ABC{F8}<0D>");
+    EXPECT_EQ(SampleKeys("a<b", settings), "「<」は <3C> と書きます");
+    EXPECT_EQ(SampleText("01\x1D<\x82\xA0"), "01<1D><3C>\x82\xA0");
 }
 
 TEST(DetailsPage, AFolderTheJournalCannotUseIsRefused) {

@@ -68,6 +68,18 @@ public:
         return true;
     }
 
+    bool EraseProfileKey(const std::string& path, const std::string& section, const std::string& key) override {
+        if (readOnly.count(path) != 0) return false;
+        std::vector<std::string> lines = Lines(files[path]);
+        if (const std::optional<std::size_t> found = FindKey(lines, section, key)) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*found));
+        }
+        std::string text;
+        for (const std::string& each : lines) text += each + "\r\n";
+        files[path] = text;
+        return true;
+    }
+
     std::string PathForMessage(const std::string& path) override { return path; }
     void ShowWarning(std::string_view) override {}
 
@@ -337,9 +349,9 @@ TEST_F(VelorinSettingsTest, TheSavedFileHoldsTheSectionsAndKeysInOrderInTheirFor
 }
 
 // The rules of [REPLACE] are numbered pairs read from 1 up to the first number with neither key; a
-// rule past such a gap is noted (its start-up box line), not silently dropped. Velorin never
-// writes them: a save leaves the section as the person wrote it.
-TEST_F(VelorinSettingsTest, ReplaceRulesAreReadInNumberOrderUpToAGapAndNeverWritten) {
+// rule past such a gap is noted (its start-up box line), not silently dropped. A save that did not
+// change them leaves the section as the person wrote it.
+TEST_F(VelorinSettingsTest, ReplaceRulesAreReadInNumberOrderUpToAGapAndUnchangedNotWritten) {
     struct Case {
         const char* name;
         std::string section;
@@ -365,6 +377,39 @@ TEST_F(VelorinSettingsTest, ReplaceRulesAreReadInNumberOrderUpToAGapAndNeverWrit
         TVelorinSettings known = read;
         SaveChangedSettings(ini, known, read);
         EXPECT_TRUE(system.files[kPath].starts_with(file + "[COMPORT]")) << system.files[kPath];
+    }
+}
+
+// Rules changed (on the details page) are written as Find1/Type1 up; every number after them the
+// file holds, past a gap too, is removed, so the file reads back as the rules saved; comments and
+// other keys stay where they are.
+TEST_F(VelorinSettingsTest, ChangedReplaceRulesAreWrittenWholeAndTheNumbersAfterThemRemoved) {
+    struct Case {
+        const char* name;
+        std::string section;
+        std::vector<TReplaceRuleText> now;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"a first rule", "", {{"<1D>", "{TAB}"}}, "Find1=<1D>\r\nType1={TAB}\r\n"},
+        {"fewer, a gap and a rule past it removed", "Find1=A\r\nType1=B\r\nFind2=C\r\nType2=D\r\nFind4=E\r\n",
+         {{"C", "D"}}, "Find1=C\r\nType1=D\r\n"},
+        {"reordered, an empty Type kept, a blank find quoted", "Find1=A\r\nType1=B\r\n",
+         {{" x", ""}, {"A", "B"}}, "Find1=\" x\"\r\nType1=\r\nFind2=A\r\nType2=B\r\n"},
+        {"none left", "Find1=A\r\nType1=B\r\nFind3=C\r\nType3=D\r\n", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVelorinSettings known = LoadFrom("; shop notes\r\n[REPLACE]\r\n" + c.section + "[OTHER]\r\nKey=1\r\n");
+        TVelorinSettings now = known;
+        now.Shaping.Rules = c.now;
+        SaveChangedSettings(ini, known, now);
+        EXPECT_EQ(known.Shaping.Rules, c.now);
+        const std::string& file = system.files[kPath];
+        EXPECT_TRUE(file.starts_with("; shop notes\r\n[REPLACE]\r\n" + c.written + "[OTHER]\r\nKey=1\r\n")) << file;
+        const TVelorinSettings back = LoadVelorinSettings(ini);
+        EXPECT_EQ(back.Shaping.Rules, c.now);
+        EXPECT_EQ(back.Shaping.RuleAfterGap, 0);
     }
 }
 

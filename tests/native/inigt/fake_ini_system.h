@@ -41,6 +41,11 @@ public:
         files[path][section][key] = value;
         return true;
     }
+    bool EraseProfileKey(const std::string& path, const std::string& section, const std::string& key) override {
+        if (readOnly.count(path) != 0) return false;
+        files[path][section].erase(key);
+        return true;
+    }
 
     std::string PathForMessage(const std::string& path) override { return "<" + path + ">"; }
     void ShowWarning(std::string_view message) override { warnings.emplace_back(message); }
