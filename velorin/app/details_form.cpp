@@ -24,8 +24,9 @@ namespace {
 // The page's measures at 96 DPI. Each group is a box across the page; inside it a field's label
 // stands at the left and its controls from kControlLeft on, row under row.
 constexpr int kMargin = 10;
-constexpr int kClientWidth = 440;
-constexpr int kGroupWidth = kClientWidth - 2 * kMargin;
+constexpr int kColumns = 2;  // one page tall is too tall for a 768-line screen
+constexpr int kGroupWidth = 420;
+constexpr int kClientWidth = kMargin + kColumns * (kGroupWidth + kMargin);
 constexpr int kIndent = 12;
 constexpr int kControlLeft = 130;
 constexpr int kControlWidth = kGroupWidth - kIndent - kControlLeft;
@@ -39,7 +40,7 @@ constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 25;
 // The rules' list with its buttons beside it, the find and type boxes, a note, the sample and
 // what it becomes, a note.
-constexpr int kRuleListRows = 3;
+constexpr int kRuleListRows = 6;
 constexpr int kSmallButtonWidth = 66;
 constexpr int kRuleBoxWidth = kControlWidth - kSmallButtonWidth - 6;
 constexpr int kRulesAndSampleHeight = (kRuleListRows + 2) * kRow + kNoteRow + 2 * kRow + kNoteRow;
@@ -58,9 +59,9 @@ int GroupHeight(const TDetailGroup& group) {
 }
 
 int PageHeight() {
-    int height = kMargin;
-    for (const TDetailGroup& group : DetailGroups()) height += GroupHeight(group) + kGroupGap;
-    return height + kButtonHeight + kMargin;
+    int columns[kColumns] = {};
+    for (const TDetailGroup& group : DetailGroups()) columns[group.Column] += GroupHeight(group) + kGroupGap;
+    return kMargin + *std::max_element(columns, columns + kColumns) + kButtonHeight + kMargin;
 }
 
 plat::TFormArgs DetailsFormArgs(const plat::TForm& owner) {
@@ -246,16 +247,19 @@ TfrmDetails::~TfrmDetails() {
 }
 
 void TfrmDetails::LayOut() {
-    int top = kMargin;
+    int tops[kColumns];
+    std::fill(tops, tops + kColumns, kMargin);
     for (const TDetailGroup& group : DetailGroups()) {
-        plat::TGroupBox& box =
-            Make<plat::TGroupBox>({.left = kMargin, .top = top, .width = kGroupWidth, .height = GroupHeight(group),
-                                   .caption = group.Caption});
+        int& top = tops[group.Column];
+        plat::TGroupBox& box = Make<plat::TGroupBox>({.left = kMargin + group.Column * (kGroupWidth + kMargin), .top = top,
+                                                      .width = kGroupWidth, .height = GroupHeight(group),
+                                                      .caption = group.Caption});
         int fieldTop = kGroupTop;
         for (const TDetailField& field : group.Fields) fieldTop += LayOutField(box, field, fieldTop);
         if (group.Extra == TDetailExtra::deRulesAndSample) LayOutRulesAndSample(box, fieldTop);
         top += GroupHeight(group) + kGroupGap;
     }
+    const int top = PageHeight() - kMargin - kButtonHeight;
     const int right = kClientWidth - kMargin;
     plat::TButton& ok = Make<plat::TButton>(
         {.left = right - 2 * kButtonWidth - 8, .top = top, .width = kButtonWidth, .height = kButtonHeight,
@@ -381,7 +385,7 @@ void TfrmDetails::LayOutRulesAndSample(plat::TControl& group, int top) {
         rules_.erase(rules_.begin() + picked);
         ShowRules(std::min(picked, static_cast<int>(rules_.size()) - 1));
     });
-    label("<1D> のように書くと制御文字 (1D は GS)。キーが空欄なら消します", kControlLeft, boxesTop + 2 * kRow);
+    label("<1D> は制御文字 GS。キーが空欄なら消す", kControlLeft, boxesTop + 2 * kRow);
     const int sampleTop = boxesTop + 2 * kRow + kNoteRow;
     label("ためしの受信", kIndent, sampleTop);
     sampleBox_ = &Make<plat::TEdit>({.left = kControlLeft, .top = sampleTop, .width = kControlWidth, .height = 21, .parent = &group});

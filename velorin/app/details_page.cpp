@@ -48,9 +48,9 @@ constexpr TDetailField kShaping[] = {
 constexpr TDetailGroup kGroups[] = {
     {"読み取り", kReading},
     {"入力方法", kInput},
-    {"前後のキーと置き換え", kShaping, TDetailExtra::deRulesAndSample},
     {"リーダー", kReader},
     {"ログ", kLog},
+    {"前後のキーと置き換え", kShaping, TDetailExtra::deRulesAndSample, 1},
 };
 
 std::string_view Trimmed(std::string_view text) {

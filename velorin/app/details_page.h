@@ -49,9 +49,10 @@ struct TDetailGroup {
     const char* Caption;
     std::span<const TDetailField> Fields;
     TDetailExtra Extra = TDetailExtra::deNone;
+    int Column = 0;  // the page's column, 0 or 1; groups stand one under the other in each
 };
 
-// The page's groups, in the order shown.
+// The page's groups, in the order shown (and of the Tab key): the first column, then the second.
 std::span<const TDetailGroup> DetailGroups();
 
 // The table's key behind a field.

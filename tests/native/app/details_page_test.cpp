@@ -37,7 +37,7 @@ TEST(DetailsPage, HoldsEveryKeyBeyondTheWindowsOwnOnceAndNoneOfThose) {
     EXPECT_EQ(onPage, expected);
     std::vector<std::string> groups;
     for (const TDetailGroup& group : DetailGroups()) groups.push_back(group.Caption);
-    EXPECT_EQ(groups, (std::vector<std::string>{"読み取り", "入力方法", "前後のキーと置き換え", "リーダー", "ログ"}));
+    EXPECT_EQ(groups, (std::vector<std::string>{"読み取り", "入力方法", "リーダー", "ログ", "前後のキーと置き換え"}));
 }
 
 TEST(DetailsPage, EachFieldSuitsItsKeysStoredForm) {

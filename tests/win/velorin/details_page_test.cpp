@@ -49,7 +49,9 @@ constexpr const char* kFollow = "リーダーが別の COM 番号で現れたら
 constexpr const char* kJournal = "受信ログを書く (1 日 1 ファイル)";
 
 // The page's text boxes, in the order they stand.
-enum TextBox : size_t { kScanGap, kReaderName, kReaderId, kFolder, kDays };
+enum TextBox : size_t {
+    kScanGap, kReaderName, kReaderId, kFolder, kDays, kPrefix, kSuffix, kFind, kType, kSample, kSampleKeys
+};
 
 // The profile functions may set sections apart with blank lines of their own.
 std::string WithoutBlankLines(std::string text) {
@@ -128,7 +130,9 @@ std::unique_ptr<ChildProcess> DetailsPage::velorin;
 TEST_F(DetailsPage, ShowsWhatVelorinReadsRefusesWhatIsOutOfRangeAndCancelChangesNothing) {
     HWND page = OpenPage();
     ASSERT_NE(page, nullptr) << "the details page did not show";
-    EXPECT_EQ(ChildTexts(page, L"Edit"), (std::vector<std::string>{"50", "なし", "なし", "", "31"}));
+    // The sample's keys: an empty scan is its CR (Add_CR=1).
+    EXPECT_EQ(ChildTexts(page, L"Edit"),
+              (std::vector<std::string>{"50", "なし", "なし", "", "31", "", "", "", "", "", "<0D>"}));
     EXPECT_TRUE(Checked(page, kPosted));
     EXPECT_FALSE(Checked(page, kSystemInput));
     EXPECT_TRUE(Checked(page, kNotation));
@@ -143,7 +147,9 @@ TEST_F(DetailsPage, ShowsWhatVelorinReadsRefusesWhatIsOutOfRangeAndCancelChanges
                              "受信がこれだけとぎれたらスキャンの終わり", kNotation, "送り方", kPosted, kSystemInput,
                              kHold, kFollow, "覚えているリーダー", "ハードウェア ID", kJournal, "フォルダー",
                              "参照…", "フォルダーを開く", "空欄: Velorin.ini と同じ場所の log", "残す日数",
-                             "日 (1～3650)", "OK", "キャンセル"}) {
+                             "日 (1～3650)", "OK", "キャンセル", "前後のキーと置き換え", "前に送るキー",
+                             "後に送るキー", "置き換え", "受信データ", "代わりのキー", "追加", "変更", "削除", "上へ",
+                             "下へ", "ためしの受信", "送られるキー"}) {
         EXPECT_NE(std::find(measured.begin(), measured.end(), text), measured.end()) << text << " was not measured";
     }
     ::Sleep(300);
@@ -277,6 +283,60 @@ TEST_F(DetailsPage, OkAppliesEveryGroupAtOnceAndWritesItsKeys) {
         std::printf("ログを開く showed \"%s\" (class %s)\n", plat::WideToUtf8(title).c_str(), plat::WideToUtf8(kind).c_str());
         ::PostMessageW(opened, WM_CLOSE, 0, 0);
     }
+}
+
+// The shaping group: a suffix the start-up check would refuse is refused at its box with the
+// parser's own message; a rule GS -> {TAB} added, the sample field shows what a scan would be
+// typed as, and takes a scan from the reader while it has the focus (in the journal's form). OK:
+// the file holds the keys and [REPLACE], and the next scan is typed shaped into notepad (the
+// earlier case left the key notation off and system input on: the rule's and the suffix's keys
+// are key strings still).
+TEST_F(DetailsPage, PrefixSuffixAndARuleShowInTheSampleAndShapeTheNextScan) {
+    const std::string before = app->SettingsFile();
+    HWND page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    Type(page, kSuffix, "{F8");
+    Press(page, "OK");
+    const AnsweredBox refused = AnswerMessageBox(*velorin);
+    ASSERT_TRUE(refused.shown);
+    EXPECT_EQ(refused.text.rfind("[RX_DATA] Suffix={F8: ", 0), 0u) << refused.text;
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(page) == BoxOf(page, kSuffix); })) << "the suffix box has no focus";
+    EXPECT_EQ(app->SettingsFile(), before);
+
+    Type(page, kPrefix, "#");
+    Type(page, kSuffix, "{TAB}");
+    Type(page, kFind, "<1D>");
+    Type(page, kType, "{TAB}");
+    Click(page, "追加");
+    EXPECT_EQ(::SendMessageW(NthChild(page, L"ListBox", 0), LB_GETCOUNT, 0, 0), 1);
+    Type(page, kSample, "01049<1D>10ABC");
+    EXPECT_EQ(ChildTexts(page, L"Edit")[kSampleKeys], "#01049{TAB}10ABC{TAB}<0D>");
+
+    // A click in the sample field, then a scan: it lands there, not in the receive box.
+    HWND sample = BoxOf(page, kSample);
+    ::PostMessageW(sample, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    ::PostMessageW(sample, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(page) == sample; })) << "the sample field has no focus";
+    Scanner scanner;
+    ASSERT_TRUE(scanner.Ready());
+    ASSERT_TRUE(scanner.Send("2201\x1D" "17"));
+    EXPECT_TRUE(WaitUntil([&] { return ChildTexts(page, L"Edit")[kSample] == "2201<1D>17"; }, std::chrono::seconds(20)))
+        << ChildTexts(page, L"Edit")[kSample];
+    EXPECT_EQ(ChildTexts(page, L"Edit")[kSampleKeys], "#2201{TAB}17{TAB}<0D>");
+
+    Press(page, "OK");
+    ASSERT_TRUE(Gone(page));
+    EXPECT_TRUE(WaitUntil([] { return app->SettingsFile().find("[REPLACE]") != std::string::npos; }));
+    const std::string settings = WithoutBlankLines(app->SettingsFile());
+    for (const char* line : {"\r\nPrefix=#\r\n", "\r\nSuffix={TAB}\r\n", "[REPLACE]\r\nFind1=<1D>\r\nType1={TAB}\r\n"}) {
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+    }
+    CloseSettingsWindow();
+
+    notepad->Clear();
+    ASSERT_TRUE(notepad->BringToFront());
+    ASSERT_TRUE(scanner.Send("01049\x1D" "10ABC"));
+    EXPECT_TRUE(notepad->WaitForText("#01049\t10ABC\t\r\n", std::chrono::seconds(20))) << notepad->Text();
 }
 
 // A person edits Velorin.ini while Velorin runs (a key Velorin did not change, a section of their
