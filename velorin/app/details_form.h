@@ -36,8 +36,8 @@ public:
     // False when it is not taken.
     bool TakeScan(std::string_view bytes, bool beginsScan);
 
-    // One field's controls: show a value, take it back or refuse it. Kinds of fields to come
-    // (a list of rules, a sample) are editors of their own.
+    // One field's controls: show a value, take it back or refuse it. (The rules' list and the
+    // sample are no field of the table: the page keeps them itself.)
     class TFieldEditor {
     public:
         virtual ~TFieldEditor() = default;

@@ -143,7 +143,7 @@ private:
     TScanDelivery scanDelivery_;       // a scan whose typing failed types no more and is told once
     TScanJournal journal_;
     TJournalSettings journalSettings_;  // in use
-    TShapingSettings shapingSettings_;  // as read: Prefix and Suffix written back at exit
+    TShapingSettings shapingSettings_;  // as read, or as the details page set them: what is saved
     TScanShaping shaping_;              // how a scan becomes keys (what of the above is used)
     // From the details page, taken at the next block that begins a scan: a scan cut into blocks
     // gets its prefix and its suffix from the same shaping.

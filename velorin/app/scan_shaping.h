@@ -53,7 +53,8 @@ struct TReplaceRuleText {
 };
 
 // What the file says (velorin_settings reads it): Prefix and Suffix of [RX_DATA], written back at
-// exit as they were read, whether used or not; the rules of [REPLACE], which Velorin never writes.
+// exit as they were read, whether used or not; the rules of [REPLACE], which Velorin writes only
+// when the details page changed them.
 struct TShapingSettings {
     std::string Prefix;
     std::string Suffix;

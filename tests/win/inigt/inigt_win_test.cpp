@@ -260,6 +260,13 @@ TEST_F(IniGTWin, RewritingOneKeyKeepsTheRestOfTheFile) {
                                         "Add_LF=1", "Add_CR=1"}));
     ini.WriteInteger("COMPORT", "StopBit", 0);  // a new key joins its section
     EXPECT_EQ(TextLines(ReadFileBytes(path))[6], "StopBit=0");
+    // A key removed takes its line only; a missing one is no error.
+    ini.DeleteKey("COMPORT", "BitRate");
+    ini.DeleteKey("COMPORT", "Missing");
+    EXPECT_EQ(TextLines(ReadFileBytes(path)),
+              (std::vector<std::string>{"; Velorin settings", "[COMPORT]", "PortNo=3", "; the reader's rate",
+                                        "CharSize=8", "StopBit=0", "[Other]", "Name=x y", "[RX_DATA]", "Add_LF=1",
+                                        "Add_CR=1"}));
 }
 
 TEST_F(IniGTWin, WindowsFolderAndBareNamesMeetInTheWindowsDirectory) {
