@@ -3,7 +3,8 @@
 # fuzzing runs, the Windows tests under wine64 (own Xvfb, own prefix), the shipped ZIP's checks,
 # and the shipped 32-bit build's Windows tests as 32-bit processes in the i686 test machine
 # (scripts/test-i686.sh), as this machine's kernel runs no 32-bit code. The machine's image is
-# made (or found in its cache) in the background while the rest builds and runs.
+# made (or found in its cache) in the background while the rest builds and runs; so are the
+# win32 build and the ZIP's checks, while the tests run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/wine/pids.sh
@@ -18,20 +19,45 @@ trap 'stop_pid build/i686-image.pid' EXIT
 echo "== i686 image: made or found in the background (log: $image_log)"
 
 status=0
-for preset in native fuzz win32 win64; do
+for preset in native fuzz win64; do
     echo "== build $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
 done
 
-for preset in native fuzz win64; do
-    echo "== test $preset"
-    ctest --preset "$preset" || status=1
-done
+# The shipped win32 build, then its ZIP checked for reproducibility, contents and imports (a
+# second build), in the background at the lowest priority while the tests below run: the
+# Windows tests mostly wait on Wine, and pass with every processor busy
+# (scripts/test-under-load.sh). Its output follows the tests.
+win32_log=build/win32-package.log
+nice -n 19 bash -c 'set -euo pipefail
+    echo "== build win32"
+    cmake --preset win32 >/dev/null
+    cmake --build --preset win32
+    echo "== package win32"
+    bash scripts/package.sh --built' >"$win32_log" 2>&1 &
+echo $! >build/win32-package.pid
+trap 'stop_pid build/i686-image.pid; stop_pid build/win32-package.pid' EXIT
+echo "== win32 build and package: in the background (log: $win32_log)"
 
-# The shipped ZIP from the win32 build, checked for reproducibility, contents and imports.
-echo "== package win32"
-bash scripts/package.sh --built || status=1
+# One case or fuzzer a processor: the native cases are processes of their own, and each fuzzer
+# runs for its time on a processor of its own.
+for preset in native fuzz; do
+    echo "== test $preset"
+    ctest --preset "$preset" -j "$(nproc)" || status=1
+done
+echo "== test win64"
+ctest --preset win64 || status=1
+
+echo "== win32 build and package"
+win32_status=0
+wait "$(cat build/win32-package.pid)" || win32_status=$?
+rm -f build/win32-package.pid
+cat "$win32_log"
+if ((win32_status)); then
+    echo "win32: the build or the package failed (status $win32_status)"
+    status=1
+fi
 
 echo "== i686 image"
 image_status=0
@@ -41,6 +67,8 @@ cat "$image_log"
 if ((image_status)); then
     echo "i686: the image could not be made (status $image_status)"
     status=1
+elif ((win32_status)); then
+    echo "i686: not run without the win32 build"
 else
     echo "== test win32 in the i686 machine"
     bash scripts/test-i686.sh || status=1
