@@ -9,6 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/wine/pids.sh
 
+# Waits for a step started in the background (PIDFILE), then shows its LOG; its status.
+finish_background() {
+    local step_status=0
+    wait "$(cat "$1")" || step_status=$?
+    rm -f "$1"
+    cat "$2"
+    return "$step_status"
+}
+
 bash scripts/install-deps.sh
 
 mkdir -p build
@@ -51,9 +60,7 @@ ctest --preset win64 || status=1
 
 echo "== win32 build and package"
 win32_status=0
-wait "$(cat build/win32-package.pid)" || win32_status=$?
-rm -f build/win32-package.pid
-cat "$win32_log"
+finish_background build/win32-package.pid "$win32_log" || win32_status=$?
 if ((win32_status)); then
     echo "win32: the build or the package failed (status $win32_status)"
     status=1
@@ -61,9 +68,7 @@ fi
 
 echo "== i686 image"
 image_status=0
-wait "$(cat build/i686-image.pid)" || image_status=$?
-rm -f build/i686-image.pid
-cat "$image_log"
+finish_background build/i686-image.pid "$image_log" || image_status=$?
 if ((image_status)); then
     echo "i686: the image could not be made (status $image_status)"
     status=1
