@@ -9,12 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/wine/pids.sh
 
-# Waits for a step started in the background (PIDFILE), then shows its LOG; its status.
-finish_background() {
+# Waits for a step started in the background (PIDFILE), shows its LOG under TITLE, and tells a
+# failure; its status.
+finish_background() {  # TITLE PIDFILE LOG FAILURE
     local step_status=0
-    wait "$(cat "$1")" || step_status=$?
-    rm -f "$1"
-    cat "$2"
+    echo "== $1"
+    wait "$(cat "$2")" || step_status=$?
+    rm -f "$2"
+    cat "$3"
+    ((step_status == 0)) || echo "$4 (status $step_status)"
     return "$step_status"
 }
 
@@ -58,22 +61,15 @@ done
 echo "== test win64"
 ctest --preset win64 || status=1
 
-echo "== win32 build and package"
 win32_status=0
-finish_background build/win32-package.pid "$win32_log" || win32_status=$?
-if ((win32_status)); then
-    echo "win32: the build or the package failed (status $win32_status)"
-    status=1
-fi
-
-echo "== i686 image"
+finish_background "win32 build and package" build/win32-package.pid "$win32_log" \
+    "win32: the build or the package failed" || win32_status=$?
 image_status=0
-finish_background build/i686-image.pid "$image_log" || image_status=$?
-if ((image_status)); then
-    echo "i686: the image could not be made (status $image_status)"
+finish_background "i686 image" build/i686-image.pid "$image_log" "i686: the image could not be made" ||
+    image_status=$?
+if ((win32_status || image_status)); then
+    echo "i686: not run without the win32 build and the image"
     status=1
-elif ((win32_status)); then
-    echo "i686: not run without the win32 build"
 else
     echo "== test win32 in the i686 machine"
     bash scripts/test-i686.sh || status=1
