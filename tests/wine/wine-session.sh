@@ -48,13 +48,8 @@ dress_prefix() {
         set_value 'HKCU\Software\Wine\Fonts\Replacements' "$face" "${faces[$face]}"
     done
     # The display has no window manager: Wine draws the frames and caption buttons itself, as
-    # Windows does, instead of leaving windows without a title bar; and it keeps its windows
-    # itself rather than handing them to a window manager. Wine 8 waits up to 2 s at each hide or
-    # destroy of a managed top-level window for the window manager to withdraw it, and with none
-    # here every such wait ran out: every window, box or program closed cost 2 s (measured:
-    # DestroyWindow 2.0 s, 5 ms with Managed=N).
+    # Windows does, instead of leaving windows without a title bar.
     set_value 'HKCU\Software\Wine\X11 Driver' Decorated N
-    set_value 'HKCU\Software\Wine\X11 Driver' Managed N
 }
 
 set_value() {  # KEY NAME DATA, a string value in the prefix's registry
