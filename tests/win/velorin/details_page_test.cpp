@@ -93,6 +93,17 @@ protected:
         ::PostMessageW(window, WM_CLOSE, 0, 0);
         WaitUntil([&] { return ::IsWindowVisible(window) == FALSE; });
     }
+    // Velorin.ini without blank lines, once it holds every line or the wait ran out: a save
+    // writes its keys one at a time.
+    static std::string SettingsOnceTheyHold(const std::vector<const char*>& lines) {
+        std::string settings;
+        WaitUntil([&] {
+            settings = WithoutBlankLines(app->SettingsFile());
+            return std::all_of(lines.begin(), lines.end(),
+                               [&](const char* line) { return settings.find(line) != std::string::npos; });
+        });
+        return settings;
+    }
     static HWND BoxOf(HWND page, TextBox box) { return NthChild(page, L"Edit", box); }
     static void Type(HWND page, TextBox box, const std::string& text) {
         const std::wstring wide = plat::Utf8ToWide(text);
@@ -218,15 +229,12 @@ TEST_F(DetailsPage, OkAppliesEveryGroupAtOnceAndWritesItsKeys) {
     Type(page, kDays, "7");
     Press(page, "OK");
     ASSERT_TRUE(Gone(page));
-    // Written once the page has gone.
-    EXPECT_TRUE(WaitUntil([] { return app->SettingsFile().find("scanlog") != std::string::npos; }));
-    const std::string settings = WithoutBlankLines(app->SettingsFile());
-    for (const char* line : {"; the shop's own notes\r\n[COMPORT]\r\nPortNo=5\r\n", "\r\nFollowReader=1\r\n",
-                             "\r\nBitRate=9600\r\n", "\r\nAdd_CR=1\r\nScanGap=1000\r\n", "\r\nNotation=0\r\n",
-                             "[OUTPUT]\r\nMethod=1\r\nHoldModifiers=1\r\n",
-                             "[LOG]\r\nJournalDays=7\r\nJournal=1\r\nJournalFolder=scanlog\r\n"}) {
-        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
-    }
+    const std::vector<const char*> lines = {
+        "; the shop's own notes\r\n[COMPORT]\r\nPortNo=5\r\n", "\r\nFollowReader=1\r\n", "\r\nBitRate=9600\r\n",
+        "\r\nAdd_CR=1\r\nScanGap=1000\r\n", "\r\nNotation=0\r\n", "[OUTPUT]\r\nMethod=1\r\nHoldModifiers=1\r\n",
+        "[LOG]\r\nJournalDays=7\r\nJournal=1\r\nJournalFolder=scanlog\r\n"};
+    const std::string settings = SettingsOnceTheyHold(lines);
+    for (const char* line : lines) EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
     CloseSettingsWindow();
 
     notepad->Clear();
@@ -326,11 +334,10 @@ TEST_F(DetailsPage, PrefixSuffixAndARuleShowInTheSampleAndShapeTheNextScan) {
 
     Press(page, "OK");
     ASSERT_TRUE(Gone(page));
-    EXPECT_TRUE(WaitUntil([] { return app->SettingsFile().find("[REPLACE]") != std::string::npos; }));
-    const std::string settings = WithoutBlankLines(app->SettingsFile());
-    for (const char* line : {"\r\nPrefix=#\r\n", "\r\nSuffix={TAB}\r\n", "[REPLACE]\r\nFind1=<1D>\r\nType1={TAB}\r\n"}) {
-        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
-    }
+    const std::vector<const char*> lines = {"\r\nPrefix=#\r\n", "\r\nSuffix={TAB}\r\n",
+                                            "[REPLACE]\r\nFind1=<1D>\r\nType1={TAB}\r\n"};
+    const std::string settings = SettingsOnceTheyHold(lines);
+    for (const char* line : lines) EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
     CloseSettingsWindow();
 
     notepad->Clear();
