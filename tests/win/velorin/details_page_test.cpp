@@ -93,16 +93,15 @@ protected:
         ::PostMessageW(window, WM_CLOSE, 0, 0);
         WaitUntil([&] { return ::IsWindowVisible(window) == FALSE; });
     }
-    // Velorin.ini without blank lines, once it holds every line or the wait ran out: a save
-    // writes its keys one at a time.
-    static std::string SettingsOnceTheyHold(const std::vector<const char*>& lines) {
+    // Velorin.ini holds every line, once the wait is over (a save writes its keys one at a time).
+    static void ExpectSettingsHold(const std::vector<const char*>& lines) {
         std::string settings;
+        const auto holds = [&](const char* line) { return settings.find(line) != std::string::npos; };
         WaitUntil([&] {
             settings = WithoutBlankLines(app->SettingsFile());
-            return std::all_of(lines.begin(), lines.end(),
-                               [&](const char* line) { return settings.find(line) != std::string::npos; });
+            return std::all_of(lines.begin(), lines.end(), holds);
         });
-        return settings;
+        for (const char* line : lines) EXPECT_TRUE(holds(line)) << line << " in\n" << settings;
     }
     static HWND BoxOf(HWND page, TextBox box) { return NthChild(page, L"Edit", box); }
     static void Type(HWND page, TextBox box, const std::string& text) {
@@ -229,12 +228,10 @@ TEST_F(DetailsPage, OkAppliesEveryGroupAtOnceAndWritesItsKeys) {
     Type(page, kDays, "7");
     Press(page, "OK");
     ASSERT_TRUE(Gone(page));
-    const std::vector<const char*> lines = {
+    ExpectSettingsHold({
         "; the shop's own notes\r\n[COMPORT]\r\nPortNo=5\r\n", "\r\nFollowReader=1\r\n", "\r\nBitRate=9600\r\n",
         "\r\nAdd_CR=1\r\nScanGap=1000\r\n", "\r\nNotation=0\r\n", "[OUTPUT]\r\nMethod=1\r\nHoldModifiers=1\r\n",
-        "[LOG]\r\nJournalDays=7\r\nJournal=1\r\nJournalFolder=scanlog\r\n"};
-    const std::string settings = SettingsOnceTheyHold(lines);
-    for (const char* line : lines) EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+        "[LOG]\r\nJournalDays=7\r\nJournal=1\r\nJournalFolder=scanlog\r\n"});
     CloseSettingsWindow();
 
     notepad->Clear();
@@ -334,10 +331,7 @@ TEST_F(DetailsPage, PrefixSuffixAndARuleShowInTheSampleAndShapeTheNextScan) {
 
     Press(page, "OK");
     ASSERT_TRUE(Gone(page));
-    const std::vector<const char*> lines = {"\r\nPrefix=#\r\n", "\r\nSuffix={TAB}\r\n",
-                                            "[REPLACE]\r\nFind1=<1D>\r\nType1={TAB}\r\n"};
-    const std::string settings = SettingsOnceTheyHold(lines);
-    for (const char* line : lines) EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+    ExpectSettingsHold({"\r\nPrefix=#\r\n", "\r\nSuffix={TAB}\r\n", "[REPLACE]\r\nFind1=<1D>\r\nType1={TAB}\r\n"});
     CloseSettingsWindow();
 
     notepad->Clear();
