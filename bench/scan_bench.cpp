@@ -16,8 +16,8 @@
 
 #include "notepad.h"
 #include "scanner.h"
-#include "velorin/app/scan_assembler.h"
-#include "velorin/app/scan_shaping.h"
+#include "velorin/app/scan/scan_assembler.h"
+#include "velorin/app/scan/scan_shaping.h"
 #include "velorin_app.h"
 #include "wait.h"
 

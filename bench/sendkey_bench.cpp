@@ -20,7 +20,7 @@
 // Each rate is the median of a few runs. Characters are as notepad shows them: a Shift-JIS
 // character is one character, though two bytes and two character messages.
 
-#include "velorin/sendkey/key_delivery.h"
+#include "velorin/sendkey/typing_method.h"
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
 #include "velorin/sendkey/sendkey.h"
@@ -339,10 +339,10 @@ size_t RecordedCharacters(const std::wstring& log) {
 void TypingMethods(testkit::Notepad& notepad) {
     struct Way {
         const char* name;
-        velorin::TKeyDelivery delivery;
+        velorin::TTypingMethod delivery;
     };
-    constexpr Way kWays[] = {{"posted", velorin::TKeyDelivery::kdPostedMessages},
-                             {"system input", velorin::TKeyDelivery::kdSystemInput}};
+    constexpr Way kWays[] = {{"posted", velorin::TTypingMethod::tmPostedMessages},
+                             {"system input", velorin::TTypingMethod::tmSystemInput}};
     wchar_t folder[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, folder);
     const std::wstring log = std::wstring(folder) + L"velorin-bench-unicode-recorder.log";
@@ -360,7 +360,7 @@ void TypingMethods(testkit::Notepad& notepad) {
         std::printf("notepad's own intake, %-9s: %6.1f chars/s as character messages, %6.1f as keyboard input\n",
                     sample.name, ceilingRate, keyboardRate);
         for (const Way& way : kWays) {
-            velorin::SetKeyDelivery(way.delivery);
+            velorin::SetTypingMethod(way.delivery);
             std::vector<double> intoNotepad, intoRecorder;
             std::string wrongText;
             for (int run = 0; run < kRuns; ++run) {
@@ -383,7 +383,7 @@ void TypingMethods(testkit::Notepad& notepad) {
             if (!wrongText.empty()) std::printf("  %s\n", wrongText.c_str());
         }
     }
-    velorin::SetKeyDelivery(velorin::TKeyDelivery::kdPostedMessages);
+    velorin::SetTypingMethod(velorin::TTypingMethod::tmPostedMessages);
     recorder.Terminate();
     ::DeleteFileW(log.c_str());
 }

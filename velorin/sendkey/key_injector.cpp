@@ -9,16 +9,16 @@
 
 namespace velorin {
 
-TDeliveryFailure RefusedTarget(KeyInputPort& port, WindowHandle focus) {
+TTypingFailure RefusedTarget(KeyInputPort& port, WindowHandle focus) {
     // Keys posted to no window land in our own queue and are lost; the desktop takes them as a
     // search among its icons.
-    if (!focus) return TDeliveryFailure::dfNoTarget;
+    if (!focus) return TTypingFailure::tfNoTarget;
     switch (port.KindOfTarget(focus)) {
-    case TTargetKind::tkApplication: return TDeliveryFailure::dfNone;
-    case TTargetKind::tkDesktop: return TDeliveryFailure::dfNoTarget;
-    case TTargetKind::tkOwnProgram: return TDeliveryFailure::dfOwnWindow;
+    case TTargetKind::tkApplication: return TTypingFailure::tfNone;
+    case TTargetKind::tkDesktop: return TTypingFailure::tfNoTarget;
+    case TTargetKind::tkOwnProgram: return TTypingFailure::tfOwnWindow;
     }
-    return TDeliveryFailure::dfNone;
+    return TTypingFailure::tfNone;
 }
 
 // The focus of another thread is read without attaching to it: an attachment for a look changes
@@ -63,10 +63,10 @@ bool KeyInjector::Stopped() {
 // takes them; the Shift and Control bytes go back to 0 as at any end of a string.
 void KeyInjector::Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) {
     const std::size_t key = wParam & 0xFF;
-    if (failure_ != TDeliveryFailure::dfNone && !(message == kWmKeyUp && keysDown_.test(key))) return;
+    if (failure_ != TTypingFailure::tfNone && !(message == kWmKeyUp && keysDown_.test(key))) return;
     if (!port_.PostMessage(window, message, wParam, lParam)) {
         // A program that is ending reports nothing more about its string.
-        if (!stopped_) failure_ = TDeliveryFailure::dfPostRefused;
+        if (!stopped_) failure_ = TTypingFailure::tfPostRefused;
         stopped_ = true;
         return;
     }
@@ -256,14 +256,14 @@ std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& f
 
 TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     stopped_ = false;
-    failure_ = TDeliveryFailure::dfNone;
+    failure_ = TTypingFailure::tfNone;
     keysDown_.reset();
     shiftHeld_ = ctrlHeld_ = false;
     modifiersHeld_ = false;
     attached_ = false;
     const WindowHandle target = FindFocusWindow();
     failure_ = RefusedTarget(port_, target);
-    if (failure_ != TDeliveryFailure::dfNone) return TKeyParseResult{};
+    if (failure_ != TTypingFailure::tfNone) return TKeyParseResult{};
     port_.SetActiveWindow(target);
     ledger_.Begin(target);
     const std::string workingCopy(keys.substr(0, keys.find('\0')));

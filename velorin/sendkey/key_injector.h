@@ -8,7 +8,7 @@
 // KeyInjector turns key actions into posts; what the target has not taken yet, and the waits
 // for it, are InFlightLedger's. Main thread only; one string at a time.
 
-#include "velorin/sendkey/delivery_failure.h"
+#include "velorin/sendkey/typing_failure.h"
 #include "velorin/sendkey/in_flight_ledger.h"
 #include "velorin/sendkey/key_action.h"
 #include "velorin/sendkey/target_signs.h"
@@ -81,10 +81,10 @@ public:
     virtual bool Cancelled() { return false; }
 };
 
-// Why nothing may be typed into `focus`, found in front: dfNoTarget for no focused window or the
-// desktop's, dfOwnWindow for a window of this program's; dfNone when it may take the keys (a
+// Why nothing may be typed into `focus`, found in front: tfNoTarget for no focused window or the
+// desktop's, tfOwnWindow for a window of this program's; tfNone when it may take the keys (a
 // window in front without controls may, when it has the focus itself).
-TDeliveryFailure RefusedTarget(KeyInputPort& port, WindowHandle focus);
+TTypingFailure RefusedTarget(KeyInputPort& port, WindowHandle focus);
 
 class KeyInjector {
 public:
@@ -104,8 +104,8 @@ public:
     // message, the rest of the string is not typed. Either way no error of the parse is reported,
     // and Failure() says why.
     TKeyParseResult SendKeys(std::string_view keys);
-    // How the last SendKeys failed to deliver its keys; dfNone when it did not.
-    TDeliveryFailure Failure() const { return failure_; }
+    // How the last SendKeys failed to deliver its keys; tfNone when it did not.
+    TTypingFailure Failure() const { return failure_; }
 
     WindowHandle FindFocusWindow();
     // A key action: its key pressed and released `repeatCount` times, with Shift and Control
@@ -144,7 +144,7 @@ private:
     std::uint32_t ownThreadId_ = 0;
     std::uint32_t foregroundThreadId_ = 0;
     bool stopped_ = false;  // the program is ending, or the target refused a message: post nothing more
-    TDeliveryFailure failure_ = TDeliveryFailure::dfNone;
+    TTypingFailure failure_ = TTypingFailure::tfNone;
     std::bitset<256> keysDown_;  // keys whose key-down the target took and whose key-up it has not
 };
 

@@ -2,7 +2,7 @@
 // SendKeys: types a key string into the focused control of the foreground application.
 // Windows only; call on the main thread.
 
-#include "velorin/sendkey/delivery_failure.h"
+#include "velorin/sendkey/typing_failure.h"
 #include "velorin/sendkey/key_action.h"
 
 #include <optional>
@@ -17,10 +17,10 @@ namespace velorin {
 // everything before it has been typed. Returns why the keys could not all be delivered (nothing
 // in front to type into, a window of ours in front, the target refused them or, with system
 // input, is no longer in front; the rest of the string is then not typed, and no box or error of
-// the parse comes), dfNone when they were: telling the person is the caller's. `scanTarget`, with system input: what was in front when the scan
+// the parse comes), tfNone when they were: telling the person is the caller's. `scanTarget`, with system input: what was in front when the scan
 // began (found and stored here when empty), which the keys of the scan's later strings keep to.
 // `parseEnd`, when given, is set to how the parse ended (before the conversion error is raised).
-TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr,
+TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr,
                           TKeyParseEnd* parseEnd = nullptr);
 
 // How long each pause between key events lasts, in microseconds: two per key, two per character

@@ -6,7 +6,7 @@
 #include "platform/notice_box.h"
 #include "platform/str_to_int.h"
 #include "platform/text.h"
-#include "velorin/sendkey/key_delivery.h"
+#include "velorin/sendkey/typing_method.h"
 #include "velorin/sendkey/key_injector.h"
 #include "velorin/sendkey/key_string_parser.h"
 #include "velorin/sendkey/system_input_win.h"
@@ -161,11 +161,11 @@ private:
 
 }  // namespace
 
-TDeliveryFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget, TKeyParseEnd* parseEnd) {
+TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget, TKeyParseEnd* parseEnd) {
     Win32KeyInputPort port;
     TKeyParseResult result;
-    TDeliveryFailure failure = TDeliveryFailure::dfNone;
-    if (KeyDelivery() == TKeyDelivery::kdSystemInput) {
+    TTypingFailure failure = TTypingFailure::tfNone;
+    if (TypingMethod() == TTypingMethod::tmSystemInput) {
         Win32SystemInputPort input;
         SystemInputInjector injector(port, input);
         result = injector.SendKeys(keys, scanTarget);

@@ -82,7 +82,7 @@ bool SameTypingTarget(const TTypingTarget& scan, const TTypingTarget& now) {
 
 bool SystemInputInjector::StillInFront() {
     if (SameTypingTarget(scanTarget_, input_.Target())) return true;
-    failure_ = TDeliveryFailure::dfTargetChanged;
+    failure_ = TTypingFailure::tfTargetChanged;
     return false;
 }
 
@@ -118,7 +118,7 @@ bool SystemInputInjector::Deliver(const TInputEvents& events, std::int32_t repea
             if (const TInputEvents releases = ReleasesOfHeldKeys(events, inserted); !releases.empty()) {
                 input_.SendInput(releases);
             }
-            failure_ = TDeliveryFailure::dfInputRefused;
+            failure_ = TTypingFailure::tfInputRefused;
             return false;
         }
         CatchUp();
@@ -128,7 +128,7 @@ bool SystemInputInjector::Deliver(const TInputEvents& events, std::int32_t repea
 
 TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget) {
     stopped_ = false;
-    failure_ = TDeliveryFailure::dfNone;
+    failure_ = TTypingFailure::tfNone;
     if (scanTarget && *scanTarget) {
         scanTarget_ = **scanTarget;
     } else {
@@ -137,7 +137,7 @@ TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::option
     }
     // Nothing in front to take the keys, or a window of ours: nothing of the scan is typed.
     failure_ = RefusedTarget(keys_, scanTarget_.Foreground ? scanTarget_.Focus : 0);
-    if (failure_ != TDeliveryFailure::dfNone) return TKeyParseResult{};
+    if (failure_ != TTypingFailure::tfNone) return TKeyParseResult{};
     target_ = keys_.ForegroundWindow();
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
 
@@ -153,14 +153,14 @@ TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::option
         [&](const TKeyAction& action) {
             const std::uint8_t from = character;
             character = 0;
-            if (stopped_ || failure_ != TDeliveryFailure::dfNone) return;
+            if (stopped_ || failure_ != TTypingFailure::tfNone) return;
             const std::int32_t repeatCount = action.Kind == TKeyActionKind::kaKey ? action.RepeatCount : 1;
             Deliver(EventsOf(action, from), repeatCount);
         });
 
     // A program that is ending reports nothing more about a string it stopped typing; a string
     // that failed is reported once, as that failure, by the caller.
-    const bool stoppedEarly = stopped_ || failure_ != TDeliveryFailure::dfNone;
+    const bool stoppedEarly = stopped_ || failure_ != TTypingFailure::tfNone;
     if (!stoppedEarly && result.End == TKeyParseEnd::kpeUnclosedBrace) keys_.ShowUnclosedBraceError();
     return stoppedEarly ? TKeyParseResult{} : result;
 }

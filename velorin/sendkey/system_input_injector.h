@@ -11,7 +11,7 @@
 // error box, the end of the program, the layout's mapping) comes through KeyInputPort.
 // Main thread only; one string at a time.
 
-#include "velorin/sendkey/delivery_failure.h"
+#include "velorin/sendkey/typing_failure.h"
 #include "velorin/sendkey/key_action.h"
 #include "velorin/sendkey/key_injector.h"
 
@@ -72,8 +72,8 @@ public:
     // or the target is no longer in front, the keys left down are let go, the rest of the string
     // is not typed, no error of the parse is reported, and Failure() says why.
     TKeyParseResult SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr);
-    // How the last SendKeys failed to deliver its keys; dfNone when it did not.
-    TDeliveryFailure Failure() const { return failure_; }
+    // How the last SendKeys failed to deliver its keys; tfNone when it did not.
+    TTypingFailure Failure() const { return failure_; }
 
     // The events one action makes: exposed for tests. `character` is the printable ASCII
     // character a kaKey action came from when no "+ ^ %" was pending for it, else 0.
@@ -89,7 +89,7 @@ private:
     SystemInputPort& input_;
     WindowHandle target_ = 0;  // the foreground window, whose thread takes the events
     bool stopped_ = false;     // the program is ending
-    TDeliveryFailure failure_ = TDeliveryFailure::dfNone;
+    TTypingFailure failure_ = TTypingFailure::tfNone;
     TTypingTarget scanTarget_;  // what was in front when the scan began
 };
 

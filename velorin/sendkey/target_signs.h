@@ -2,7 +2,7 @@
 // What a typing target shows of how far it has got with the messages posted to it, and the
 // waits between two looks: the part of KeyInputPort that InFlightLedger and TextWatch use.
 
-#include "velorin/sendkey/delivery_failure.h"
+#include "velorin/sendkey/typing_failure.h"
 
 #include <cstdint>
 

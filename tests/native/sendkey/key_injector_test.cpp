@@ -331,16 +331,16 @@ TEST(KeyInjectorTargets, NothingIsTypedWhereNothingCanTakeTheKeys) {
         std::uint32_t foregroundThread;
         WindowHandle focus;
         TTargetKind kind;
-        TDeliveryFailure failure;
+        TTypingFailure failure;
     };
     const Case cases[] = {
-        {"no window in front", 0, kTargetThread, kTargetFocus, TTargetKind::tkApplication, TDeliveryFailure::dfNoTarget},
+        {"no window in front", 0, kTargetThread, kTargetFocus, TTargetKind::tkApplication, TTypingFailure::tfNoTarget},
         {"a window whose thread has no focus", kForeground, kTargetThread, 0, TTargetKind::tkApplication,
-         TDeliveryFailure::dfNoTarget},
-        {"the desktop", kForeground, kTargetThread, kTargetFocus, TTargetKind::tkDesktop, TDeliveryFailure::dfNoTarget},
-        {"a box of ours", kForeground, kOwnThread, kOwnFocus, TTargetKind::tkApplication, TDeliveryFailure::dfOwnWindow},
+         TTypingFailure::tfNoTarget},
+        {"the desktop", kForeground, kTargetThread, kTargetFocus, TTargetKind::tkDesktop, TTypingFailure::tfNoTarget},
+        {"a box of ours", kForeground, kOwnThread, kOwnFocus, TTargetKind::tkApplication, TTypingFailure::tfOwnWindow},
         {"a window without controls, focused itself", kForeground, kTargetThread, kForeground,
-         TTargetKind::tkApplication, TDeliveryFailure::dfNone},
+         TTargetKind::tkApplication, TTypingFailure::tfNone},
     };
     for (const Case& c : cases) {
         RecordingPort port;
@@ -350,10 +350,10 @@ TEST(KeyInjectorTargets, NothingIsTypedWhereNothingCanTakeTheKeys) {
         port.targetKind = c.kind;
         KeyInjector typing(port);
         EXPECT_EQ(typing.SendKeys("ab{").End,
-                  c.failure == TDeliveryFailure::dfNone ? TKeyParseEnd::kpeUnclosedBrace : TKeyParseEnd::kpeEndOfString)
+                  c.failure == TTypingFailure::tfNone ? TKeyParseEnd::kpeUnclosedBrace : TKeyParseEnd::kpeEndOfString)
             << c.front;
         EXPECT_EQ(typing.Failure(), c.failure) << c.front;
-        if (c.failure == TDeliveryFailure::dfNone) {
+        if (c.failure == TTypingFailure::tfNone) {
             EXPECT_EQ(port.typed, "ab") << c.front;
             continue;
         }
@@ -919,7 +919,7 @@ TEST(KeyInjectorRefusal, ARefusedPostStopsTheStringLetsGoOfItsKeysAndIsReported)
             // The unclosed brace at the end would show its box, had the string not stopped.
             EXPECT_EQ(injector.SendKeys("+ab\x82\xA0{").End, TKeyParseEnd::kpeEndOfString) << where;
             EXPECT_EQ(port.PostsTried(), c.posts) << where;
-            EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfPostRefused) << where;
+            EXPECT_EQ(injector.Failure(), TTypingFailure::tfPostRefused) << where;
             EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "error box"), 0) << where;
             EXPECT_EQ(port.state[kVkShift], 0) << where;
             EXPECT_EQ(port.state[kVkControl], 0) << where;
@@ -929,7 +929,7 @@ TEST(KeyInjectorRefusal, ARefusedPostStopsTheStringLetsGoOfItsKeysAndIsReported)
             port.postsUntilRefused = -1;
             EXPECT_EQ(injector.SendKeys("+ab\x82\xA0").End, TKeyParseEnd::kpeEndOfString) << where;
             EXPECT_EQ(port.Posts(), all) << where;
-            EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfNone) << where;
+            EXPECT_EQ(injector.Failure(), TTypingFailure::tfNone) << where;
         }
     }
 }

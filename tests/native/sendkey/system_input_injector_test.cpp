@@ -1,6 +1,6 @@
 #include "velorin/sendkey/system_input_injector.h"
 
-#include "velorin/sendkey/key_delivery.h"
+#include "velorin/sendkey/typing_method.h"
 
 #include "us_layout.h"
 
@@ -204,19 +204,19 @@ TEST_F(SystemInputTest, ARefusalIsReportedLetsGoOfHeldKeysAndEndsTheString) {
                               "input K+10",
                               "input",  // Shift up: refused as well
                           }));
-    EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfInputRefused);
+    EXPECT_EQ(injector.Failure(), TTypingFailure::tfInputRefused);
 
     // The next string is typed, and reported again when it is refused.
     system.log.clear();
     system.eventsUntilRefused = std::numeric_limits<std::size_t>::max();
     injector.SendKeys("xy");
     EXPECT_EQ(system.Events(), "U+78 U-78 U+79 U-79");
-    EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfNone);
+    EXPECT_EQ(injector.Failure(), TTypingFailure::tfNone);
     system.log.clear();
     system.eventsUntilRefused = 2;
     injector.SendKeys("xy");
     EXPECT_EQ(system.log, (std::vector<std::string>{"process", "input U+78 U-78", "round trip to 500", "process", "input"}));
-    EXPECT_EQ(injector.Failure(), TDeliveryFailure::dfInputRefused);
+    EXPECT_EQ(injector.Failure(), TTypingFailure::tfInputRefused);
 }
 
 // System input goes to whatever is in front. Before each key, what is in front is compared with
@@ -246,7 +246,7 @@ TEST(SystemInputTarget, KeysGoOnlyWhileTheScansTargetIsInFront) {
                   c.stops ? TKeyParseEnd::kpeEndOfString : TKeyParseEnd::kpeUnclosedBrace)
             << c.change;
         EXPECT_EQ(system.Events(), c.stops ? "U+61 U-61 U+62 U-62" : "U+61 U-61 U+62 U-62 K+9 K-9 U+63 U-63") << c.change;
-        EXPECT_EQ(injector.Failure(), c.stops ? TDeliveryFailure::dfTargetChanged : TDeliveryFailure::dfNone) << c.change;
+        EXPECT_EQ(injector.Failure(), c.stops ? TTypingFailure::tfTargetChanged : TTypingFailure::tfNone) << c.change;
         EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "error box"), c.stops ? 0 : 1) << c.change;
         ASSERT_TRUE(scanTarget.has_value()) << c.change;
         EXPECT_EQ(*scanTarget, (TTypingTarget{500, 0x510, 500})) << c.change;
@@ -260,7 +260,7 @@ TEST(SystemInputTarget, KeysGoOnlyWhileTheScansTargetIsInFront) {
         injector.SendKeys("e", &nextScan);
         const bool focused = c.now.Focus != 0;
         EXPECT_EQ(system.Events(), !c.stops ? "U+64 U-64 U+65 U-65" : focused ? "U+65 U-65" : "") << c.change;
-        EXPECT_EQ(injector.Failure(), focused ? TDeliveryFailure::dfNone : TDeliveryFailure::dfNoTarget) << c.change;
+        EXPECT_EQ(injector.Failure(), focused ? TTypingFailure::tfNone : TTypingFailure::tfNoTarget) << c.change;
     }
 }
 
@@ -271,14 +271,14 @@ TEST(SystemInputTarget, NothingIsTypedWhereNothingCanTakeTheKeys) {
         const char* front;
         TTypingTarget target;
         TTargetKind kind;
-        TDeliveryFailure failure;
+        TTypingFailure failure;
     };
     const Case cases[] = {
-        {"no window in front", {0, 0, 0}, TTargetKind::tkApplication, TDeliveryFailure::dfNoTarget},
-        {"a window whose thread has no focus", {500, 0, 0}, TTargetKind::tkApplication, TDeliveryFailure::dfNoTarget},
-        {"the desktop", {500, 0x510, 500}, TTargetKind::tkDesktop, TDeliveryFailure::dfNoTarget},
-        {"a box of ours", {500, 0x510, 500}, TTargetKind::tkOwnProgram, TDeliveryFailure::dfOwnWindow},
-        {"a window focused itself", {500, 500, 500}, TTargetKind::tkApplication, TDeliveryFailure::dfNone},
+        {"no window in front", {0, 0, 0}, TTargetKind::tkApplication, TTypingFailure::tfNoTarget},
+        {"a window whose thread has no focus", {500, 0, 0}, TTargetKind::tkApplication, TTypingFailure::tfNoTarget},
+        {"the desktop", {500, 0x510, 500}, TTargetKind::tkDesktop, TTypingFailure::tfNoTarget},
+        {"a box of ours", {500, 0x510, 500}, TTargetKind::tkOwnProgram, TTypingFailure::tfOwnWindow},
+        {"a window focused itself", {500, 500, 500}, TTargetKind::tkApplication, TTypingFailure::tfNone},
     };
     for (const Case& c : cases) {
         RecordingSystem system;
@@ -288,9 +288,9 @@ TEST(SystemInputTarget, NothingIsTypedWhereNothingCanTakeTheKeys) {
         std::optional<TTypingTarget> scanTarget;
         injector.SendKeys("ab{", &scanTarget);
         EXPECT_EQ(injector.Failure(), c.failure) << c.front;
-        EXPECT_EQ(system.Events(), c.failure == TDeliveryFailure::dfNone ? "U+61 U-61 U+62 U-62" : "") << c.front;
+        EXPECT_EQ(system.Events(), c.failure == TTypingFailure::tfNone ? "U+61 U-61 U+62 U-62" : "") << c.front;
         EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "error box"),
-                  c.failure == TDeliveryFailure::dfNone ? 1 : 0)
+                  c.failure == TTypingFailure::tfNone ? 1 : 0)
             << c.front;
     }
 }
@@ -325,10 +325,10 @@ TEST_F(SystemInputTest, NothingOfThePostedWayIsUsed) {
     }
 }
 
-TEST(KeyDeliverySetting, OneIsSystemInputAndEverythingElseThePostedMessages) {
-    EXPECT_EQ(KeyDeliveryFromSetting(1), TKeyDelivery::kdSystemInput);
+TEST(TypingMethodSetting, OneIsSystemInputAndEverythingElseThePostedMessages) {
+    EXPECT_EQ(TypingMethodFromSetting(1), TTypingMethod::tmSystemInput);
     for (const int value : {0, 2, -1, 255, 257, std::numeric_limits<int>::min()}) {
-        EXPECT_EQ(KeyDeliveryFromSetting(value), TKeyDelivery::kdPostedMessages) << value;
+        EXPECT_EQ(TypingMethodFromSetting(value), TTypingMethod::tmPostedMessages) << value;
     }
 }
 

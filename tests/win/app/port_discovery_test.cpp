@@ -1,10 +1,10 @@
 // Port discovery against the registry and SetupAPI of the test prefix.
 
-#include "velorin/app/port_discovery_win.h"
+#include "velorin/app/port/port_discovery_win.h"
 
 #include "platform/unique_handle.h"
 #include "port_device.h"
-#include "velorin/app/reader_follow.h"
+#include "velorin/app/port/reader_follow.h"
 
 #include <gtest/gtest.h>
 

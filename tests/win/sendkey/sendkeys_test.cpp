@@ -1,7 +1,7 @@
 // SendKeys against real windows in other processes: the key recorder, which logs every key and
 // character message with the keyboard state it saw, and Wine's notepad.
 
-#include "velorin/sendkey/key_delivery.h"
+#include "velorin/sendkey/typing_method.h"
 #include "velorin/sendkey/sendkey.h"
 
 #include "child_process.h"

@@ -1,0 +1,84 @@
+// The box of a failed open: a missing port keeps the box that says it does not exist; a port that
+// refuses a setting is named as such on the first line, and the tray says so too.
+
+#include "velorin/app/port/port_open_message.h"
+
+#include "velorin/commx/comm_types.h"
+
+#include <gtest/gtest.h>
+
+namespace velorin {
+namespace {
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\r')); }
+
+TEST(PortOpenMessage, AMissingPortGetsTheDoesNotExistBoxARefusedSettingIsNamedFirst) {
+    struct Case {
+        const char* cause;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {"", "COM5 ポートは現在存在しません。"},
+        {commmsg::kCannotOpen, "COM5 ポートは現在存在しません。"},
+        {commmsg::kBitRate, commmsg::kBitRate},
+        {commmsg::kCharSize, commmsg::kCharSize},
+        {commmsg::kTransmitThread, commmsg::kTransmitThread},  // a bit rate below 10 bit/s
+        {commmsg::kReceiveThread, "COM5 ポートは現在存在しません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        const std::string text = PortOpenMessage(5, c.cause);
+        EXPECT_EQ(FirstLine(text), c.firstLine);
+        if (!IsRefusedSetting(c.cause)) {
+            EXPECT_TRUE(text.starts_with(PortOpenMessage(5)));
+            EXPECT_EQ(text.find("原因") == std::string::npos, *c.cause == '\0' || c.cause == commmsg::kCannotOpen);
+        } else {
+            EXPECT_EQ(text.find("原因"), std::string::npos);
+            EXPECT_EQ(text.find("存在しません"), std::string::npos) << "a refusing port is there";
+            EXPECT_NE(text.find("COM5"), std::string::npos);
+        }
+    }
+}
+
+TEST(PortOpenMessage, ABitRateWithoutACharacterTimeIsNamedAsTheBitRatesRefusal) {
+    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 0), commmsg::kBitRate);
+    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 9), commmsg::kBitRate);
+    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 9600), commmsg::kTransmitThread);
+    EXPECT_EQ(ShownCause(commmsg::kCharSize, 0), commmsg::kCharSize);
+    EXPECT_EQ(ShownCause(commmsg::kCannotOpen, 0), commmsg::kCannotOpen);
+}
+
+TEST(PortOpenMessage, TheTrayShowsTheConditionARefusalAndSeveralReaders) {
+    struct Case {
+        TPortCondition condition;
+        TOpenOutcome lastOutcome;
+        bool severalReaders;
+        TPortShown expected;
+    };
+    const Case cases[] = {
+        {TPortCondition::Open, TOpenOutcome::Refused, true, TPortShown::Connected},
+        {TPortCondition::Open, TOpenOutcome::Missing, false, TPortShown::Connected},
+        {TPortCondition::Gone, TOpenOutcome::Refused, true, TPortShown::Waiting},  // open until closed
+        {TPortCondition::Gone, TOpenOutcome::Opened, false, TPortShown::Waiting},
+        {TPortCondition::Closed, TOpenOutcome::Refused, true, TPortShown::Refused},  // a refusal first
+        {TPortCondition::Closed, TOpenOutcome::Refused, false, TPortShown::Refused},
+        {TPortCondition::Closed, TOpenOutcome::Missing, true, TPortShown::Several},
+        {TPortCondition::Closed, TOpenOutcome::Opened, true, TPortShown::Several},
+        {TPortCondition::Closed, TOpenOutcome::Missing, false, TPortShown::Waiting},
+        {TPortCondition::Closed, TOpenOutcome::Opened, false, TPortShown::Waiting},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PortShown(c.condition, c.lastOutcome, c.severalReaders), c.expected)
+            << static_cast<int>(c.condition) << " " << static_cast<int>(c.lastOutcome) << " " << c.severalReaders;
+    }
+}
+
+TEST(PortOpenMessage, TheTraySaysConnectedWaitingOrRefused) {
+    EXPECT_EQ(TrayHint(7, TPortShown::Connected), "Velorin COM7 接続中");
+    EXPECT_EQ(TrayHint(7, TPortShown::Waiting), "Velorin COM7 未接続 (接続を待っています)");
+    EXPECT_EQ(TrayHint(5, TPortShown::Refused), "Velorin COM5 未接続 (ポートが設定を受け付けません)");
+    EXPECT_EQ(TrayHint(5, TPortShown::Several), "Velorin COM5 未接続 (同じ機種のリーダーが複数あるため待っています)");
+}
+
+}  // namespace
+}  // namespace velorin

@@ -1,0 +1,99 @@
+#pragma once
+// The port as the keeper drives it: the serial component under the configured number or, with
+// FollowReader=1 while that number is missing, the remembered reader under another one (see
+// reader_follow.h). It owns the keeper (port_keeper.h), through which every port action goes,
+// remembers the device of each port it opens, notes every open's outcome in the journal, and
+// reads the received bytes into the scan assembler.
+// Main thread only; Windows only (the device look-ups).
+
+#include "velorin/app/port/port_keeper.h"
+#include "velorin/app/port/reader_follow.h"
+#include "velorin/app/scan/scan_assembler.h"
+#include "velorin/app/scan/scan_journal_win.h"
+#include "velorin/commx/commx_win.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velorin {
+
+class TReaderPort final : public TPortKeeperSeam {
+public:
+    // `stateChanged`: after every port action, for the tray and the retry timer; `journalNoted`:
+    // a line is waiting to be written; `readerLearnt`: the remembered reader changed (a port's
+    // device learnt or forgotten), to be written to the settings file at once.
+    TReaderPort(TCommX& port, TScanJournal& journal, std::function<void()> stateChanged,
+                std::function<void()> journalNoted, std::function<void()> readerLearnt);
+    TReaderPort(const TReaderPort&) = delete;
+    TReaderPort& operator=(const TReaderPort&) = delete;
+
+    TPortKeeper& Keeper() { return keeper_; }
+
+    // The settings file's: the configured number (given to the component at once, which only
+    // stores it on a closed port), FollowReader and the remembered reader.
+    void Configure(std::int32_t portNo, bool followReader, const TReaderIdentity& reader);
+    bool FollowReader() const { return followReader_; }
+    // Turned on or off while running (the details page): from the next time the configured port
+    // is missing; a followed port already open stays open.
+    void SetFollowReader(bool followReader);
+    const TReaderIdentity& Reader() const { return reader_; }
+    // The last look for the remembered reader found two or more: no guess.
+    bool SeveralReaders() const { return severalReaders_; }
+
+    // A port the user picked (on a closed port): it becomes the configured number, and its device
+    // the remembered reader, as a person expects, even if the open fails; a port whose device is
+    // not listed forgets the reader.
+    void ChooseByHand(std::int32_t portNo);
+    // The component's Open for a user's action, its outcome noted for the tray, the retries and
+    // the journal. Raises what Open raises.
+    void OpenNoting();
+
+    // Reads up to `count` received bytes into the assembler, each run with the time it arrived
+    // (handles messages meanwhile: the component's pumped read). A failed read adds nothing.
+    void ReadInto(TScanAssembler& assembler, int count);
+    // What waits in the driver now.
+    void ReadWaitingInto(TScanAssembler& assembler);
+
+    TPortCondition Condition() override;
+    void ClosePort() override;
+    TOpenOutcome OpenPort() override;
+    void StateChanged() override { stateChanged_(); }
+    void DeferredActionFailed() override;
+    std::optional<TOpenOutcome> OpenFollowedPort() override;
+    bool OnFollowedPort() override;
+    TOpenOutcome TryConfiguredPort() override;
+
+private:
+    const std::vector<TPortDevice>& PresentDevices();
+    TFollowChoice LookForReader();
+    void NoteReaderMissing();
+    void RememberReader(bool chosenByHand);
+    void JournalOpenOutcome(TOpenOutcome outcome, std::string_view cause);
+
+    TCommX& port_;
+    TScanJournal& journal_;
+    std::function<void()> stateChanged_;
+    std::function<void()> journalNoted_;
+    std::function<void()> readerLearnt_;
+    TPortKeeper keeper_{*this};
+    std::int32_t configuredPortNo_ = 1;  // PortNo of the file or the user's choice; wins when there
+    bool followReader_ = false;
+    TReaderIdentity reader_;  // the device of the configured port, as last seen
+    bool severalReaders_ = false;
+    TFollowExclusions exclusions_;  // where the reader is not followed to while it is missing
+    // The present devices as SetupAPI last listed them, kept while the serial device map stays the
+    // same (every port's arrival and removal changes it), so that a missing port costs one registry
+    // read a second and no SetupAPI enumeration; `devicesRead_` counts the listings.
+    std::optional<std::vector<std::string>> devicesMap_;
+    std::vector<TPortDevice> devices_;
+    std::uint64_t devicesRead_ = 0;
+    // The last look's outcome and the listing it was made on.
+    std::optional<TFollowChoice> lastLook_;
+    std::uint64_t lastLookOn_ = 0;
+};
+
+}  // namespace velorin

@@ -1,0 +1,83 @@
+#pragma once
+// The scan journal's Windows side: the day's file, the sweep of old day files, the local time
+// and the window a block was typed into. Lines are made when their block has been handled (cheap)
+// and kept; Flush appends them to the file, each line written as it stands (nothing held back in
+// the program), from the message loop when no scan is being typed. The file is made with the
+// user's default rights in the folder beside the INI file; nothing is sent anywhere.
+//
+// A file that cannot be opened or written (another program holds it, a read-only folder, a file
+// in the folder's place, a full disk) keeps its lines (TJournalBacklog) and sets Failed, which the
+// tray's tooltip tells; each Flush tries again (the window flushes on its journal timer too), and
+// the first write that succeeds clears Failed. No box, and typing goes on. A folder refused by
+// its setting is told the same way, and its lines are given up. Main thread only.
+
+#include "velorin/app/scan/scan_assembler.h"
+#include "velorin/app/scan/scan_journal.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velorin {
+
+// The tooltip's addition while the journal cannot be written.
+inline constexpr std::string_view kJournalTrayNote = " / ログを書き込めません";
+
+class TScanJournal {
+public:
+    // Off: nothing is made, written or removed. On: resolves the folder beside `iniPath` (ANSI),
+    // makes it when missing, removes the expired day files in it. Called again (the details
+    // page), it first writes the lines it keeps where they were going, then starts afresh; what
+    // that file still would not take goes to the new folder, or is given up when turned off.
+    void Start(const TJournalSettings& settings, const std::string& iniPath);
+    bool On() const { return on_; }
+    // Where the lines go, and today's file there (empty while off or refused).
+    const std::wstring& Folder() const { return folder_; }
+    std::wstring TodaysFile() const;
+    bool Failed() const { return failed_; }
+    // Called when Failed changes (the tray shows it).
+    std::function<void()> OnFailedChange;
+
+    // A block's line: `ageMs` is how long ago its first byte arrived; `typedKeys`, when not
+    // empty, the keys typed for it (a replacement rule changed them), added to the outcome.
+    void NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome, std::uint64_t ageMs,
+                   std::string_view typedKeys = {});
+    void NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped, std::uint64_t ageMs);
+    void NotePortEvent(std::int32_t portNo, std::optional<TJournalPortEvent> event, std::string_view cause = {});
+    TJournalPortEvents& PortEvents() { return portEvents_; }
+    // Sweeps the day files when the day has changed, then appends the kept lines to their day's
+    // file; what the file does not take stays kept.
+    void Flush();
+    bool Pending() const { return !backlog_.Empty(); }
+
+private:
+    void Keep(const TJournalTime& time, std::int32_t portNo, std::string text);
+    std::size_t Append(const TJournalDate& date, const std::vector<std::string_view>& lines);
+    void SetFailed(bool failed);
+
+    bool on_ = false;
+    bool failed_ = false;
+    int days_ = kDefaultJournalDays;
+    std::wstring folder_;  // empty: refused
+    TJournalBacklog backlog_;
+    TJournalSweepDay sweepDay_;
+    TJournalPortEvents portEvents_;
+};
+
+// The local time now, to the millisecond.
+TJournalTime JournalTimeNow();
+
+// What `window` is, for a line: its program's file name, class and title (read without sending
+// it a message, so a hung window cannot hold typing up).
+TJournalWindow DescribeWindow(HWND window);
+
+// One double-byte character of code page 932 as Windows converts it.
+std::optional<char32_t> DecodeDoubleByte932(std::uint8_t lead, std::uint8_t trail);
+
+}  // namespace velorin

@@ -1,0 +1,506 @@
+#include "velorin/app/window/details_form.h"
+
+#include "platform/check_box.h"
+#include "platform/com.h"
+#include "platform/dialogs.h"
+#include "platform/edit.h"
+#include "platform/group_box.h"
+#include "platform/list_box.h"
+#include "platform/radio_button.h"
+#include "platform/shell_open.h"
+#include "platform/text.h"
+#include "velorin/app/scan/scan_journal.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace velorin {
+
+namespace {
+
+// The page's measures at 96 DPI. Each group is a box across the page; inside it a field's label
+// stands at the left and its controls from kControlLeft on, row under row.
+constexpr int kMargin = 10;
+constexpr int kColumns = 2;  // one page tall is too tall for a 768-line screen
+constexpr int kGroupWidth = 420;
+constexpr int kClientWidth = kMargin + kColumns * (kGroupWidth + kMargin);
+constexpr int kIndent = 12;
+constexpr int kControlLeft = 130;
+constexpr int kControlWidth = kGroupWidth - kIndent - kControlLeft;
+constexpr int kRow = 24;
+constexpr int kNoteRow = 18;
+constexpr int kGroupTop = plat::TGroupBox::kCaptionHeight + 4;
+constexpr int kGroupBottom = 6;
+constexpr int kGroupGap = 8;
+constexpr int kLabelDrop = 4;  // a label's top below its row's, level with a box's text
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 25;
+// The rules' list with its buttons beside it, the find and type boxes, a note, the sample and
+// what it becomes, a note.
+constexpr int kRuleListRows = 6;
+constexpr int kSmallButtonWidth = 66;
+constexpr int kRuleBoxWidth = kControlWidth - kSmallButtonWidth - 6;
+constexpr int kRulesAndSampleHeight = (kRuleListRows + 2) * kRow + kNoteRow + 2 * kRow + kNoteRow;
+
+int FieldHeight(const TDetailField& field) {
+    int rows = 1;
+    if (field.Kind == TDetailKind::dkChoice) rows = static_cast<int>(field.Choices.size());
+    if (field.Kind == TDetailKind::dkText && field.Text == TDetailText::dtFolder) rows = 2;
+    return rows * kRow + (*field.Note ? kNoteRow : 0);
+}
+
+int GroupHeight(const TDetailGroup& group) {
+    int height = kGroupTop + kGroupBottom + (group.Extra == TDetailExtra::deRulesAndSample ? kRulesAndSampleHeight : 0);
+    for (const TDetailField& field : group.Fields) height += FieldHeight(field);
+    return height;
+}
+
+int PageHeight() {
+    int columns[kColumns] = {};
+    for (const TDetailGroup& group : DetailGroups()) columns[group.Column] += GroupHeight(group) + kGroupGap;
+    return kMargin + *std::max_element(columns, columns + kColumns) + kButtonHeight + kMargin;
+}
+
+plat::TFormArgs DetailsFormArgs(const plat::TForm& owner) {
+    plat::TFormArgs args;
+    args.className = L"TfrmDetails";
+    args.caption = "詳細設定";
+    args.clientWidth = kClientWidth;
+    args.clientHeight = PageHeight();
+    args.borderStyle = plat::TBorderStyle::bsDialog;
+    args.position = plat::TPosition::poScreenCenter;
+    args.stayOnTop = true;  // as its owner
+    args.owner = &owner;
+    return args;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+class TCheckEditor final : public TfrmDetails::TFieldEditor {
+public:
+    explicit TCheckEditor(plat::TCheckBox& box) : box_(box) {}
+    void Show(const TStoredValue& value) override { box_.SetChecked(value.Number != 0); }
+    std::optional<TStoredValue> Take(std::string&) override { return TStoredValue{box_.Checked() ? 1 : 0, {}}; }
+    std::optional<TStoredValue> Peek() override { return TStoredValue{box_.Checked() ? 1 : 0, {}}; }
+
+private:
+    plat::TCheckBox& box_;
+};
+
+class TChoiceEditor final : public TfrmDetails::TFieldEditor {
+public:
+    explicit TChoiceEditor(std::vector<plat::TRadioButton*> buttons) : buttons_(std::move(buttons)) {}
+    void Show(const TStoredValue& value) override {
+        for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->SetChecked(static_cast<std::int32_t>(i) == value.Number);
+    }
+    std::optional<TStoredValue> Take(std::string&) override {
+        for (std::size_t i = 0; i < buttons_.size(); ++i) {
+            if (buttons_[i]->Checked()) return TStoredValue{static_cast<std::int32_t>(i), {}};
+        }
+        return TStoredValue{0, {}};
+    }
+    std::optional<TStoredValue> Peek() override {
+        std::string none;
+        return Take(none);
+    }
+
+private:
+    std::vector<plat::TRadioButton*> buttons_;
+};
+
+// Gives the box the focus with its text selected, for the person to type it again.
+void PointAt(plat::TEdit& box) {
+    box.SetFocus();
+    box.SelectAll();
+}
+
+class TNumberEditor final : public TfrmDetails::TFieldEditor {
+public:
+    TNumberEditor(const TDetailField& field, plat::TEdit& box) : field_(field), box_(box) {}
+    void Show(const TStoredValue& value) override { box_.SetText(std::to_string(value.Number)); }
+    std::optional<TStoredValue> Take(std::string& refusal) override {
+        TDetailEntry entry = CheckNumber(field_, box_.Text());
+        if (!entry.Value) {
+            refusal = std::move(entry.Refusal);
+            PointAt(box_);
+        }
+        return entry.Value;
+    }
+    std::optional<TStoredValue> Peek() override { return CheckNumber(field_, box_.Text()).Value; }
+
+private:
+    const TDetailField& field_;
+    plat::TEdit& box_;
+};
+
+// A text as the settings file holds it, in its code page.
+class TTextEditor final : public TfrmDetails::TFieldEditor {
+public:
+    TTextEditor(const TDetailField& field, plat::TEdit& box, const std::string& iniFolder)
+        : field_(field), box_(box), iniFolder_(iniFolder) {}
+    void Show(const TStoredValue& value) override { box_.SetText(plat::AnsiToUtf8(value.Text)); }
+    std::optional<TStoredValue> Take(std::string& refusal) override {
+        const std::string text = box_.Text();
+        const std::string ansi = plat::WideToAnsi(plat::Utf8ToWide(text));
+        if (plat::AnsiToUtf8(ansi) != text) {
+            refusal = NotInCodePageRefusal(field_);
+        } else if (field_.Text == TDetailText::dtKeys) {
+            refusal = RefuseKeys(field_, ansi, [](std::string_view bytes) { return plat::AnsiToUtf8(bytes); });
+        } else {
+            refusal = RefuseText(field_, text, iniFolder_);
+        }
+        if (!refusal.empty()) {
+            PointAt(box_);
+            return std::nullopt;
+        }
+        return TStoredValue{0, ansi};
+    }
+    std::optional<TStoredValue> Peek() override {
+        const std::string text = box_.Text();
+        const std::string ansi = plat::WideToAnsi(plat::Utf8ToWide(text));
+        if (plat::AnsiToUtf8(ansi) != text) return std::nullopt;
+        return TStoredValue{0, ansi};
+    }
+
+private:
+    const TDetailField& field_;
+    plat::TEdit& box_;
+    const std::string& iniFolder_;
+};
+
+// What Velorin keeps by itself: shown in a box that can be read and copied whole, not edited.
+class TShownEditor final : public TfrmDetails::TFieldEditor {
+public:
+    explicit TShownEditor(plat::TEdit& box) : box_(box) {}
+    void Show(const TStoredValue& value) override {
+        value_ = value;
+        box_.SetText(ShownText(plat::AnsiToUtf8(value.Text)));
+    }
+    std::optional<TStoredValue> Take(std::string&) override { return value_; }
+    std::optional<TStoredValue> Peek() override { return value_; }
+
+private:
+    plat::TEdit& box_;
+    TStoredValue value_;
+};
+
+std::string ToUtf8(std::string_view ansi) { return plat::AnsiToUtf8(ansi); }
+
+// What a box holds in the file's code page; none when a character has no place in it.
+std::optional<std::string> AnsiOf(const plat::TEdit& box) {
+    const std::string text = box.Text();
+    std::string ansi = plat::WideToAnsi(plat::Utf8ToWide(text));
+    if (plat::AnsiToUtf8(ansi) != text) return std::nullopt;
+    return ansi;
+}
+
+void ShowRefusal(const std::string& message) { plat::MessageDlg(message, plat::TMsgDlgType::mtWarning, plat::mbOK, 0); }
+
+int CALLBACK SelectStartFolder(HWND dialog, UINT message, LPARAM, LPARAM start) {
+    if (message == BFFM_INITIALIZED && start) ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, start);
+    return 0;
+}
+
+// The folder dialog of the shell, starting at `start`; the folder picked, or none.
+std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& start) {
+    const plat::ComApartment ole(plat::ComApartment::Kind::kOle);
+    BROWSEINFOW browse{};
+    browse.hwndOwner = owner;
+    browse.lpszTitle = L"ログを書くフォルダーを選んでください";
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    browse.lpfn = SelectStartFolder;
+    browse.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    const plat::UniqueItemIdList picked(::SHBrowseForFolderW(&browse));
+    if (!picked) return std::nullopt;
+    wchar_t path[MAX_PATH] = {};
+    if (!::SHGetPathFromIDListW(picked.get(), path)) return std::nullopt;
+    return std::wstring(path);
+}
+
+}  // namespace
+
+template <typename Control, typename... Rest>
+Control& TfrmDetails::Make(const plat::TControlArgs& args, Rest&&... rest) {
+    auto control = std::make_unique<Control>(*this, args, std::forward<Rest>(rest)...);
+    Control& made = *control;
+    controls_.push_back(std::move(control));
+    return made;
+}
+
+TfrmDetails::TfrmDetails(const plat::TForm& owner, const TVelorinSettings& settings, const std::string& iniPath)
+    : plat::TForm(DetailsFormArgs(owner)), settings_(settings), iniFolder_(FolderOf(plat::AnsiToUtf8(iniPath))) {
+    rules_ = settings.Shaping.Rules;
+    LayOut();
+    for (auto& [field, editor] : editors_) editor->Show(DetailValue(*field, settings_));
+    ShowRules(-1);
+    ShowSample();
+}
+
+TfrmDetails::~TfrmDetails() {
+    while (!controls_.empty()) controls_.pop_back();
+}
+
+void TfrmDetails::LayOut() {
+    int tops[kColumns];
+    std::fill(tops, tops + kColumns, kMargin);
+    for (const TDetailGroup& group : DetailGroups()) {
+        int& top = tops[group.Column];
+        plat::TGroupBox& box = Make<plat::TGroupBox>({.left = kMargin + group.Column * (kGroupWidth + kMargin), .top = top,
+                                                      .width = kGroupWidth, .height = GroupHeight(group),
+                                                      .caption = group.Caption});
+        int fieldTop = kGroupTop;
+        for (const TDetailField& field : group.Fields) fieldTop += LayOutField(box, field, fieldTop);
+        if (group.Extra == TDetailExtra::deRulesAndSample) LayOutRulesAndSample(box, fieldTop);
+        top += GroupHeight(group) + kGroupGap;
+    }
+    const int top = PageHeight() - kMargin - kButtonHeight;
+    const int right = kClientWidth - kMargin;
+    plat::TButton& ok = Make<plat::TButton>(
+        {.left = right - 2 * kButtonWidth - 8, .top = top, .width = kButtonWidth, .height = kButtonHeight,
+         .caption = "OK"},
+        true);
+    ok.OnClick = [this](plat::TControl&) { OkClick(); };
+    plat::TButton& cancel = Make<plat::TButton>(
+        {.left = right - kButtonWidth, .top = top, .width = kButtonWidth, .height = kButtonHeight, .caption = "キャンセル"});
+    cancel.OnClick = [this](plat::TControl&) { SetModalResult(plat::TModalResult::mrCancel); };
+}
+
+// Makes the field's controls in `group` from `top` on; returns the height they take.
+int TfrmDetails::LayOutField(plat::TControl& group, const TDetailField& field, int top) {
+    std::unique_ptr<TFieldEditor> editor;
+    const auto label = [&](const char* caption, int left, int row) {
+        Make<plat::TLabel>({.left = left, .top = row + kLabelDrop, .width = 10, .height = 12, .caption = caption,
+                            .parent = &group});
+    };
+    if (field.Kind != TDetailKind::dkCheck) label(field.Caption, kIndent, top);
+    switch (field.Kind) {
+    case TDetailKind::dkCheck:
+    {
+        plat::TCheckBox& box = Make<plat::TCheckBox>(
+            {.left = kIndent, .top = top + 3, .width = kControlLeft, .height = 17, .caption = field.Caption, .parent = &group},
+            plat::TCaptionSide::csRight);
+        box.OnClick = [this](plat::TControl&) { ShowSample(); };  // the key notation changes the sample
+        editor = std::make_unique<TCheckEditor>(box);
+        break;
+    }
+    case TDetailKind::dkChoice: {
+        std::vector<plat::TRadioButton*> buttons;
+        for (std::size_t i = 0; i < field.Choices.size(); ++i) {
+            buttons.push_back(&Make<plat::TRadioButton>({.left = kControlLeft, .top = top + 3 + static_cast<int>(i) * kRow,
+                                                         .width = 100, .height = 17, .caption = field.Choices[i],
+                                                         .parent = &group},
+                                                        i == 0));
+        }
+        editor = std::make_unique<TChoiceEditor>(std::move(buttons));
+        break;
+    }
+    case TDetailKind::dkNumber: {
+        plat::TEdit& box = Make<plat::TEdit>(
+            {.left = kControlLeft, .top = top, .width = 60, .height = 21, .parent = &group}, plat::TEditKind::ekNumbers, 9);
+        label(RangeText(field).c_str(), kControlLeft + 66, top);
+        editor = std::make_unique<TNumberEditor>(field, box);
+        break;
+    }
+    case TDetailKind::dkText: {
+        plat::TEdit& box = Make<plat::TEdit>(
+            {.left = kControlLeft, .top = top, .width = kControlWidth, .height = 21, .parent = &group});
+        editor = std::make_unique<TTextEditor>(field, box, iniFolder_);
+        if (field.Text == TDetailText::dtKeys) box.OnChange = [this](plat::TControl&) { ShowSample(); };
+        if (field.Text == TDetailText::dtFolder) {
+            plat::TButton& pick = Make<plat::TButton>({.left = kControlLeft, .top = top + kRow, .width = 70,
+                                                       .height = 22, .caption = "参照…", .parent = &group});
+            pick.OnClick = [this, &box](plat::TControl&) {
+                const std::optional<std::string> folder = JournalFolderPath(iniFolder_, box.Text());
+                if (const auto picked = PickFolder(Handle(), folder ? plat::Utf8ToWide(*folder) : std::wstring())) {
+                    box.SetText(plat::WideToUtf8(*picked));
+                }
+            };
+            plat::TButton& open = Make<plat::TButton>({.left = kControlLeft + 76, .top = top + kRow, .width = 110,
+                                                       .height = 22, .caption = "フォルダーを開く", .parent = &group});
+            open.OnClick = [this, &field, &box](plat::TControl&) {
+                const std::optional<std::string> folder = JournalFolderPath(iniFolder_, box.Text());
+                if (!folder) return ShowRefusal(RefuseText(field, box.Text(), iniFolder_));
+                if (!plat::FolderExists(plat::Utf8ToWide(*folder))) {
+                    return ShowRefusal("フォルダーはまだありません。ログを書き始めると作られます。\r\n" + *folder);
+                }
+                if (!plat::ShellOpen(Handle(), plat::Utf8ToWide(*folder))) ShowRefusal("フォルダーを開けません。\r\n" + *folder);
+            };
+        }
+        break;
+    }
+    case TDetailKind::dkShown: {
+        plat::TEdit& box = Make<plat::TEdit>(
+            {.left = kControlLeft, .top = top, .width = kControlWidth, .height = 21, .parent = &group},
+            plat::TEditKind::ekReadOnly);
+        editor = std::make_unique<TShownEditor>(box);
+        break;
+    }
+    }
+    if (*field.Note) label(field.Note, kControlLeft, top + FieldHeight(field) - kNoteRow - 2);
+    editors_.emplace_back(&field, std::move(editor));
+    return FieldHeight(field);
+}
+
+// The rules: a list with 上へ/下へ/削除 beside it; under it a rule's two boxes with 追加 and 変更
+// (an item picked in the list fills them); then the sample and the keys it would be typed as.
+void TfrmDetails::LayOutRulesAndSample(plat::TControl& group, int top) {
+    const auto label = [&](const char* caption, int left, int row) {
+        Make<plat::TLabel>({.left = left, .top = row + kLabelDrop, .width = 10, .height = 12, .caption = caption,
+                            .parent = &group});
+    };
+    const int buttonLeft = kControlLeft + kRuleBoxWidth + 6;
+    const auto button = [&](const char* caption, int row, std::function<void()> action) {
+        plat::TButton& made = Make<plat::TButton>(
+            {.left = buttonLeft, .top = row, .width = kSmallButtonWidth, .height = 22, .caption = caption, .parent = &group});
+        made.OnClick = [action = std::move(action)](plat::TControl&) { action(); };
+    };
+    const int boxesTop = top + kRuleListRows * kRow;
+    label("置き換え", kIndent, top);
+    label("受信データ", kIndent, boxesTop);
+    findBox_ = &Make<plat::TEdit>({.left = kControlLeft, .top = boxesTop, .width = kRuleBoxWidth, .height = 21, .parent = &group});
+    label("代わりのキー", kIndent, boxesTop + kRow);
+    typeBox_ =
+        &Make<plat::TEdit>({.left = kControlLeft, .top = boxesTop + kRow, .width = kRuleBoxWidth, .height = 21, .parent = &group});
+    button("追加", boxesTop, [this] { PutRule(true); });
+    button("変更", boxesTop + kRow, [this] { PutRule(false); });
+    ruleList_ = &Make<plat::TListBox>(
+        {.left = kControlLeft, .top = top, .width = kRuleBoxWidth, .height = kRuleListRows * kRow - 4, .parent = &group});
+    ruleList_->OnChange = [this](plat::TControl&) {
+        const int picked = ruleList_->ItemIndex();
+        if (picked < 0 || picked >= static_cast<int>(rules_.size())) return;
+        findBox_->SetText(ToUtf8(rules_[static_cast<std::size_t>(picked)].Find));
+        typeBox_->SetText(ToUtf8(rules_[static_cast<std::size_t>(picked)].Type));
+    };
+    button("上へ", top, [this] { MoveRule(-1); });
+    button("下へ", top + 22, [this] { MoveRule(1); });
+    button("削除", top + 44, [this] {
+        const int picked = ruleList_->ItemIndex();
+        if (picked < 0 || picked >= static_cast<int>(rules_.size())) return;
+        rules_.erase(rules_.begin() + picked);
+        ShowRules(std::min(picked, static_cast<int>(rules_.size()) - 1));
+    });
+    label("<1D> は制御文字 GS。キーが空欄なら消す", kControlLeft, boxesTop + 2 * kRow);
+    const int sampleTop = boxesTop + 2 * kRow + kNoteRow;
+    label("ためしの受信", kIndent, sampleTop);
+    sampleBox_ = &Make<plat::TEdit>({.left = kControlLeft, .top = sampleTop, .width = kControlWidth, .height = 21, .parent = &group});
+    sampleBox_->OnChange = [this](plat::TControl&) { ShowSample(); };
+    label("送られるキー", kIndent, sampleTop + kRow);
+    sampleKeys_ = &Make<plat::TEdit>({.left = kControlLeft, .top = sampleTop + kRow, .width = kControlWidth, .height = 21,
+                                      .parent = &group},
+                                     plat::TEditKind::ekReadOnly);
+    label("ためしの欄にいる間、リーダーのスキャンはここに入ります", kControlLeft, sampleTop + 2 * kRow);
+}
+
+void TfrmDetails::ShowRules(int selected) {
+    ruleList_->Clear();
+    for (const TReplaceRuleText& rule : rules_) ruleList_->Add(RuleLine({ToUtf8(rule.Find), ToUtf8(rule.Type)}));
+    ruleList_->SetItemIndex(selected);
+    ShowSample();
+}
+
+// A rule from the two boxes, added at the end or in place of the one picked; one the start-up
+// check would not use is refused with its line and never enters the list.
+void TfrmDetails::PutRule(bool asNew) {
+    const int picked = ruleList_->ItemIndex();
+    if (!asNew && (picked < 0 || picked >= static_cast<int>(rules_.size()))) {
+        return ShowRefusal("変更する規則をリストで選んでください。");
+    }
+    const std::optional<std::string> find = AnsiOf(*findBox_);
+    const std::optional<std::string> type = AnsiOf(*typeBox_);
+    if (!find || !type) {
+        PointAt(find ? *typeBox_ : *findBox_);
+        return ShowRefusal("置き換えに Shift-JIS で書けない文字があります。");
+    }
+    std::vector<TReplaceRuleText> rules = rules_;
+    const std::size_t at = asNew ? rules.size() : static_cast<std::size_t>(picked);
+    if (asNew) rules.emplace_back();
+    rules[at] = {*find, *type};
+    if (const std::optional<TRuleRefusal> refused = RefuseRules(rules, ToUtf8)) {
+        // The list's own rules were taken before; a refusal of one of them is shown at OK.
+        PointAt(refused->Message.find("] Find") != std::string::npos ? *findBox_ : *typeBox_);
+        return ShowRefusal(refused->Message);
+    }
+    rules_ = std::move(rules);
+    ShowRules(static_cast<int>(at));
+}
+
+void TfrmDetails::MoveRule(int by) {
+    const int picked = ruleList_->ItemIndex();
+    const int to = picked + by;
+    if (picked < 0 || to < 0 || to >= static_cast<int>(rules_.size())) return;
+    std::swap(rules_[static_cast<std::size_t>(picked)], rules_[static_cast<std::size_t>(to)]);
+    ShowRules(to);
+}
+
+// The sample as the page's values would type it now, before anything reaches a target.
+void TfrmDetails::ShowSample() {
+    if (!sampleBox_ || !sampleKeys_) return;  // still being laid out
+    TVelorinSettings shown = settings_;
+    for (auto& [field, editor] : editors_) {
+        if (const std::optional<TStoredValue> value = editor->Peek()) SetDetailValue(*field, *value, shown);
+    }
+    shown.Shaping.Rules = rules_;
+    const std::optional<std::string> sample = AnsiOf(*sampleBox_);
+    sampleKeys_->SetText(sample ? SampleKeys(*sample, shown, ToUtf8) : "Shift-JIS で書けない文字があります");
+}
+
+bool TfrmDetails::TakeScan(std::string_view bytes, bool beginsScan) {
+    if (!sampleBox_ || !sampleBox_->Focused()) return false;
+    const std::string text = (beginsScan ? std::string() : sampleBox_->Text()) + ToUtf8(SampleText(bytes));
+    sampleBox_->SetText(text);
+    const auto end = static_cast<WPARAM>(plat::Utf8ToWide(text).size());
+    ::SendMessageW(sampleBox_->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+    return true;
+}
+
+void TfrmDetails::OkClick() {
+    if (const std::optional<TRuleRefusal> refused = RefuseRules(rules_, ToUtf8)) {
+        ShowRules(static_cast<int>(refused->Index));
+        ruleList_->SetFocus();
+        return ShowRefusal(refused->Message);
+    }
+    TVelorinSettings taken = settings_;
+    for (auto& [field, editor] : editors_) {
+        std::string refusal;
+        const std::optional<TStoredValue> value = editor->Take(refusal);
+        if (!value) {
+            ShowRefusal(refusal);
+            return;
+        }
+        SetDetailValue(*field, *value, taken);
+    }
+    if (taken.Shaping.Rules != rules_) {
+        taken.Shaping.Rules = rules_;
+        taken.Shaping.RuleAfterGap = 0;  // the file will hold the list as it is shown
+    }
+    settings_ = taken;
+    SetModalResult(plat::TModalResult::mrOK);
+}
+
+std::optional<TVelorinSettings> TfrmDetails::Run() {
+    if (ShowModal() != plat::TModalResult::mrOK) return std::nullopt;
+    return settings_;
+}
+
+LRESULT TfrmDetails::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Enter and Esc, as the dialog manager gives them to the page itself.
+    if (message == WM_COMMAND && lParam == 0) {
+        if (LOWORD(wParam) == IDOK) {
+            OkClick();
+            return 0;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            SetModalResult(plat::TModalResult::mrCancel);
+            return 0;
+        }
+    }
+    return plat::TForm::WndProc(message, wParam, lParam);
+}
+
+}  // namespace velorin

@@ -1,0 +1,79 @@
+#pragma once
+// TfrmDetails: the details page, a dialog of the settings window (詳細設定…) with every setting
+// beyond the window's own, laid out from the page's list (details_page): a group box per group,
+// its fields one under the other, each a row of controls. OK takes every field (a value a field
+// refuses is told in a short box, the field gets the focus and the page stays); キャンセル, Esc
+// and the close box take nothing. Main thread only.
+
+#include "platform/controls.h"
+#include "platform/edit.h"
+#include "platform/form.h"
+#include "platform/list_box.h"
+#include "velorin/app/window/details_page.h"
+#include "velorin/app/window/velorin_settings.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velorin {
+
+class TfrmDetails final : public plat::TForm {
+public:
+    // The page showing `settings` (the values in use), over `owner`; `iniPath` (ANSI) is where
+    // a relative journal folder lies beside.
+    TfrmDetails(const plat::TForm& owner, const TVelorinSettings& settings, const std::string& iniPath);
+    ~TfrmDetails() override;
+
+    // Shows it until it is closed: `settings` with the page's values, after OK; none otherwise.
+    std::optional<TVelorinSettings> Run();
+
+    // A block of a scan from the reader while the page is open: shown in the sample field, in the
+    // journal's form, when that field has the focus (a scan's first block replaces the sample).
+    // False when it is not taken.
+    bool TakeScan(std::string_view bytes, bool beginsScan);
+
+    // One field's controls: show a value, take it back or refuse it. (The rules' list and the
+    // sample are no field of the table: the page keeps them itself.)
+    class TFieldEditor {
+    public:
+        virtual ~TFieldEditor() = default;
+        virtual void Show(const TStoredValue& value) = 0;
+        // The value the controls hold, or none with `refusal` set and the focus given to the
+        // control to mend.
+        virtual std::optional<TStoredValue> Take(std::string& refusal) = 0;
+        // The value the controls hold, when there is one, quietly: for the sample.
+        virtual std::optional<TStoredValue> Peek() = 0;
+    };
+
+private:
+    void LayOut();
+    int LayOutField(plat::TControl& group, const TDetailField& field, int top);
+    void LayOutRulesAndSample(plat::TControl& group, int top);
+    void ShowRules(int selected);
+    void PutRule(bool asNew);
+    void MoveRule(int by);
+    void ShowSample();
+    template <typename Control, typename... Rest>
+    Control& Make(const plat::TControlArgs& args, Rest&&... rest);
+    void OkClick();
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    TVelorinSettings settings_;
+    std::string iniFolder_;  // UTF-8
+    // Owned here, destroyed last made first (a group's controls before the group).
+    std::vector<std::unique_ptr<plat::TControl>> controls_;
+    std::vector<std::pair<const TDetailField*, std::unique_ptr<TFieldEditor>>> editors_;
+    // The replacement rules as the page shows them (ANSI), and their controls.
+    std::vector<TReplaceRuleText> rules_;
+    plat::TListBox* ruleList_ = nullptr;
+    plat::TEdit* findBox_ = nullptr;
+    plat::TEdit* typeBox_ = nullptr;
+    plat::TEdit* sampleBox_ = nullptr;
+    plat::TEdit* sampleKeys_ = nullptr;
+};
+
+}  // namespace velorin

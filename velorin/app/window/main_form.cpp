@@ -1,0 +1,635 @@
+#include "velorin/app/window/main_form.h"
+
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/notice_box.h"
+#include "platform/shell_open.h"
+#include "platform/str_to_int.h"
+#include "platform/text.h"
+#include "velorin/app/window/details_form.h"
+#include "velorin/app/window/details_page.h"
+#include "velorin/app/port/port_discovery.h"
+#include "velorin/app/port/port_discovery_win.h"
+#include "velorin/app/port/port_open_message.h"
+#include "velorin/app/port/port_setting_items.h"
+#include "velorin/app/scan/received_data.h"
+#include "velorin/app/scan/scan_shaping.h"
+#include "velorin/app/window/velorin_settings.h"
+#include "velorin/resources/resource_ids.h"
+#include "velorin/sendkey/typing_method.h"
+#include "velorin/sendkey/sendkey.h"
+
+#include <dbt.h>
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velorin {
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+constexpr const char* kCredits =
+    "このソフトウェアは下記のコンポーネントを使用しています。\r\n"
+    "\r\n"
+    "2026 Sendkey キー送信  Velorin開発チーム\r\n"
+    "2026 CommX シリアル通信  Velorin開発チーム\r\n"
+    "2026 TTrayIcon タスクトレイアイコン  Velorin開発チーム";
+
+std::vector<std::string> Items(const plat::TComboBox& list) {
+    std::vector<std::string> items;
+    for (int i = 0; i < list.Count(); ++i) items.push_back(list.Item(i));
+    return items;
+}
+
+// Selects the item showing `text`, or none when the list has no such item.
+void SelectText(plat::TComboBox& list, std::string_view text) {
+    list.SetItemIndex(FindItemIgnoringCase(Items(list), text));
+}
+
+// For the enumerations: a value outside the enumeration leaves the selection as it was.
+void SelectEnumText(plat::TComboBox& list, std::optional<std::string_view> text) {
+    if (text) SelectText(list, *text);
+}
+
+void Pause10ms() { ::Sleep(10); }
+
+constexpr UINT kScanHandlingMessage = WM_APP + 1;
+constexpr UINT kPortGoneMessage = WM_APP + 2;
+constexpr UINT kJournalFlushMessage = WM_APP + 3;
+constexpr UINT_PTR kScanTimerId = 1;
+constexpr UINT_PTR kReconnectTimerId = 2;
+constexpr UINT_PTR kJournalTimerId = 3;
+// While the journal is on: lines a held file did not take are tried again, and a new day sweeps
+// the old day files, without waiting for the next scan. Soon enough that a person who closed the
+// day's file finds the lines in it at once; rare enough to cost nothing.
+constexpr UINT kJournalTimerMs = 5000;
+
+plat::UniqueIcon LoadIconResource(int id) {
+    return plat::UniqueIcon(static_cast<HICON>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
+}
+
+}  // namespace
+
+void TfrmMain::FormCreate() {
+    saved_ = LoadVelorinSettings(IniGT1);
+    const std::string refused = RefusedShapingMessage(ApplySettings(saved_));
+    // Told before the port opens, so no scan waits behind the box; what it names is not used.
+    if (!refused.empty()) plat::MessageDlg(refused, plat::TMsgDlgType::mtWarning, plat::mbOK, 0);
+    journal_.Start(journalSettings_, IniGT1.Path());
+    PopupMenu1.SetVisible(logItem_, journal_.On());
+    RefreshPortList();
+    Pause10ms();
+    try {
+        SelectPortSettings();
+        readerPort_.OpenNoting();
+    } catch (const std::exception& error) {
+        // Also with FollowReader=1: nobody knows which port present at start is the reader, so none
+        // is followed; one that arrives later may be.
+        ShowPortOpenMessage(kPortOpenCaptionAtStart, error.what());
+    }
+    connectedIcon_ = LoadIconResource(IDI_MAIN);
+    disconnectedIcon_ = LoadIconResource(IDI_DISCONNECTED);
+    // A port missing at start is waited for like one that went away (the retry timer).
+    ShowConnection();
+    TrayIcon1.SetActive(true);
+    TrayIcon1.SetPopupMenu(&PopupMenu1);
+    // From here on the port's opens and closes handle messages while they wait (a Bluetooth
+    // port's open can take seconds); the keeper keeps the port actions from nesting.
+    CommX1.SetHandleMessagesWhileWaiting(true);
+    journal_.OnFailedChange = [this] { ShowConnection(); };
+    if (journal_.On()) ::SetTimer(Handle(), kJournalTimerId, kJournalTimerMs, nullptr);
+    ScheduleJournalFlush();
+}
+
+// The port is still closed: the component only stores each setting.
+std::vector<std::string> TfrmMain::ApplySettings(const TVelorinSettings& settings) {
+    readerPort_.Configure(settings.PortNo, settings.FollowReader, settings.Reader);
+    CommX1.SetBitRate(settings.BitRate);
+    CommX1.SetCharSize(settings.CharSize);
+    CommX1.SetParityBit(settings.ParityBit);
+    CommX1.SetStopBit(settings.StopBit);
+    CommX1.SetFlowCtrl(settings.FlowControl);
+    chkAddLF.SetChecked(settings.AddLF);
+    chkAddCR.SetChecked(settings.AddCR);
+    ApplyScanRules(settings);
+    SetTypingMethod(settings.Method);
+    SetHoldModifiers(settings.HoldModifiers);
+    journalSettings_ = settings.Journal;
+    shapingSettings_ = settings.Shaping;
+    TShapingCheck shaping = CheckShaping(settings, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); });
+    shaping_ = std::move(shaping.Shaping);
+    assembler_.KeepWhole(FindsOf(shaping_));
+    return std::move(shaping.Refused);
+}
+
+void TfrmMain::ApplyScanRules(const TVelorinSettings& settings) {
+    assembler_.SetRules(TScanLimits{.GapMs = settings.ScanGapMs},
+                        settings.Notation ? TScanText::stKeyStrings : TScanText::stAsItStands);
+}
+
+void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
+    ApplyScanRules(settings);
+    // The page refused what the check would not use: all of it is used.
+    shapingSettings_ = settings.Shaping;
+    shapingChosen_ = CheckShaping(settings).Shaping;
+    // Until the new rules are taken, a cut splits neither the old rules' finds nor the new ones.
+    std::vector<std::string> finds = FindsOf(shaping_);
+    for (std::string& find : FindsOf(*shapingChosen_)) finds.push_back(std::move(find));
+    assembler_.KeepWhole(std::move(finds));
+    typingChosen_ = TTyping{settings.Method, settings.HoldModifiers};
+    if (!scanScheduler_.Handling()) TakeChosenTyping();
+    readerPort_.SetFollowReader(settings.FollowReader);
+    if (settings.Journal != journalSettings_) StartJournal(settings.Journal);
+}
+
+void TfrmMain::TakeChosenShaping() {
+    if (!shapingChosen_) return;
+    shaping_ = std::move(*shapingChosen_);
+    shapingChosen_.reset();
+    assembler_.KeepWhole(FindsOf(shaping_));
+}
+
+void TfrmMain::TakeChosenTyping() {
+    if (!typingChosen_) return;
+    SetTypingMethod(typingChosen_->Method);
+    SetHoldModifiers(typingChosen_->HoldModifiers);
+    typingChosen_.reset();
+}
+
+// Started, stopped, or moved to another folder while Velorin runs; the tray follows.
+void TfrmMain::StartJournal(const TJournalSettings& settings) {
+    journalSettings_ = settings;
+    journal_.Start(settings, IniGT1.Path());
+    if (journal_.On()) {
+        ::SetTimer(Handle(), kJournalTimerId, kJournalTimerMs, nullptr);
+    } else {
+        ::KillTimer(Handle(), kJournalTimerId);
+    }
+    PopupMenu1.SetVisible(logItem_, journal_.On());
+    ShowConnection();
+}
+
+// The values as they are now: the settings window changes the component and the boxes directly,
+// and a followed reader's port number is the one saved.
+TVelorinSettings TfrmMain::CurrentSettings() {
+    return {
+        .PortNo = CommX1.PortNo(),
+        .BitRate = CommX1.BitRate(),
+        .CharSize = CommX1.CharSize(),
+        .ParityBit = CommX1.ParityBit(),
+        .StopBit = CommX1.StopBit(),
+        .FlowControl = CommX1.FlowCtrl(),
+        .FollowReader = readerPort_.FollowReader(),
+        .Reader = readerPort_.Reader(),
+        .AddLF = chkAddLF.Checked(),
+        .AddCR = chkAddCR.Checked(),
+        .ScanGapMs = assembler_.ChosenLimits().GapMs,
+        .Notation = assembler_.ChosenText() == TScanText::stKeyStrings,
+        .Shaping = shapingSettings_,
+        .Method = typingChosen_ ? typingChosen_->Method : TypingMethod(),
+        .HoldModifiers = typingChosen_ ? typingChosen_->HoldModifiers : HoldModifiers(),
+        .Journal = journalSettings_,
+    };
+}
+
+void TfrmMain::CommX1Gone() {
+    journal_.NotePortEvent(CommX1.PortNo(), journal_.PortEvents().Gone());
+    ScheduleJournalFlush();
+    // Closed from the message loop, not from inside the component's notification.
+    ::PostMessageW(Handle(), kPortGoneMessage, 0, 0);
+}
+
+void TfrmMain::RunUserPortAction(std::function<void()> action) {
+    readerPort_.Keeper().RunUserAction(std::move(action));
+}
+
+void TfrmMain::ScheduleJournalFlush() {
+    if (journal_.Pending()) ::PostMessageW(Handle(), kJournalFlushMessage, 0, 0);
+}
+
+void TfrmMain::ShowConnection() {
+    TPortKeeper& keeper = readerPort_.Keeper();
+    if (const std::optional<std::uint32_t> interval = keeper.RetryTimerChange()) {
+        if (*interval) {
+            ::SetTimer(Handle(), kReconnectTimerId, *interval, nullptr);
+        } else {
+            ::KillTimer(Handle(), kReconnectTimerId);
+        }
+    }
+    const TPortShown shown = PortShown(readerPort_.Condition(), keeper.LastOutcome(), readerPort_.SeveralReaders());
+    // The hint too: the user may have chosen another port in the same state.
+    const std::string hint =
+        TrayHint(CommX1.PortNo(), shown) + std::string(journal_.Failed() ? kJournalTrayNote : std::string_view());
+    if (shown == shown_ && hint == TrayIcon1.Hint()) return;
+    // A port followed or left while the settings window is shown: its list shows the port in use.
+    if (hint != TrayIcon1.Hint() && Visible()) SelectText(cbbPortName, PortNoItemText(CommX1.PortNo()));
+    shown_ = shown;
+    TrayIcon1.SetIcon(shown == TPortShown::Connected ? connectedIcon_.get() : disconnectedIcon_.get());
+    TrayIcon1.SetHint(hint);
+}
+
+void TfrmMain::FormDestroy() {
+    if (sessionEnded_) return;  // EndSession saved everything, and nothing has changed since
+    journal_.OnFailedChange = nullptr;  // the tray is going
+    ::KillTimer(Handle(), kJournalTimerId);
+    journal_.Flush();  // what the last scans and events left
+    SaveSettings();
+}
+
+void TfrmMain::FormActivate() {
+    Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(Memo1.Text()).size()));
+    Memo1.SetFocus();
+    ShowPortSettings();
+    RunUserPortAction([this] { ReopenPort(); });
+}
+
+void TfrmMain::ShowPortOpenMessage(std::string_view caption, std::string_view cause) {
+    const std::wstring text = plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo(), ShownCause(cause, CommX1.BitRate())));
+    const std::wstring title = plat::Utf8ToWide(caption);
+    ::MessageBoxW(Handle(), text.c_str(), title.c_str(), MB_OK | MB_SYSTEMMODAL);
+}
+
+void TfrmMain::ReopenPort() {
+    CommX1.Close();
+    Pause10ms();
+    readerPort_.OpenNoting();
+}
+
+void TfrmMain::RefreshPortList() {
+    std::vector<std::string> previous;
+    for (const std::string& item : Items(cbbPortName)) previous.push_back(plat::WideToAnsi(plat::Utf8ToWide(item)));
+    const TPortNameList names = RefreshPortNames(previous, ReadSerialDeviceMap());
+    cbbPortName.Clear();
+    for (const std::string& name : names.Items) cbbPortName.Add(plat::AnsiToUtf8(name));
+    cbbPortName.SetEnabled(names.Enabled);
+    cbbPortName.SetItemIndex(names.SelectedIndex);
+
+    PortList.Clear();
+    std::vector<TPortListItem> devices;
+    EnumComPorts(devices);
+    for (const TPortListItem& device : devices) PortList.Add(plat::AnsiToUtf8(device.Text), device.Number);
+    PortList.Repaint();
+}
+
+void TfrmMain::SelectPortSettings() {
+    SelectText(cbbPortName, PortNoItemText(CommX1.PortNo()));
+    SelectText(cbbBitRate, NumberItemText(CommX1.BitRate()));
+    SelectText(cbbCharSize, NumberItemText(CommX1.CharSize()));
+    SelectEnumText(cbbParity, ParityItemText(CommX1.ParityBit()));
+    SelectEnumText(cbbStopBit, StopBitItemText(CommX1.StopBit()));
+    SelectEnumText(cbbFlowCtrl, FlowCtrlItemText(CommX1.FlowCtrl()));
+}
+
+void TfrmMain::ShowPortSettings() {
+    try {
+        SelectPortSettings();
+    } catch (const std::exception& error) {
+        ShowPortOpenMessage(kPortOpenCaptionInSettings, error.what());
+    }
+}
+
+// What Velorin changed; a person's edits of other keys made while it runs stay.
+void TfrmMain::SaveSettings() { SaveChangedSettings(IniGT1, saved_, CurrentSettings()); }
+
+// A port's device learnt or forgotten goes to the file at once: a session ended by a power cut
+// or a killed process still leaves the reader to be followed the next morning. A file that cannot
+// be written gives no box here (it would come back at every open of the port, a retry a second
+// while the reader is away); the save at exit tells it once, and the identity is in it.
+void TfrmMain::SaveReaderIdentity() {
+    try {
+        velorin::SaveReaderIdentity(IniGT1, readerPort_.Reader());
+        saved_.Reader = readerPort_.Reader();
+    } catch (const std::exception&) {
+    }
+}
+
+// Windows may end the process as soon as WM_ENDSESSION's handler returns (it gives a program
+// about 5 s for it before it asks the person), so everything is done here: typing is told to
+// stop at its next key (none is held then: a wait that may run this handler runs with no Shift or
+// Control of ours down, and system input sends each key whole with its releases), the scans not
+// typed are journalled, the journal written and the settings saved. No box: nobody would answer
+// it. What is still in the port's driver is not read: reading would handle messages here.
+void TfrmMain::EndSession() {
+    if (sessionEnded_) return;
+    sessionEnded_ = true;
+    plat::Application.TerminateNow();
+    StopScanTimer();
+    ::KillTimer(Handle(), kReconnectTimerId);
+    JournalUnfinishedScans();
+    journal_.OnFailedChange = nullptr;
+    ::KillTimer(Handle(), kJournalTimerId);
+    journal_.Flush();
+    try {
+        SaveSettings();
+    } catch (const std::exception&) {
+    }
+}
+
+void TfrmMain::JournalUnfinishedScans() {
+    const TScanBlock* inHand = std::exchange(blockInHand_, nullptr);
+    if (!journal_.On()) return;
+    if (inHand) JournalBlock(*inHand, SessionEndedOutcome(true));
+    // Every byte that came is due now: nothing more will come to complete a scan.
+    while (const std::optional<TScanBlock> block = assembler_.Next(UINT64_MAX)) {
+        JournalBlock(*block, SessionEndedOutcome(false));
+    }
+}
+
+void TfrmMain::CommX1Receive(TCustomCommX*, int receiveSize) {
+    readerPort_.ReadInto(assembler_, receiveSize);
+    scanScheduler_.BytesAdded();
+}
+
+bool TfrmMain::PostScanHandling() { return ::PostMessageW(Handle(), kScanHandlingMessage, 0, 0) != FALSE; }
+
+void TfrmMain::StartScanTimer(std::uint32_t delayMs) { ::SetTimer(Handle(), kScanTimerId, delayMs, nullptr); }
+
+void TfrmMain::StopScanTimer() { ::KillTimer(Handle(), kScanTimerId); }
+
+bool TfrmMain::ProgramEnding() { return plat::Application.Terminated(); }
+
+std::uint64_t TfrmMain::ScanClockMs() { return CommX1.NowMs(); }
+
+void TfrmMain::ReadWaitingBytes() { readerPort_.ReadWaitingInto(assembler_); }
+
+// The error's box is a notice while the program is resident: the blocks behind it go on. Once
+// the session has ended nobody would answer it.
+void TfrmMain::RouteFailed() {
+    if (!sessionEnded_) plat::Application.HandleException();
+}
+
+// Every block is typed: now the journal may take its time.
+void TfrmMain::BlocksRouted() {
+    journal_.Flush();
+    TakeChosenTyping();
+}
+
+// A scan cut into blocks (a long code on a slow line) gets its prefix before its first block and
+// its suffix and CR/LF after its last. Each block is shaped on its own: the assembler never cuts
+// inside what a rule finds (KeepWhole), and cuts only where the keys are complete, so the blocks
+// are typed as the whole scan would have been.
+void TfrmMain::RouteBlock(const TScanBlock& block) {
+    if (block.BeginsScan) TakeChosenShaping();
+    const bool typeIt = scanFailure_.Begin(block);
+    TTypingFailure failure = TTypingFailure::tfNone;
+    TKeyParseEnd parseEnd = TKeyParseEnd::kpeEndOfString;
+    HWND target = nullptr;  // for the journal: what was in front when typing began
+    std::string typedKeys;  // for the journal, when a rule changed them
+    // Decided once per block, before any typing starts.
+    const bool shown = frmMain->Visible();
+    if (shown && detailsPage_ && detailsPage_->TakeScan(block.Bytes, block.BeginsScan)) {
+        // In the details page's sample field, which shows what it would be typed as.
+    } else if (shown) {
+        // What the reader sent: the receive box shows the data, not what a rule would make of it.
+        const bool suffix = block.EndsScan;
+        const std::string text =
+            ReceivedText(block.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
+        const std::string box = ReceiveBoxWithBlock(Memo1.Text(), plat::AnsiToUtf8(text), block.EndsScan);
+        Memo1.SetText(box);
+        Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(box).size()));
+        Memo1.SetFocus();
+        Memo1.Refresh();
+    } else if (typeIt) {
+        if (journal_.On()) target = ::GetForegroundWindow();
+        shaping_.AddCR = chkAddCR.Checked();
+        shaping_.AddLF = chkAddLF.Checked();
+        shaping_.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
+        const TBlockKeys keys = KeysForBlock(block.Bytes, block.BeginsScan, block.EndsScan, shaping_);
+        if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
+        blockInHand_ = &block;
+        try {
+            failure = SendKeys(keys.Keys, &scanFailure_.Target(), &parseEnd);
+            // The suffix as a string of its own: only after keys that all went in.
+            if (!keys.Ending.empty() && failure == TTypingFailure::tfNone &&
+                parseEnd == TKeyParseEnd::kpeEndOfString && !sessionEnded_ && !plat::Application.Terminated()) {
+                failure = SendKeys(keys.Ending, &scanFailure_.Target(), &parseEnd);
+            }
+        } catch (const plat::EConvertError& error) {
+            blockInHand_ = nullptr;
+            // The box it will make.
+            if (!sessionEnded_) JournalBlock(block, ParseErrorOutcome(error.what()), typedKeys);
+            // Nothing from here on: the scan's later blocks are not typed.
+            scanFailure_.End(block, TTypingFailure::tfNone, true);
+            throw;
+        }
+        blockInHand_ = nullptr;
+    }
+    // The end of the session came during its typing and journalled it.
+    if (sessionEnded_) return;
+    const bool parseError = parseEnd == TKeyParseEnd::kpeUnclosedBrace;
+    if (journal_.On()) {
+        if (shown) {
+            JournalBlock(block, ReceiveBoxOutcome());
+        } else if (!typeIt) {
+            JournalBlock(block, scanFailure_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
+                                                                              : NotTypedOutcome());
+        } else if (failure != TTypingFailure::tfNone) {
+            JournalBlock(block, RefusedOutcome(failure, DescribeWindow(target)), typedKeys);
+        } else if (parseError) {
+            JournalBlock(block, ParseErrorOutcome("不正な文字があります"), typedKeys);
+        } else {
+            JournalBlock(block, TypedOutcome(DescribeWindow(target)), typedKeys);
+        }
+    }
+    // One box a scan, once all of it is in; a notice, so the scans behind it are typed meanwhile.
+    const std::optional<TFailedScan> undelivered = scanFailure_.End(block, failure, parseError);
+    if (undelivered && !plat::Application.Terminated()) {
+        plat::ShowNotice(FailedScanMessage(undelivered->Reason,
+                                                plat::AnsiToUtf8(ShownScanText(undelivered->Text, undelivered->Cut))),
+                         plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
+    }
+}
+
+void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, std::string_view typedKeys) {
+    // Its time is when its first byte arrived, however long it waited for its turn and its typing.
+    const std::uint64_t now = ScanClockMs();
+    const std::uint64_t ageMs = now > block.ArrivedAt ? now - block.ArrivedAt : 0;
+    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome, ageMs, typedKeys);
+    journal_.NoteDropped(CommX1.PortNo(), block.Dropped, ageMs);
+}
+
+void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
+    const std::string text = static_cast<plat::TComboBox&>(sender).Text();
+    switch (sender.Tag()) {
+    case 1: {
+        if (text.find("COM") == std::string::npos) return;
+        const std::int32_t portNo = *PortNoFromItemText(text);
+        RunUserPortAction([this, portNo] {
+            CommX1.Close();
+            Pause10ms();
+            readerPort_.ChooseByHand(portNo);
+            Pause10ms();
+            readerPort_.OpenNoting();
+        });
+        break;
+    }
+    case 2: CommX1.SetBitRate(plat::StrToIntOrRaise(text)); break;
+    case 3: CommX1.SetCharSize(plat::StrToIntOrRaise(text)); break;
+    case 4:
+        if (const auto parity = ParityFromItemText(text)) CommX1.SetParityBit(static_cast<TCommParityBits>(*parity));
+        break;
+    case 5:
+        if (const auto stopBit = StopBitFromItemText(text)) CommX1.SetStopBit(static_cast<TCommStopBits>(*stopBit));
+        break;
+    case 6:
+        if (const auto flow = FlowCtrlFromItemText(text)) CommX1.SetFlowCtrl(static_cast<TCommFlowCtrls>(*flow));
+        break;
+    default: break;
+    }
+}
+
+void TfrmMain::cbbPortNameEnter() {
+    PortList.SetVisible(true);
+    lblMSG1.SetVisible(false);
+}
+
+void TfrmMain::cbbPortNameExit() {
+    PortList.SetVisible(false);
+    lblMSG1.SetVisible(true);
+}
+
+void TfrmMain::cbbPortNameClick() { Memo1.SetFocus(); }
+
+void TfrmMain::btnCloseClick() {
+    std::exception_ptr error;
+    try {
+        RunUserPortAction([this] {
+            ReopenPort();
+            SaveSettings();
+        });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    Close();
+    if (error) std::rethrow_exception(error);
+}
+
+void TfrmMain::btnReloadClick() {
+    RefreshPortList();
+    if (cbbPortName.Count() == 0) return;
+    ShowPortSettings();
+    RunUserPortAction([this] { ReopenPort(); });
+    cbbPortName.SetFocus();
+}
+
+// The page is a dialog of this window; what its OK takes applies at once, and its own keys are
+// written (the window's lists and boxes still wait for the close button or the exit).
+void TfrmMain::btnDetailsClick() {
+    std::optional<TVelorinSettings> chosen;
+    {
+        TfrmDetails page(*this, CurrentSettings(), IniGT1.Path());
+        detailsPage_ = &page;
+        struct TForget {
+            TfrmDetails*& page;
+            ~TForget() { page = nullptr; }
+        } forget{detailsPage_};
+        chosen = page.Run();
+    }
+    if (!chosen) return;
+    ApplyDetails(*chosen);
+    SaveChangedSettings(IniGT1, saved_, WithDetailsOf(*chosen, saved_));
+}
+
+void TfrmMain::Label9Click() { plat::ShowMessage(kCredits); }
+
+// Today's file with the program Windows has for it (notepad); before today's first line, or
+// when nothing opens a .log file (Wine 8 here has no program for it, measured), the folder.
+void TfrmMain::LogOpenClick() {
+    const std::wstring today = journal_.TodaysFile();
+    if (!today.empty() && plat::FileExists(today) && plat::ShellOpen(Handle(), today)) return;
+    if (!journal_.Folder().empty() && plat::ShellOpen(Handle(), journal_.Folder())) return;
+    throw plat::Exception("ログのフォルダーを開けません");
+}
+
+bool TfrmMain::FormCloseQuery() {
+    if (frmMain->Visible()) {
+        frmMain->Hide();
+        return false;
+    }
+    return true;
+}
+
+void TfrmMain::FormClose(plat::TCloseAction& action) {
+    if (!FormCloseQuery()) action = plat::TCloseAction::caNone;
+}
+
+LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    // The session may always end, the settings window shown or not: refusing would hold up the
+    // shop's shutdown for a window that keeps nothing unsaved.
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_ENDSESSION:
+        // FALSE: the session goes on after all, and so does Velorin.
+        if (wParam) EndSession();
+        return 0;
+    case kScanHandlingMessage: scanScheduler_.HandleScans(); return 0;
+    case kPortGoneMessage: readerPort_.Keeper().Handle(TPortEvent::Gone); return 0;
+    case kJournalFlushMessage:
+        // While scans are typed (this may come between their keys) their end flushes instead.
+        if (!scanScheduler_.Handling()) journal_.Flush();
+        return 0;
+    case WM_TIMER:
+        if (wParam == kScanTimerId) {
+            scanScheduler_.HandleScans();
+            return 0;
+        }
+        if (wParam == kJournalTimerId) {
+            if (!scanScheduler_.Handling()) journal_.Flush();
+            return 0;
+        }
+        if (wParam == kReconnectTimerId) {
+            readerPort_.Keeper().Handle(TPortEvent::RetryTimer);
+            return 0;
+        }
+        break;
+    case WM_DEVICECHANGE:
+        // A port arrived: perhaps the reader, back under its name.
+        if (wParam == DBT_DEVICEARRIVAL && lParam &&
+            reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)->dbch_devicetype == DBT_DEVTYP_PORT) {
+            readerPort_.Keeper().Handle(TPortEvent::DeviceArrived);
+        }
+        break;
+    case WM_POWERBROADCAST:
+        if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) {
+            readerPort_.Keeper().Handle(TPortEvent::Resumed);
+        }
+        break;
+    case WM_ACTIVATE:
+        // Once: at the first showing. Velorin's only other window, the details page, is a dialog
+        // of this one, which hands the activation back when it closes.
+        if (LOWORD(wParam) != WA_INACTIVE && !activated_) {
+            activated_ = true;
+            FormActivate();
+        }
+        break;
+    default: break;
+    }
+    return plat::TForm::WndProc(message, wParam, lParam);
+}
+
+void TfrmMain::SetupClick() {
+    if (!frmMain->Visible()) {
+        Show();
+        ::SetForegroundWindow(Handle());
+    }
+    RefreshPortList();
+    ShowPortSettings();
+}
+
+void TfrmMain::ExitClick() {
+    frmMain->Hide();
+    // The close query lets a hidden window close; as the main window its closing ends the
+    // message loop, and the window is destroyed once the program has left every handler, so
+    // nothing still in use (a string being typed) is torn down under it.
+    Close();
+}
+
+}  // namespace velorin

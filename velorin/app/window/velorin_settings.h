@@ -1,0 +1,118 @@
+#pragma once
+// Velorin.ini: every key Velorin reads and writes, each once, in one table (kSettingKeys): its
+// section and name, how it is stored (WriteInteger, WriteBool or WriteString), its default, the
+// numbers it takes, what it accepts and how its value is read. FormCreate loads the settings
+// through the table, the details page takes its ranges from it, and SaveSettings writes through
+// it, in the table's order, which is the order of a new file's sections and keys. A value outside
+// what a key accepts reads as that key's default; nothing is reported. Portable: through TIniGT
+// and its IniSystem seam.
+
+#include "velorin/app/port/reader_follow.h"
+#include "velorin/app/scan/scan_assembler.h"
+#include "velorin/app/scan/scan_journal.h"
+#include "velorin/app/scan/scan_shaping.h"
+#include "velorin/commx/comm_types.h"
+#include "velorin/inigt/inigt.h"
+#include "velorin/sendkey/typing_method.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velorin {
+
+// What the file says, read: the defaults are those of a missing file.
+struct TVelorinSettings {
+    // [COMPORT]
+    std::int32_t PortNo = 1;
+    std::int32_t BitRate = 9600;
+    std::int32_t CharSize = 8;
+    // The low 8 bits of the number, as the component's one-byte properties hold them; a value
+    // outside the enumeration stays and is written back as it is.
+    TCommParityBits ParityBit = cpbNone;
+    TCommStopBits StopBit = csb1;
+    TCommFlowCtrls FlowControl = cfcNone;
+    bool FollowReader = false;
+    TReaderIdentity Reader;  // the remembered reader's device (FollowReader)
+    // [RX_DATA]
+    bool AddLF = false;
+    bool AddCR = false;
+    int ScanGapMs = kDefaultScanGapMs;
+    bool Notation = true;  // received data read as key strings
+    // [RX_DATA] Prefix and Suffix, and the rules of [REPLACE] (scan_shaping), as the file holds
+    // them.
+    TShapingSettings Shaping;
+    // [OUTPUT]
+    TTypingMethod Method = TTypingMethod::tmPostedMessages;
+    bool HoldModifiers = false;
+    // [LOG]
+    TJournalSettings Journal;
+
+    friend bool operator==(const TVelorinSettings&, const TVelorinSettings&) = default;
+};
+
+// How a key's value is written, and so read: WriteInteger (decimal), WriteBool ("1" or "0"; any
+// number but 0 reads as true) or WriteString (the text as it stands).
+enum class TStoredForm : std::uint8_t { sfInteger, sfBool, sfText };
+
+// A key's value in its stored form: Number for sfInteger and sfBool (1 or 0), Text for sfText.
+struct TStoredValue {
+    std::int32_t Number = 0;
+    std::string Text;
+    friend bool operator==(const TStoredValue&, const TStoredValue&) = default;
+};
+
+// The numbers a key takes (sfInteger, sfBool); any other number reads as its default.
+struct TValueRange {
+    std::int32_t Least = INT32_MIN;
+    std::int32_t Most = INT32_MAX;
+    bool Holds(std::int64_t value) const { return value >= Least && value <= Most; }
+};
+inline constexpr TValueRange kAnyNumber{};
+inline constexpr TValueRange kZeroOrOne{0, 1};
+
+struct TSettingKey {
+    const char* Section;
+    const char* Key;
+    TStoredForm Form;
+    // What a missing key, or a value that is no number, reads as (sfInteger, sfBool; a text's is
+    // empty).
+    std::int32_t Default;
+    // The numbers it takes as themselves: anything else reads as Default (a Boolean's any other
+    // number as 1). The details page refuses a number outside it.
+    TValueRange Range;
+    // The values the key takes, and what any other reads as.
+    const char* Accepts;
+    // Reads the stored value into the settings, by the key's rule.
+    void (*Read)(TVelorinSettings& settings, const TStoredValue& stored);
+    // The value to store.
+    TStoredValue (*Written)(const TVelorinSettings& settings);
+};
+
+// Every key, in the order SaveSettings writes them.
+std::span<const TSettingKey> SettingKeys();
+// The key of that section and name (as the table spells them); raises std::out_of_range for
+// one the table does not have.
+const TSettingKey& SettingKey(std::string_view section, std::string_view key);
+
+// Reads every key of the table, and the rules of [REPLACE]: Find1/Type1 up to the first number
+// with neither key (a rule at the number after that is noted as past a gap); a missing file gives
+// TVelorinSettings{}.
+TVelorinSettings LoadVelorinSettings(TIniGT& ini);
+// Writes what Velorin changed, and keeps what a person edited meanwhile: `known` is what Velorin
+// knows the file to say (as read at start, or as it last wrote), `now` its values in use. A key
+// is written, in the table's order, when its value in `now` differs from `known`, or when the
+// file holds no value for it and `now` has the key's default (so a new file lists every key and
+// means what a missing one would). Every other key stays as the file holds it at this moment:
+// an edit made while Velorin runs survives, and so does a key a person removed. Each key
+// written is noted in `known`. The rules of [REPLACE] are written only when `now`'s differ from
+// `known`'s: Find1/Type1 up, and every number after the last removed. Raises EIniFileException at the first write the system refuses;
+// the keys after it are not written (and stay changed in `known`'s eyes).
+void SaveChangedSettings(TIniGT& ini, TVelorinSettings& known, const TVelorinSettings& now);
+// Writes only the remembered reader's keys (ReaderHardwareId, ReaderDescription), as the table
+// stores them: the moment a port's device is learnt, so that a session that ends without a save
+// still leaves the reader to be followed. Raises as SaveChangedSettings does.
+void SaveReaderIdentity(TIniGT& ini, const TReaderIdentity& reader);
+
+}  // namespace velorin
