@@ -1,8 +1,12 @@
 #pragma once
-// Bytes written as text the way the scan journal writes received data: a byte as "<1D>" (its two
-// hexadecimal digits, upper case, in angle brackets), every other byte as itself. The journal
-// writes with it; the replacement rules of Velorin.ini are read back from the same form, so a
-// person copies what the journal shows. Portable.
+// Bytes written as text in the scan journal's form, and read back from it. Portable; owns no
+// state.
+// Promises:
+//   - Written: an escaped byte as "<1D>" (two hexadecimal digits, upper case, in angle
+//     brackets), every other byte as itself.
+//   - Read: "<XX>" in either case is that byte; "<" itself must be written "<3C>".
+//   - The journal writes this form and the [REPLACE] finds are read from it, so a person copies
+//     what the journal shows.
 
 #include <cstddef>
 #include <cstdint>

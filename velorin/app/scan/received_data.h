@@ -1,7 +1,12 @@
 #pragma once
-// What a received block becomes before it is typed or shown: its bytes up to the first zero
-// byte, with a carriage return and a line feed appended as the settings say. Portable; the
-// bytes stay ANSI (code page 932).
+// What a received block's text is, and where it may be cut. Portable; the bytes stay code page
+// 932. Owns no state.
+// Promises:
+//   - A block's text is its bytes up to the first zero byte, then CR and LF as Add_CR and Add_LF
+//     say (CR first).
+//   - What pairs with what follows how the text will be typed: as a key string (the parser's
+//     rule), or as it stands (Notation=0: only double-byte characters pair).
+//   - The receive box shows what came, a line feed after each scan's end.
 
 #include <span>
 #include <string>

@@ -1,22 +1,20 @@
 #pragma once
-// Puts received bytes back together into scans. A reader sends one scan as a burst; the line
-// and the driver hand it over in pieces (a byte at a time at the pace of the line, or a USB
-// adapter's chunks some 16 ms apart). A scan ends where the line has been quiet for the gap:
-// bytes that arrived less than the gap after the one before belong to the same scan, whenever
-// they were read. Only then does the scan's suffix (CR/LF) belong after it.
+// Puts received bytes back together into scans and hands them on as blocks to type.
+// Owns: the bytes not yet handed on, when they arrived, and the rules in force (TScanLimits,
+// TScanText). Portable: times are ms of a clock the caller passes in.
 //
-// A reader, an adapter or a loaded machine may pause anywhere, between the two bytes of a
-// double-byte character too: while the bytes so far end in the first byte of one, the gap does
-// not end the scan, and its second byte is awaited up to the longest wait. Only then is the lone
-// first byte dropped.
-//
-// Two bounds keep a line that never goes quiet flowing: a block is handed on once it holds the
-// largest block or its oldest byte has waited the longest wait; such a block is not the end of
-// its scan. The cut is moved back (a little) so that it splits no double-byte character, no
-// key-string notation and nothing a replacement rule finds (KeepWhole); the rest waits for the
-// next block.
-//
-// Portable: times are milliseconds of a clock the caller passes in.
+// Promises:
+//   - A scan ends where the line was quiet for GapMs: a byte that arrived less than GapMs after
+//     the one before belongs to the same scan, whenever it was read.
+//   - While a scan's bytes end in the first byte of a double-byte character the gap does not end
+//     it: the second byte is awaited up to LongestWaitMs, then the lone byte is dropped.
+//   - A line that never goes quiet still flows: a block goes once it holds MostBytes or its
+//     oldest byte waited LongestWaitMs. Such a block does not end its scan (EndsScan false).
+//   - That cut moves back, up to MostHeldBack bytes, so that it splits no double-byte character,
+//     no key-string notation and nothing KeepWhole names; the rest waits for the next block.
+//   - A zero byte ends a scan's text: it and the scan's later bytes are dropped and counted.
+//   - Blocks come in the order received.
+// Why scans come in pieces, and the limits' figures: see docs/behaviour.md, "Scans kept whole".
 
 #include <cstddef>
 #include <cstdint>
@@ -29,25 +27,18 @@
 
 namespace velorin {
 
-// The gap when the settings file holds none, or one out of range: long enough to keep a USB
-// adapter's 16 ms chunks and a slow line's bytes together with margin, far shorter than the
-// hundreds of milliseconds between two scans a person makes.
+// [RX_DATA] ScanGap, ms: 0 to kLongestScanGapMs (0: every read is a block of its own); anything
+// else reads as kDefaultScanGapMs.
 inline constexpr int kDefaultScanGapMs = 50;
-// The largest gap the settings file may ask for; anything above reads as the default.
 inline constexpr int kLongestScanGapMs = 1000;
-// The stored gap, or the default for a value out of range (negative, or above the longest).
-// 0 is a valid gap: every read is a block of its own.
 int ScanGapFromSetting(std::int64_t stored);
 
 struct TScanLimits {
-    int GapMs = kDefaultScanGapMs;  // 0: every Add is a scan of its own, handed on at once
-    // More than the largest codes in use (a QR code holds at most 2,953 bytes, PDF417 1,850,
-    // Data Matrix 1,556) and than a driver's usual input queue, so a scan is cut only when the
-    // line streams without a pause.
-    std::size_t MostBytes = 4096;
-    // Long beyond any gap, short enough that typing of a long stream starts within a second.
-    int LongestWaitMs = 1000;
-    // How far back a cut may move to keep a character or a key name whole.
+    int GapMs = kDefaultScanGapMs;  // ms; 0: every Add is a scan of its own, handed on at once
+    std::size_t MostBytes = 4096;   // bytes in a block; more than any code holds
+    int LongestWaitMs = 1000;       // ms a byte waits at the most before its block goes
+    // Bytes a cut may move back to keep a character, a key name or a find whole; with no clean
+    // cut within them a full block is cut at MostBytes, a timed one waits.
     std::size_t MostHeldBack = 64;
 };
 

@@ -42,7 +42,7 @@ TScanStop TScanFailureState::Stop() const {
 
 std::optional<TFailedScan> TScanFailureState::End(const TScanBlock& block, TTypingFailure failure, bool parseError) {
     // The first stop counts: a scan stopped by a parse error types nothing more, so it has no
-    // refusal to tell, and one already refused is told as refused.
+    // typing failure to tell, and one with a typing failure keeps it.
     if (Stop() == TScanStop::None) {
         failure_ = failure;
         parseError_ = parseError && failure == TTypingFailure::tfNone;

@@ -1,10 +1,14 @@
 #pragma once
-// What became of the typing of each scan, block by block. When the keys of a block could not be
-// delivered, none of the scan's later blocks is typed, and the person is told once, when the
-// scan's last block has come, with the scan's text as received, so that it can be typed by
-// hand. A block whose text had a parse error (a scan cut by a bound into blocks) stops its scan
-// the same way, "nothing from there on", without that box: the parse error had its own.
-// Portable; the text stays ANSI (code page 932) until it is shown.
+// The scan failure state: what became of the typing of the scan at hand, block by block.
+// Portable; the text stays code page 932 until it is shown.
+// Owns: the scan's typing failure, whether a block of it had a parse error, its text as received
+// (up to kMostKeptBytes), and the target its typing began with.
+// Promises:
+//   - After a typing failure none of the scan's later blocks is typed; the scan is told once, when
+//     its last block has come, with its text so that it can be typed by hand.
+//   - After a parse error (a scan cut into blocks by a bound) none of its later blocks is typed
+//     either, and nothing more is told: the parse error had its own box.
+//   - The next scan starts afresh.
 
 #include "velorin/app/scan/scan_assembler.h"
 #include "velorin/sendkey/typing_failure.h"
@@ -20,11 +24,11 @@ namespace velorin {
 // Why a block was not typed.
 enum class TScanStop : std::uint8_t {
     None,        // it is typed
-    Refused,     // an earlier block of its scan was not delivered
+    Refused,     // an earlier block of its scan had a typing failure
     ParseError,  // an earlier block of its scan had a parse error
 };
 
-// A scan whose typing failed.
+// A scan with a typing failure, to be told.
 struct TFailedScan {
     TTypingFailure Reason = TTypingFailure::tfNone;
     std::string Text;  // its bytes as received, the first kMostKeptBytes of them
@@ -37,7 +41,8 @@ public:
     static constexpr std::size_t kMostKeptBytes = 1000;
 
     // A block is about to be handled (typed or shown): notes its bytes as part of its scan.
-    // False when it is not to be typed, its scan's typing having failed.
+    // False when it is not to be typed: an earlier block of its scan had a typing failure or a
+    // parse error (Stop says which).
     bool Begin(const TScanBlock& block);
     // Why the block that Begin refused is not typed.
     TScanStop Stop() const;

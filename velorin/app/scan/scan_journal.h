@@ -1,30 +1,26 @@
 #pragma once
-// The scan journal: with `Journal=1` in [LOG] of Velorin.ini, one line per received block (and
-// per port event) in a text file a day, so that "I scanned it and nothing came" is answered in
-// a line: whether the reader sent it, what Velorin dropped, and where it was typed.
+// The scan journal's rules ([LOG] Journal=1): a line per received block and per port event, in
+// a text file a day. Portable; the file, the clock and the windows are scan_journal_win's.
+// Owns: the line's form, the outcomes' texts, which port events get a line, the lines kept while
+// the file is held, the day files' names, the sweep and the folder setting.
 //
-// A line, UTF-8, ends in CR LF, its fields apart by a tab:
+// A line: UTF-8, fields apart by a tab, CR LF at its end (docs/behaviour.md, "The scan journal"):
 //   2026-12-16 09:41:07.250 <TAB> COM5 <TAB> 14 <TAB> 4901234567890<0D> <TAB> typed into ...
-// the local time to the millisecond, the port, the block's byte count as received, its data as
-// text, the outcome. A port event has no count and no data: time, port, event.
-// The data: code page 932 converted to UTF-8; every control byte, 0x7F, "<" itself and every
-// byte that is no character (a lone first byte of a double-byte character, a pair with no
-// character, 0x80, 0xA0, 0xFD to 0xFF) as "<0D>"-style escapes, so a line is always one line
-// and always valid UTF-8. Past kMostJournalDataBytes the data is cut (no character split) and
-// ends in "…"; the count still says how many bytes came.
-//
-// A block's line carries the time its first byte arrived, not the time its typing ended (typing
-// behind a box or a long scan can take seconds); a port event's line the time it happened.
-//
-// Files: "YYYY-MM-DD.log" in the journal folder; at start, and again whenever the day changes
-// while Velorin runs, the files of that exact name pattern dated more than JournalDays days
-// before today are removed, and nothing else.
-//
-// Lines the file cannot take yet (another program holds it, a person reading it in an editor
-// with read-only sharing) are kept in order and written once it opens again; past a bound the
-// oldest go, and the file then says how many, from when to when.
-//
-// Portable; the file and the windows are scan_journal_win's.
+//   - time: local, to the ms; a block's is when its first byte arrived (its typing may end
+//     seconds later), a port event's when it happened;
+//   - port; then, for a block only, its byte count as received and its data (JournalDataText);
+//   - the outcome, or the port event.
+// Promises:
+//   - A line is always one line of valid UTF-8: the data is code page 932 converted, with every
+//     control byte, 0x7F, "<" and byte that is no character (a lone first byte, a pair with no
+//     character, 0x80, 0xA0, 0xFD to 0xFF) as a "<0D>"-style escape.
+//   - Data past kMostJournalDataBytes is cut (no character split) and ends in "…"; the count
+//     still says how many bytes came.
+//   - Files are "YYYY-MM-DD.log"; the sweep (at start, and when the day changes while Velorin
+//     runs) removes files of exactly that pattern dated more than JournalDays before today, and
+//     nothing else.
+//   - Lines the file cannot take yet are kept in order; past kMostKeptJournalLines the oldest go
+//     and the file then says how many, from when to when.
 
 #include "velorin/app/port/port_keeper.h"
 #include "velorin/sendkey/typing_failure.h"
@@ -56,8 +52,8 @@ struct TJournalSettings {
     friend bool operator==(const TJournalSettings&, const TJournalSettings&) = default;
 };
 
-// The most data bytes a line shows (more than any code a person checks by eye, short enough
-// that a stream does not make a line of megabytes).
+// The most data bytes a line shows: more than any code a person checks by eye, and a stream
+// makes no line of megabytes.
 inline constexpr std::size_t kMostJournalDataBytes = 1000;
 // A window's title, class and program file name are cut to this many characters.
 inline constexpr std::size_t kMostJournalNameChars = 60;
@@ -161,14 +157,12 @@ struct TJournalEntry {
     std::string Text;  // the whole line, CR LF included
 };
 
-// The most lines kept while the file cannot be written. A shop scans a code every few seconds at
-// the most, so this holds a day's scans of a busy till (hours of the file held in an editor);
-// a line is at most some 1.5 KB, so it is at most some 15 MB.
+// The most lines kept while the file cannot be written: a day of a busy till, some 15 MB at the
+// most (docs/behaviour.md, "The scan journal").
 inline constexpr std::size_t kMostKeptJournalLines = 10000;
 
-// The lines not yet in their file, in order. Past the bound the oldest are dropped: the lines a
-// person asks about are the last scans, and the kept ones still go to the file in order, with a
-// line where the gap is saying how many went and from when to when.
+// The lines not yet in their file, in order. Past the bound the oldest are dropped (the lines a
+// person asks about are the last scans); a line in their place says how many, from when to when.
 class TJournalBacklog {
 public:
     explicit TJournalBacklog(std::size_t most = kMostKeptJournalLines) : most_(most) {}

@@ -1,15 +1,19 @@
 #pragma once
-// The scan journal's Windows side: the day's file, the sweep of old day files, the local time
-// and the window a block was typed into. Lines are made when their block has been handled (cheap)
-// and kept; Flush appends them to the file, each line written as it stands (nothing held back in
-// the program), from the message loop when no scan is being typed. The file is made with the
-// user's default rights in the folder beside the INI file; nothing is sent anywhere.
+// The scan journal's Windows side. Main thread only.
+// Owns: the journal folder and today's file, the sweep of old day files, the lines not yet
+// written (TJournalBacklog), the local time and the description of the window typed into.
 //
-// A file that cannot be opened or written (another program holds it, a read-only folder, a file
-// in the folder's place, a full disk) keeps its lines (TJournalBacklog) and sets Failed, which the
-// tray's tooltip tells; each Flush tries again (the window flushes on its journal timer too), and
-// the first write that succeeds clears Failed. No box, and typing goes on. A folder refused by
-// its setting is told the same way, and its lines are given up. Main thread only.
+// Promises:
+//   - Lines are made when their block has been handled (cheap) and kept; Flush appends them, each
+//     as it stands (nothing held back in the program). Call it from the message loop when no scan
+//     is being typed (the window does, and on its journal timer).
+//   - The folder and files are made with the user's default rights, beside the INI file unless
+//     JournalFolder says otherwise; nothing is sent anywhere.
+//   - A file that cannot be opened or written (held by another program, a read-only folder, a
+//     file in the folder's place, a full disk) keeps its lines and sets Failed (the tray's
+//     tooltip tells it); each Flush tries again, and the first write that succeeds clears it.
+//     No box, and typing goes on.
+//   - A folder its setting refuses sets Failed too, and its lines are given up.
 
 #include "velorin/app/scan/scan_assembler.h"
 #include "velorin/app/scan/scan_journal.h"

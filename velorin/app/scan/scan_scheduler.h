@@ -1,15 +1,17 @@
 #pragma once
-// When the assembled scans are handled: from the message loop, never from a sleep. Bytes added
-// to the assembler post one handling message (none while one is on its way); the handling takes
-// every block that is ready to be typed or shown, one at a time and in order, then, when bytes
-// still wait for their scan's end, sets a timer for the moment the next block is due.
+// When the assembled scans are handled: from the message loop, never from a sleep. Portable; the
+// window wires the seam to PostMessage, SetTimer and KillTimer.
+// Owns: whether a handling message is on its way and whether the handling runs.
 //
-// Typing and showing a block handle messages (between keys, in a read of the port, in a box), so
-// the handling message, the timer and the receive handler can all come in while a block is being
-// typed. Bytes read then wait in the assembler for their turn: the handling already running takes
-// them after the block at hand, and the handling is never entered again from inside itself.
-// Once the program is ending nothing more is typed and no timer is set. Portable; the window
-// wires it to PostMessage, SetTimer and KillTimer.
+// Promises:
+//   - Bytes added post one handling message (none while one is on its way).
+//   - The handling takes every block ready to be typed or shown, one at a time, in order; then,
+//     while bytes still wait for their scan's end, sets the timer for when the next is due.
+//   - Typing or showing a block handles messages (between keys, in a port read, in a box), so
+//     the handling message, the timer and the receive handler may come in meanwhile: their
+//     bytes wait in the assembler, and the handling already running takes them after the block
+//     at hand. It is never entered from inside itself.
+//   - Once the program is ending nothing more is typed and no timer is set.
 
 #include "velorin/app/scan/scan_assembler.h"
 
@@ -17,7 +19,7 @@
 
 namespace velorin {
 
-// The timer's bounds: at least 1 ms (a timer of 0 would not wait at all), at most a minute.
+// The timer's bounds, ms: a timer of 0 would not wait at all.
 inline constexpr std::uint32_t kShortestScanTimerMs = 1;
 inline constexpr std::uint32_t kLongestScanTimerMs = 60000;
 

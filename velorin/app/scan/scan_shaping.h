@@ -1,37 +1,31 @@
 #pragma once
-// Scans shaped for the application they are typed into: keys typed before each scan ([RX_DATA]
-// Prefix), keys typed after it ([RX_DATA] Suffix, before the CR/LF of Add_CR and Add_LF), and
-// ordered replacement rules ([REPLACE]) for what a code carries. None of them by default: a scan
-// is then typed exactly as without them. Portable; texts are ANSI (code page 932) bytes.
+// Scans shaped for the application they are typed into. Portable; texts are code page 932 bytes.
+// Owns: [RX_DATA] Prefix and Suffix and the rules of [REPLACE], as read (TShapingSettings) and
+// as checked for use (TScanShaping), and the keys a scan's blocks are typed as.
 //
-// Velorin.ini:
-//   [RX_DATA]
-//   Prefix={HOME}           a key string, as scanned data is one ("{F8}", "{TAB 2}", "+{TAB}")
-//   Suffix={F8}
-//   [REPLACE]
-//   Find1=<1D>              received bytes, written as the journal shows them: "<1D>" a byte,
-//   Type1={TAB}             "<3C>" a "<"; a key string typed in their place (empty: removed)
-//   Find2=...
-// The rules are read from number 1 up to the first number with neither key.
+// Velorin.ini (forms and examples: docs/settings.md, "[RX_DATA]" and "[REPLACE]"):
+//   - Prefix, Suffix: key strings, typed before a scan and after it (before Add_CR/Add_LF).
+//   - FindN: received bytes in the journal's form ("<1D>"); TypeN: the key string typed in their
+//     place (empty: removed). Read from 1 up to the first number with neither key.
+// None set: a scan is typed exactly as without them.
 //
-// Rules: each scan's received bytes are read from left to right; at each character the first
-// rule (in number order) whose Find the bytes go on with is taken: its Type goes into the keys,
-// and reading goes on after the bytes it found (what a rule typed is never read again, so rules
-// do not feed each other; of overlapping finds the one that begins first wins). A find is taken
-// only where it holds whole characters of code page 932 (it never takes one byte of a double-byte
-// character) and where the keys before it are complete: not after a "+ ^ %" waiting for its key,
-// inside a "{...}" or a modifier's "( )" group, or after a byte of 0x80 or above that typing pairs
-// with the byte after it (a half-width katakana), so a Type is always read as it is written. The bytes no rule took are typed as they always are: read as a key
-// string, or with Notation=0 as they stand (TypedAsItStands). Prefix and Suffix are never read
-// by the rules. Where a part ending in "}" meets one beginning with "}" (a prefix "{HOME}" and a
-// scan "}..."), the second is written "{}}", the same key, so that the parser does not read it
-// into the key name before it.
-//
-// Prefix, Suffix and each Type must parse and leave nothing open (no modifier waiting for its
-// key, no group, no half character), so that they mean the same wherever they stand and never
-// change the keys next to them; a Find must be readable, not empty, hold no zero byte (a scan's
-// text ends there) and not end in the first byte of a double-byte character (never taken). What
-// fails is not used, and the start-up box names it with the parser's own message.
+// Promises:
+//   - The rules read only a scan's received bytes, never Prefix or Suffix, left to right: at each
+//     character the first rule in number order whose Find the bytes go on with is taken, and
+//     reading goes on after what it found: rules never feed each other, and of overlapping finds
+//     the one that begins first wins.
+//   - A Find is taken only on whole characters, and where the keys before it are complete (no
+//     "+ ^ %" waiting, no open "{...}" or "( )", no half-width katakana before it that pairs with
+//     the next byte), so a Type always means what it says.
+//   - The bytes no rule took are typed as ever: as a key string, or with Notation=0 as they stand
+//     (TypedAsItStands).
+//   - Where a part ending in "}" meets one beginning with "}", the second is written "{}}" (the
+//     same key), so the parser does not read it into the key name before it.
+//   - Not used, and named with the parser's own message (CheckShaping, the start-up box): a
+//     Prefix, Suffix or Type that does not parse or leaves something open (a modifier, a group,
+//     a half character); a Find that is unreadable, empty, holds a zero byte (a scan's text ends
+//     there) or ends in the first byte of a double-byte character (never taken); rules past a
+//     gap in the numbers (named, not silently lost).
 
 #include "velorin/sendkey/key_action.h"
 
@@ -101,25 +95,23 @@ std::vector<std::string> FindsOf(const TScanShaping& shaping);
 // The start-up box's text for what was refused (UTF-8); empty when nothing was.
 std::string RefusedShapingMessage(const std::vector<std::string>& refused);
 
-// The keys a block of a scan is typed as. `bytes` are the block's received bytes (its text ends at
-// a zero byte); the prefix goes before a scan's first block, the suffix and CR/LF after its last.
-// Keys is typed first; Ending, when not empty, as a string of its own after it: the suffix and
-// CR/LF, when the scan's own keys leave something open that would take the suffix's first key
-// (a modifier, a "{", a half-width katakana that takes the byte after it). Typed as one string,
-// a suffix would no longer be the keys it says.
+// The keys a block of a scan is typed as: `bytes` are its received bytes (its text ends at a zero
+// byte); the prefix goes before a scan's first block, the suffix and CR/LF after its last.
 struct TBlockKeys {
-    std::string Keys;
+    std::string Keys;  // typed first
+    // Typed as a string of its own after Keys (when not empty): the suffix and CR/LF, when the
+    // scan's keys leave open what would take the suffix's first key (a modifier, a "{", a
+    // half-width katakana).
     std::string Ending;
     bool RuleTaken = false;  // a rule changed the block's text (the journal says what was typed)
 };
 TBlockKeys KeysForBlock(std::string_view bytes, bool beginsScan, bool endsScan, const TScanShaping& shaping);
 
-// The key string one whole scan of `received` is typed as, with `settings` as they stand: for a
-// sample field, where a person sees what a code would become before anything is typed. `received`
-// is code page 932 bytes as the reader sends them, cut at a zero byte (a sample typed in the
-// journal's form is read with BytesFromEscapedText first); what CheckShaping refuses is left out,
-// as typing leaves it out. When the suffix goes as a string of its own (TBlockKeys) the result is
-// the two strings one after the other.
+// The key string a whole scan of `received` is typed as with `settings`, for the sample field:
+//   - `received`: bytes as the reader sends them, cut at a zero byte (a sample in the journal's
+//     form goes through BytesFromEscapedText first);
+//   - what CheckShaping refuses is left out, as typing leaves it out;
+//   - an Ending (TBlockKeys) follows the keys in the same string.
 std::string KeysForSample(std::string_view received, const TVelorinSettings& settings);
 
 // True when `keys` parses to its end and leaves nothing open after it; otherwise the parser's way

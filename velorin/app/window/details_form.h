@@ -1,9 +1,11 @@
 #pragma once
-// TfrmDetails: the details page, a dialog of the settings window (詳細設定…) with every setting
-// beyond the window's own, laid out from the page's list (details_page): a group box per group,
-// its fields one under the other, each a row of controls. OK takes every field (a value a field
-// refuses is told in a short box, the field gets the focus and the page stays); キャンセル, Esc
-// and the close box take nothing. Main thread only.
+// TfrmDetails: the details page (詳細設定…), a dialog of the settings window. Main thread only.
+// Owns: its controls, laid out from the page's list (details_page): a group box per group, its
+// fields one under the other, each a row of controls; the replacement rules as shown; the sample.
+// Promises:
+//   - OK takes every field; a value a field refuses is told in a short box, the field gets the
+//     focus and the page stays.
+//   - キャンセル, Esc and the close box take nothing.
 
 #include "platform/controls.h"
 #include "platform/edit.h"

@@ -1,11 +1,14 @@
 #pragma once
-// The details page of the settings window: every setting of Velorin.ini beyond the window's own
-// lists and boxes, in groups as a person thinks of them. The page is this list: groups, each a
-// list of fields, each field one key of the settings table (velorin_settings), shown and taken
-// in the key's stored form; a number's range is the key's own range in the table. The window
-// (details_form) lays the groups out from the list, one under the other, so a group or a field
-// is added here and nowhere else. Portable: texts are UTF-8 (the page's window converts a text
-// key's value from and to the file's code page).
+// The details page's content: every setting of Velorin.ini beyond the settings window's own lists
+// and boxes, in groups as a person thinks of them. Portable; texts are UTF-8 (the page's window
+// converts a text key's value from and to the file's code page).
+// Owns: the groups (DetailGroups), each a list of fields; a field is one key of the settings
+// table (velorin_settings), shown and taken in the key's stored form.
+// Promises:
+//   - A number's range is its key's range in the table.
+//   - The window (details_form) lays the groups out from this list, so a group or a field is
+//     added here and nowhere else.
+//   - A value the page takes reads as the file would read it; a refusal is a short message.
 
 #include "velorin/app/window/velorin_settings.h"
 
@@ -89,11 +92,11 @@ std::optional<TRuleRefusal> RefuseRules(const std::vector<TReplaceRuleText>& rul
                                         const TAnsiToUtf8& ansiToUtf8 = {});
 // A rule as the page's list shows it (UTF-8 in, UTF-8 out): "<1D> → {TAB}"; an empty Type removes.
 std::string RuleLine(const TReplaceRuleText& rule);
+// Received bytes (ANSI) in the journal's form, as the sample field shows a scan: "01<1D>17".
+std::string SampleText(std::string_view ansi);
 // What the sample field shows (UTF-8): the keys a scan of `sample` would be typed as with
 // `settings`, control bytes in the journal's escapes ("{F8}<0D>"); `sample` is ANSI in the
 // journal's form ("01<1D>17"). A "<" that is no escape gives the message that says how to write it.
-// Received bytes (ANSI) in the journal's form, as the sample field shows a scan: "01<1D>17".
-std::string SampleText(std::string_view ansi);
 std::string SampleKeys(std::string_view sample, const TVelorinSettings& settings,
                        const TAnsiToUtf8& ansiToUtf8 = {});
 // The refusal of a text that has a character the file's code page (932) does not have.

@@ -42,7 +42,7 @@ constexpr const char* kCredits =
     "2026 CommX シリアル通信  Velorin開発チーム\r\n"
     "2026 TTrayIcon タスクトレイアイコン  Velorin開発チーム";
 
-std::vector<std::string> Items(const plat::TComboBox& list) {
+std::vector<std::string> ItemTexts(const plat::TComboBox& list) {
     std::vector<std::string> items;
     for (int i = 0; i < list.Count(); ++i) items.push_back(list.Item(i));
     return items;
@@ -50,7 +50,7 @@ std::vector<std::string> Items(const plat::TComboBox& list) {
 
 // Selects the item showing `text`, or none when the list has no such item.
 void SelectText(plat::TComboBox& list, std::string_view text) {
-    list.SetItemIndex(FindItemIgnoringCase(Items(list), text));
+    list.SetItemIndex(FindItemIgnoringCase(ItemTexts(list), text));
 }
 
 // For the enumerations: a value outside the enumeration leaves the selection as it was.
@@ -84,7 +84,7 @@ void TfrmMain::FormCreate() {
     // Told before the port opens, so no scan waits behind the box; what it names is not used.
     if (!refused.empty()) plat::MessageDlg(refused, plat::TMsgDlgType::mtWarning, plat::mbOK, 0);
     journal_.Start(journalSettings_, IniGT1.Path());
-    PopupMenu1.SetVisible(logItem_, journal_.On());
+    PopupMenu1.SetVisible(logMenuItem_, journal_.On());
     RefreshPortList();
     Pause10ms();
     try {
@@ -144,7 +144,7 @@ void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
     std::vector<std::string> finds = FindsOf(shaping_);
     for (std::string& find : FindsOf(*shapingChosen_)) finds.push_back(std::move(find));
     assembler_.KeepWhole(std::move(finds));
-    typingChosen_ = TTyping{settings.Method, settings.HoldModifiers};
+    typingChosen_ = TTypingChoice{settings.Method, settings.HoldModifiers};
     if (!scanScheduler_.Handling()) TakeChosenTyping();
     readerPort_.SetFollowReader(settings.FollowReader);
     if (settings.Journal != journalSettings_) StartJournal(settings.Journal);
@@ -173,7 +173,7 @@ void TfrmMain::StartJournal(const TJournalSettings& settings) {
     } else {
         ::KillTimer(Handle(), kJournalTimerId);
     }
-    PopupMenu1.SetVisible(logItem_, journal_.On());
+    PopupMenu1.SetVisible(logMenuItem_, journal_.On());
     ShowConnection();
 }
 
@@ -228,10 +228,10 @@ void TfrmMain::ShowConnection() {
     // The hint too: the user may have chosen another port in the same state.
     const std::string hint =
         TrayHint(CommX1.PortNo(), shown) + std::string(journal_.Failed() ? kJournalTrayNote : std::string_view());
-    if (shown == shown_ && hint == TrayIcon1.Hint()) return;
+    if (shown == trayShown_ && hint == TrayIcon1.Hint()) return;
     // A port followed or left while the settings window is shown: its list shows the port in use.
     if (hint != TrayIcon1.Hint() && Visible()) SelectText(cbbPortName, PortNoItemText(CommX1.PortNo()));
-    shown_ = shown;
+    trayShown_ = shown;
     TrayIcon1.SetIcon(shown == TPortShown::Connected ? connectedIcon_.get() : disconnectedIcon_.get());
     TrayIcon1.SetHint(hint);
 }
@@ -265,7 +265,7 @@ void TfrmMain::ReopenPort() {
 
 void TfrmMain::RefreshPortList() {
     std::vector<std::string> previous;
-    for (const std::string& item : Items(cbbPortName)) previous.push_back(plat::WideToAnsi(plat::Utf8ToWide(item)));
+    for (const std::string& item : ItemTexts(cbbPortName)) previous.push_back(plat::WideToAnsi(plat::Utf8ToWide(item)));
     const TPortNameList names = RefreshPortNames(previous, ReadSerialDeviceMap());
     cbbPortName.Clear();
     for (const std::string& name : names.Items) cbbPortName.Add(plat::AnsiToUtf8(name));
@@ -378,7 +378,7 @@ void TfrmMain::BlocksRouted() {
 // are typed as the whole scan would have been.
 void TfrmMain::RouteBlock(const TScanBlock& block) {
     if (block.BeginsScan) TakeChosenShaping();
-    const bool typeIt = scanFailure_.Begin(block);
+    const bool typeIt = scanFailureState_.Begin(block);
     TTypingFailure failure = TTypingFailure::tfNone;
     TKeyParseEnd parseEnd = TKeyParseEnd::kpeEndOfString;
     HWND target = nullptr;  // for the journal: what was in front when typing began
@@ -406,18 +406,18 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
         blockInHand_ = &block;
         try {
-            failure = SendKeys(keys.Keys, &scanFailure_.Target(), &parseEnd);
+            failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd);
             // The suffix as a string of its own: only after keys that all went in.
             if (!keys.Ending.empty() && failure == TTypingFailure::tfNone &&
                 parseEnd == TKeyParseEnd::kpeEndOfString && !sessionEnded_ && !plat::Application.Terminated()) {
-                failure = SendKeys(keys.Ending, &scanFailure_.Target(), &parseEnd);
+                failure = SendKeys(keys.Ending, &scanFailureState_.Target(), &parseEnd);
             }
         } catch (const plat::EConvertError& error) {
             blockInHand_ = nullptr;
             // The box it will make.
             if (!sessionEnded_) JournalBlock(block, ParseErrorOutcome(error.what()), typedKeys);
             // Nothing from here on: the scan's later blocks are not typed.
-            scanFailure_.End(block, TTypingFailure::tfNone, true);
+            scanFailureState_.End(block, TTypingFailure::tfNone, true);
             throw;
         }
         blockInHand_ = nullptr;
@@ -429,8 +429,8 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         if (shown) {
             JournalBlock(block, ReceiveBoxOutcome());
         } else if (!typeIt) {
-            JournalBlock(block, scanFailure_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
-                                                                              : NotTypedOutcome());
+            JournalBlock(block, scanFailureState_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
+                                                                                  : NotTypedOutcome());
         } else if (failure != TTypingFailure::tfNone) {
             JournalBlock(block, RefusedOutcome(failure, DescribeWindow(target)), typedKeys);
         } else if (parseError) {
@@ -440,11 +440,11 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         }
     }
     // One box a scan, once all of it is in; a notice, so the scans behind it are typed meanwhile.
-    const std::optional<TFailedScan> undelivered = scanFailure_.End(block, failure, parseError);
-    if (undelivered && !plat::Application.Terminated()) {
-        plat::ShowNotice(FailedScanMessage(undelivered->Reason,
-                                                plat::AnsiToUtf8(ShownScanText(undelivered->Text, undelivered->Cut))),
-                         plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
+    const std::optional<TFailedScan> failedScan = scanFailureState_.End(block, failure, parseError);
+    if (failedScan && !plat::Application.Terminated()) {
+        plat::ShowNotice(
+            FailedScanMessage(failedScan->Reason, plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut))),
+            plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
     }
 }
 
@@ -458,8 +458,9 @@ void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, s
 
 void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
     const std::string text = static_cast<plat::TComboBox&>(sender).Text();
-    switch (sender.Tag()) {
-    case 1: {
+    switch (static_cast<TSettingList>(sender.Tag())) {
+    case TSettingList::Port: {
+        // Reopened on the port picked by hand; a text without "COM" changes nothing.
         if (text.find("COM") == std::string::npos) return;
         const std::int32_t portNo = *PortNoFromItemText(text);
         RunUserPortAction([this, portNo] {
@@ -471,15 +472,16 @@ void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
         });
         break;
     }
-    case 2: CommX1.SetBitRate(plat::StrToIntOrRaise(text)); break;
-    case 3: CommX1.SetCharSize(plat::StrToIntOrRaise(text)); break;
-    case 4:
+    case TSettingList::BitRate: CommX1.SetBitRate(plat::StrToIntOrRaise(text)); break;
+    case TSettingList::CharSize: CommX1.SetCharSize(plat::StrToIntOrRaise(text)); break;
+    // The enumerations: a text that is none of their items changes nothing.
+    case TSettingList::Parity:
         if (const auto parity = ParityFromItemText(text)) CommX1.SetParityBit(static_cast<TCommParityBits>(*parity));
         break;
-    case 5:
+    case TSettingList::StopBit:
         if (const auto stopBit = StopBitFromItemText(text)) CommX1.SetStopBit(static_cast<TCommStopBits>(*stopBit));
         break;
-    case 6:
+    case TSettingList::FlowControl:
         if (const auto flow = FlowCtrlFromItemText(text)) CommX1.SetFlowCtrl(static_cast<TCommFlowCtrls>(*flow));
         break;
     default: break;
@@ -538,7 +540,10 @@ void TfrmMain::btnDetailsClick() {
     SaveChangedSettings(IniGT1, saved_, WithDetailsOf(*chosen, saved_));
 }
 
-void TfrmMain::Label9Click() { plat::ShowMessage(kCredits); }
+void TfrmMain::Label9Click() { ShowCredits(); }
+
+// The components Velorin is built of, in the plain message box.
+void TfrmMain::ShowCredits() { plat::ShowMessage(kCredits); }
 
 // Today's file with the program Windows has for it (notepad); before today's first line, or
 // when nothing opens a .log file (Wine 8 here has no program for it, measured), the folder.
@@ -605,8 +610,8 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         // Once: at the first showing. Velorin's only other window, the details page, is a dialog
         // of this one, which hands the activation back when it closes.
-        if (LOWORD(wParam) != WA_INACTIVE && !activated_) {
-            activated_ = true;
+        if (LOWORD(wParam) != WA_INACTIVE && !formActivated_) {
+            formActivated_ = true;
             FormActivate();
         }
         break;

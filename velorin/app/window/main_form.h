@@ -1,8 +1,14 @@
 #pragma once
-// TfrmMain: Velorin's one window. Hidden while the program sits in the task tray, shown as the
-// settings window from the tray menu. It owns the serial component, the settings file, the tray
-// icon and its menu, and routes every received block: into the receive box while it is shown,
-// otherwise typed into the focused application. Main thread only.
+// TfrmMain: Velorin's one window, hidden while Velorin sits in the task tray and shown as the
+// settings window from the tray menu. Main thread only. What it does: docs/behaviour.md.
+// Owns: the serial component and the port's keeper, Velorin.ini, the tray icon and its menu, and
+// the scans' road (assembler, scheduler, shaping, scan failure state, journal).
+// Promises:
+//   - Each received block goes, decided before its typing starts: into the details page's sample
+//     field when that has the focus, into the receive box while the window is shown, otherwise
+//     typed into the focused application.
+//   - Velorin.ini is read once at start and written (what Velorin changed) by btnClose, at exit
+//     and at the session's end; the details page's keys also by its OK.
 
 #include "platform/bit_btn.h"
 #include "platform/check_box.h"
@@ -38,6 +44,11 @@ namespace velorin {
 
 class TfrmDetails;
 
+// The six drop-down lists' Tags, as designed: which setting the shared change handler
+// (cbbPortNameChange) sets from the list that changed.
+enum class TSettingList : int { Port = 1, BitRate = 2, CharSize = 3, Parity = 4, StopBit = 5, FlowControl = 6 };
+constexpr int TagOf(TSettingList list) { return static_cast<int>(list); }
+
 class TfrmMain final : public plat::TForm, private TScanSchedulerSeam {
 public:
     // Creates the window hidden and runs FormCreate: settings, ports, the port, the tray icon.
@@ -47,7 +58,7 @@ public:
     ~TfrmMain() override;
 
 private:
-    // Handlers, named after the control and the event.
+    // Handlers, named after the control and the event as designed.
     void WireEvents();
     void FormCreate();
     void FormActivate();
@@ -56,7 +67,7 @@ private:
     void SetupClick();
     void ExitClick();
     void CommX1Receive(TCustomCommX* sender, int receiveSize);
-    void cbbPortNameChange(plat::TControl& sender);
+    void cbbPortNameChange(plat::TControl& sender);  // any of the six lists: its Tag says which
     void cbbPortNameEnter();
     void cbbPortNameExit();
     void cbbPortNameClick();
@@ -65,6 +76,8 @@ private:
     void btnDetailsClick();
     void Label9Click();
     void LogOpenClick();
+
+    void ShowCredits();
 
     void RefreshPortList();
     void ShowPortSettings();
@@ -119,28 +132,35 @@ private:
     void FormClose(plat::TCloseAction& action) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    TCommX CommX1;
-    TIniGT IniGT1;
-    plat::TLabel Label9;
-    plat::TPanel Panel1;
-    plat::TLabel Label1, Label2, Label3, Label4, Label5, Label6;
-    plat::TComboBox cbbPortName;
-    plat::TBitBtn btnReload;
+    // The components and controls as designed, in the order made (main_form_layout.cpp).
+    TCommX CommX1;                // the serial port
+    TIniGT IniGT1;                // Velorin.ini
+    plat::TLabel Label9;          // the version note at the top; a click shows the credits
+    plat::TPanel Panel1;          // the frame around the port's settings and the receive box
+    plat::TLabel Label1;          // ポート名: cbbPortName's caption
+    plat::TLabel Label2;          // ビット/秒: cbbBitRate's
+    plat::TLabel Label3;          // データビット: cbbCharSize's
+    plat::TLabel Label4;          // パリティ: cbbParity's
+    plat::TLabel Label5;          // ストップビット: cbbStopBit's
+    plat::TLabel Label6;          // フロー制御: cbbFlowCtrl's
+    plat::TComboBox cbbPortName;  // the port; while it has the focus, PortList shows the devices
+    plat::TBitBtn btnReload;      // looks for the ports again and reopens the port
+    // The line's settings: bit rate, data bits, parity, stop bits, flow control.
     plat::TComboBox cbbBitRate, cbbCharSize, cbbParity, cbbStopBit, cbbFlowCtrl;
-    plat::TCheckBox chkAddCR, chkAddLF;
-    plat::TMemo Memo1;
-    plat::TListBox PortList;
-    plat::TLabel lblMSG1;
-    plat::TButton btnClose;
-    plat::TImage Image1;
-    plat::TLabel Label8;
+    plat::TCheckBox chkAddCR, chkAddLF;  // a CR, a LF after each scan
+    plat::TMemo Memo1;                   // the receive box: where scans go while the window is shown
+    plat::TListBox PortList;             // the present devices, over Memo1 while cbbPortName has the focus
+    plat::TLabel lblMSG1;                // the receive box's caption; a click closes like btnClose
+    plat::TButton btnClose;    // 閉じてタスクトレイへ常駐: reopens the port, saves, hides the window
+    plat::TImage Image1;       // a help picture (a speech bubble with a "?") by Label8; no action
+    plat::TLabel Label8;       // how to end Velorin: through the tray icon's menu
     plat::TButton btnDetails;  // 詳細設定…: the details page
-    plat::TPopupMenu PopupMenu1;
-    std::size_t logItem_ = 0;  // ログを開く, shown while the journal is on
-    plat::TTrayIcon TrayIcon1;
-    bool activated_ = false;
+    plat::TPopupMenu PopupMenu1;   // the tray icon's menu: 設定画面表示, ログを開く, 常駐終了
+    std::size_t logMenuItem_ = 0;  // ログを開く, shown while the journal is on
+    plat::TTrayIcon TrayIcon1;     // the tray icon: the port's state in its picture and tooltip
+    bool formActivated_ = false;   // FormActivate has run (once, at the first showing)
     TScanAssembler assembler_{TScanLimits{}};
-    TScanFailureState scanFailure_;       // a scan whose typing failed types no more and is told once
+    TScanFailureState scanFailureState_;  // a scan with a typing failure types no more and is told once
     TScanJournal journal_;
     TJournalSettings journalSettings_;  // in use
     TShapingSettings shapingSettings_;  // as read, or as the details page set them: what is saved
@@ -152,17 +172,17 @@ private:
     // What Velorin knows Velorin.ini to say: as read at start, and each key as Velorin last wrote
     // it. A save writes only what differs from it (velorin_settings).
     TVelorinSettings saved_;
-    struct TTyping {
+    struct TTypingChoice {
         TTypingMethod Method;
         bool HoldModifiers;
     };
-    std::optional<TTyping> typingChosen_;  // from the details page, taken once no scan is typed
+    std::optional<TTypingChoice> typingChosen_;  // from the details page, taken once no scan is typed
     TScanScheduler scanScheduler_{assembler_, *this};
     TReaderPort readerPort_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
                             [this] { SaveReaderIdentity(); }};
     const TScanBlock* blockInHand_ = nullptr;  // the block RouteBlock is typing, for the session's end
     bool sessionEnded_ = false;
-    std::optional<TPortShown> shown_;  // what the tray shows
+    std::optional<TPortShown> trayShown_;  // what the tray shows
     plat::UniqueIcon connectedIcon_, disconnectedIcon_;
 };
 

@@ -35,13 +35,13 @@ plat::UniqueBitmap LoadBitmapResource(int id) {
                                                                 IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
 }
 
-plat::UniqueIcon LoadPicture(int id) {
+plat::UniqueIcon LoadBitmapAsIcon(int id) {
     const plat::UniqueBitmap bitmap = LoadBitmapResource(id);
     return plat::IconFromBitmap(bitmap.get());
 }
 
 template <typename Texts>
-void Fill(plat::TComboBox& list, const Texts& texts) {
+void AddItems(plat::TComboBox& list, const Texts& texts) {
     for (const auto& text : texts) list.Add(std::string(text));
 }
 
@@ -60,18 +60,18 @@ TfrmMain::TfrmMain()
       Label5(*this, {.left = 53, .top = 122, .width = 66, .height = 12, .caption = "ストップビット", .parent = &Panel1}),
       Label6(*this, {.left = 63, .top = 146, .width = 56, .height = 12, .caption = "フロー制御", .parent = &Panel1}),
       cbbPortName(*this, {.left = 124, .top = 21, .width = 145, .height = 21, .tabOrder = 0, .font = kListFont,
-                          .parent = &Panel1, .tag = 1}),
+                          .parent = &Panel1, .tag = TagOf(TSettingList::Port)}),
       btnReload(*this, {.left = 278, .top = 17, .width = 27, .height = 27, .tabOrder = 1, .parent = &Panel1}),
       cbbBitRate(*this, {.left = 124, .top = 45, .width = 145, .height = 21, .tabOrder = 2, .font = kListFont,
-                         .parent = &Panel1, .tag = 2}),
+                         .parent = &Panel1, .tag = TagOf(TSettingList::BitRate)}),
       cbbCharSize(*this, {.left = 124, .top = 69, .width = 145, .height = 21, .tabOrder = 3, .font = kListFont,
-                          .parent = &Panel1, .tag = 3}),
+                          .parent = &Panel1, .tag = TagOf(TSettingList::CharSize)}),
       cbbParity(*this, {.left = 124, .top = 93, .width = 145, .height = 21, .tabOrder = 4, .font = kListFont,
-                        .parent = &Panel1, .tag = 4}),
+                        .parent = &Panel1, .tag = TagOf(TSettingList::Parity)}),
       cbbStopBit(*this, {.left = 124, .top = 117, .width = 145, .height = 21, .tabOrder = 5, .font = kListFont,
-                         .parent = &Panel1, .tag = 5}),
+                         .parent = &Panel1, .tag = TagOf(TSettingList::StopBit)}),
       cbbFlowCtrl(*this, {.left = 124, .top = 141, .width = 145, .height = 21, .tabOrder = 6, .font = kListFont,
-                          .parent = &Panel1, .tag = 6}),
+                          .parent = &Panel1, .tag = TagOf(TSettingList::FlowControl)}),
       chkAddCR(*this, {.left = 48, .top = 166, .width = 90, .height = 17, .caption = "CR(0DH)付加", .tabOrder = 7,
                        .parent = &Panel1}),
       chkAddLF(*this, {.left = 161, .top = 166, .width = 87, .height = 17, .caption = "LF(0AH)付加", .tabOrder = 8,
@@ -103,14 +103,14 @@ TfrmMain::TfrmMain()
     IniGT1.SetFence(TIniGTFence::fnNone);
     IniGT1.Loaded();
 
-    Fill(cbbBitRate, kBitRateItems);
-    Fill(cbbCharSize, kCharSizeItems);
-    Fill(cbbParity, kParityItems);
-    Fill(cbbStopBit, kStopBitItems);
-    Fill(cbbFlowCtrl, kFlowCtrlItems);
-    btnReload.SetPicture(LoadPicture(IDB_RELOAD));
+    AddItems(cbbBitRate, kBitRateItems);
+    AddItems(cbbCharSize, kCharSizeItems);
+    AddItems(cbbParity, kParityItems);
+    AddItems(cbbStopBit, kStopBitItems);
+    AddItems(cbbFlowCtrl, kFlowCtrlItems);
+    btnReload.SetPicture(LoadBitmapAsIcon(IDB_RELOAD));
     btnReload.SetHint("ポートを再検索･再接続します");
-    Image1.SetPicture(LoadPicture(IDB_HELP));
+    Image1.SetPicture(LoadBitmapAsIcon(IDB_HELP));
 
     WireEvents();
     FormCreate();
@@ -118,6 +118,7 @@ TfrmMain::TfrmMain()
 
 // The designer's event table: which handler each control, menu item and the tray icon call.
 void TfrmMain::WireEvents() {
+    // One change handler for the six lists, told apart by their Tags (TSettingList).
     for (plat::TComboBox* list : {&cbbPortName, &cbbBitRate, &cbbCharSize, &cbbParity, &cbbStopBit, &cbbFlowCtrl}) {
         list->OnChange = [this](plat::TControl& sender) { cbbPortNameChange(sender); };
     }
@@ -125,13 +126,13 @@ void TfrmMain::WireEvents() {
     cbbPortName.OnExit = [this](plat::TControl&) { cbbPortNameExit(); };
     cbbPortName.OnClick = [this](plat::TControl&) { cbbPortNameClick(); };
     btnClose.OnClick = [this](plat::TControl&) { btnCloseClick(); };
-    lblMSG1.OnClick = [this](plat::TControl&) { btnCloseClick(); };
+    lblMSG1.OnClick = [this](plat::TControl&) { btnCloseClick(); };  // its caption tells what closing does
     btnReload.OnClick = [this](plat::TControl&) { btnReloadClick(); };
     btnDetails.OnClick = [this](plat::TControl&) { btnDetailsClick(); };
     Label9.OnClick = [this](plat::TControl&) { Label9Click(); };
 
     PopupMenu1.Add("設定画面表示", LoadBitmapResource(IDB_SETUP), [this] { SetupClick(); });
-    logItem_ = PopupMenu1.Add("ログを開く", {}, [this] { LogOpenClick(); });
+    logMenuItem_ = PopupMenu1.Add("ログを開く", {}, [this] { LogOpenClick(); });
     PopupMenu1.Add("常駐終了", LoadBitmapResource(IDB_EXIT), [this] { ExitClick(); });
     TrayIcon1.OnDblClick = [this] {
         Show();

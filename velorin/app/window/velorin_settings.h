@@ -1,11 +1,15 @@
 #pragma once
-// Velorin.ini: every key Velorin reads and writes, each once, in one table (kSettingKeys): its
-// section and name, how it is stored (WriteInteger, WriteBool or WriteString), its default, the
-// numbers it takes, what it accepts and how its value is read. FormCreate loads the settings
-// through the table, the details page takes its ranges from it, and SaveSettings writes through
-// it, in the table's order, which is the order of a new file's sections and keys. A value outside
-// what a key accepts reads as that key's default; nothing is reported. Portable: through TIniGT
-// and its IniSystem seam.
+// Velorin.ini: every key Velorin reads and writes, each once, in one table (SettingKeys).
+// Portable: through TIniGT and its IniSystem seam. Every key and its values: docs/settings.md.
+// Owns, per key: section and name, stored form, default, range, what it accepts, how its value is
+// read and written. The table's order is a new file's order of sections and keys. The numbered
+// rules of [REPLACE] are read and written beside the table.
+// Promises:
+//   - A missing file, section or key, or a value outside what a key accepts, reads as the key's
+//     default; nothing is reported.
+//   - FormCreate loads through the table, the details page takes its ranges from it, and the
+//     saves write through it, in its order.
+//   - A save writes only what Velorin changed (SaveChangedSettings).
 
 #include "velorin/app/port/reader_follow.h"
 #include "velorin/app/scan/scan_assembler.h"
@@ -100,15 +104,18 @@ const TSettingKey& SettingKey(std::string_view section, std::string_view key);
 // with neither key (a rule at the number after that is noted as past a gap); a missing file gives
 // TVelorinSettings{}.
 TVelorinSettings LoadVelorinSettings(TIniGT& ini);
-// Writes what Velorin changed, and keeps what a person edited meanwhile: `known` is what Velorin
-// knows the file to say (as read at start, or as it last wrote), `now` its values in use. A key
-// is written, in the table's order, when its value in `now` differs from `known`, or when the
-// file holds no value for it and `now` has the key's default (so a new file lists every key and
-// means what a missing one would). Every other key stays as the file holds it at this moment:
-// an edit made while Velorin runs survives, and so does a key a person removed. Each key
-// written is noted in `known`. The rules of [REPLACE] are written only when `now`'s differ from
-// `known`'s: Find1/Type1 up, and every number after the last removed. Raises EIniFileException at the first write the system refuses;
-// the keys after it are not written (and stay changed in `known`'s eyes).
+// Writes what Velorin changed and keeps what a person edited meanwhile. `known`: what Velorin
+// knows the file to say (as read at start, or as it last wrote); `now`: the values in use.
+//   - A key is written, in the table's order, when `now` differs from `known`, or when the file
+//     holds no value for it and `now` has the key's default (a new file lists every key, and
+//     means what a missing one would).
+//   - Every other key stays as the file holds it at this moment: an edit made while Velorin runs
+//     survives, and so does a key a person removed.
+//   - [REPLACE] is written only when `now`'s rules differ from `known`'s: Find1/Type1 up, and
+//     every number after the last removed.
+//   - Each key written is noted in `known`.
+//   - Raises EIniFileException at the first write the system refuses; the keys after it are not
+//     written (and stay changed in `known`'s eyes).
 void SaveChangedSettings(TIniGT& ini, TVelorinSettings& known, const TVelorinSettings& now);
 // Writes only the remembered reader's keys (ReaderHardwareId, ReaderDescription), as the table
 // stores them: the moment a port's device is learnt, so that a session that ends without a save
