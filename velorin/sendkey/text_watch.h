@@ -81,8 +81,8 @@ public:
     // - ends when the length changes; the base is then known again;
     // - once this target proved that such keys keep its length, a change of its selection ends
     //   it too (the length is then read again);
-    // - gives up after kKeyEffectMicroseconds (100 ms) a key and kKeyEffectsPerStringMicroseconds
-    //   (300 ms) for all of a string's waits that saw nothing (12 steps of a slow target);
+    // - gives up after kKeyEffectMicroseconds (100 ms) a key, and kKeyEffectsPerStringMicroseconds
+    //   (300 ms) for all of a string's waits that saw nothing (4 and 12 of a slow target's steps);
     // - where this target's text has shown such an effect before, one not seen in time is
     //   awaited again before the length is next read, in this string or the next.
     void AwaitKeyEffect(WindowHandle target);
