@@ -12,10 +12,9 @@
 // Promises:
 // - Every look at the text is a message the target handles between its keys; within a wait each
 //   look after the first comes after a Doze.
-// - The text growing is progress, however slowly; no wait lasts kLongestTextWaitMicroseconds
-//   (5 s) without it, busy target or not.
+// - The text growing is progress, however slowly it grows.
 // - A target that leaves a look unanswered while it holds text is busy, and is waited for up to
-//   those 5 s; a window that holds no text is not watched.
+//   kLongestTextWaitMicroseconds (5 s); a window that holds no text is not watched.
 // - Each bound below is a floor: for a slow target it stretches to kStepsOfPacePerWait (4) of its
 //   recent steps, never past 5 s.
 // Why the bounds are what they are: see docs/behaviour.md, "Slow targets and the text watch".
@@ -32,7 +31,7 @@ inline constexpr std::uint64_t kTextTimeoutMicroseconds = 500000;          // an
 inline constexpr std::uint64_t kLongestTextWaitMicroseconds = 5000000;     // any wait without growth
 inline constexpr std::uint64_t kKeyEffectMicroseconds = 100000;            // one key's effect
 inline constexpr std::uint64_t kKeyEffectsPerStringMicroseconds = 300000;  // a string's key waits that saw none
-inline constexpr std::uint64_t kStepsOfPacePerWait = 4;
+inline constexpr std::uint64_t kStepsOfPacePerWait = 4;  // a slow target's steps a bound stretches to
 
 // What a target's text showed in the strings before this one: kept while the strings go to the
 // same target, forgotten when one goes to another.
