@@ -1,29 +1,23 @@
 #pragma once
 // What has been posted to a typing target and not yet taken by it, and the waits that learn what
-// it has taken: from the text of an edit control (TextWatch), and elsewhere from pauses and round
-// trips. KeyInjector tells it each post; it waits where the order of the target's queue alone is
+// it has taken: from the text of an edit control (TextWatch), elsewhere from pauses and round
+// trips. KeyInjector tells it each post; it waits only where the order of the target's queue is
 // no promise.
 //
-// The waits, what they promise and when they give up:
-// - Settle returns once the target has taken everything on its way. It is wanted before the
-//   keyboard state changes (the target reads the Shift byte when it takes a key, not when the key
-//   was posted), before a character message follows a key (the character the target makes of a
-//   key joins its queue behind everything posted before the key was taken), and at the end of a
-//   string. When everything on its way is characters the text will show and the text is watched,
-//   the text is the sign, bounded as TextWatch says. Otherwise, or when the text gives up: two
-//   KeyPauses, then CatchUp, then the effect of the keys the text does not count (TextWatch).
-//   Keys that share one keyboard state need no Settle between them: the target takes them in order.
-// - CatchUp: one RoundTrip per message posted since the target last caught up, and two more. It
-//   stops at the first that is not answered in time: a hung target gets only the pauses. The
-//   round trips keep the target's queue short; they are no promise that it has taken a given key.
-//   A text that shows everything in counts as caught up.
-// - Characters the text will show go out without a wait until kMostCharactersOnTheirWay (64)
-//   units are on their way; then the text is waited for until at most half of them are (Settle
-//   with the pauses when it gives up). The first character after a length that may include a
-//   selection (it may replace the selection), and a character key pressed with a Shift that is not
-//   held from key to key, are waited for alone.
-// - Whatever the text will not show gets a CatchUp as it goes out once kMostMessagesUncaught (32)
-//   messages are uncaught: no sign from the target will come.
+// Promises:
+// - Settle returns once the target has taken everything on its way: by the text when all of it
+//   is characters the text will show and the text is watched; otherwise (or when the text gives
+//   up) after two KeyPauses, a CatchUp and TextWatch::AwaitKeyEffect.
+// - CatchUp: one RoundTrip per message posted since the target last caught up, and two more,
+//   stopping at the first not answered in time (a hung target gets only the pauses). It keeps the
+//   target's queue short; it does not prove a given key taken. A text that shows everything in
+//   counts as caught up.
+// - At most kMostCharactersOnTheirWay (64) units of characters are on their way; at that, the
+//   text is waited for until at most half are (Settle with the pauses when it gives up).
+// - What the text will not show gets a CatchUp as it goes out once kMostMessagesUncaught (32)
+//   messages are uncaught.
+// A Settle is wanted before the keyboard state changes, before a character message follows a key,
+// and at the end of a string; why: see docs/behaviour.md, "How posted typing keeps pace".
 
 #include "velorin/sendkey/target_signs.h"
 #include "velorin/sendkey/text_watch.h"
@@ -50,14 +44,16 @@ public:
     void PostedKey(WindowHandle target) { Posted(target, 0, true); }
     // A key that types one character the text counts.
     void PostedCharacterKey(WindowHandle target) { Posted(target, 1, true); }
-    // The same, waited for alone until it is in (or the text gives up).
+    // The same, waited for alone until it is in (or the text gives up): a character that may
+    // replace a selection, or one typed with a Shift that is not held from key to key.
     void PostedCharacterKeyAlone(WindowHandle target);
     // Character messages that add `units` to the text.
     void PostedCharacters(WindowHandle target, int units) { Posted(target, units, false); }
     // Character messages whose effect the text does not count (a line end, a lone lead byte).
     void PostedUncountedCharacters(WindowHandle target) { Posted(target, 0, false); }
 
-    // Waits until everything on its way is taken, as the header says.
+    // Waits until everything on its way is taken. Keys that share one keyboard state need none
+    // between them: the target takes them in order.
     void Settle(WindowHandle target) { Settle(target, false); }
     // Before a character message: a Settle when a key is on its way.
     void SettleKeyOnItsWay(WindowHandle target);

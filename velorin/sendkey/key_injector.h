@@ -1,12 +1,15 @@
 #pragma once
-// Typing a key string into the focused control of the foreground application: finding the
-// target, then posting each key action's messages to it with Shift and Control shown as held in
-// the keyboard state shared with the target's thread.
+// Typing a key string as posted messages into the focused control of the foreground application.
 //
-// The order of calls and the message values are the whole behaviour, so the logic is portable
-// and talks to the system only through KeyInputPort; sendkey_win supplies the Win32 port.
-// KeyInjector turns key actions into posts; what the target has not taken yet, and the waits
-// for it, are InFlightLedger's. Main thread only; one string at a time.
+// KeyInjector owns:
+// - finding the target (RefusedTarget says where nothing may be typed);
+// - turning each key action into posted messages, with Shift and Control shown as held in the
+//   keyboard state shared with the target's thread; the order of calls and the message values
+//   are the whole behaviour;
+// - the input attachment to the target's thread, undone at the end of every string.
+// What the target has not taken yet, and the waits for it, are InFlightLedger's. Portable: the
+// system is reached only through KeyInputPort (sendkey_win supplies the Win32 one). Main thread
+// only; one string at a time.
 
 #include "velorin/sendkey/typing_failure.h"
 #include "velorin/sendkey/in_flight_ledger.h"
@@ -36,10 +39,6 @@ inline constexpr std::uint8_t kVkControl = 0x11;
 inline constexpr std::uint8_t kKeyHeld = 0x81;  // down and toggled
 inline constexpr std::uint8_t kKeyReleased = 0x00;
 
-// The system calls typing needs. Results other than PostMessage's are not checked by the
-// callers, as the Win32 calls they stand for can fail harmlessly (attaching a thread to itself,
-// a null target); a refused post means the keys do not arrive. The signs of how far the target
-// has got, and the waits between them, are TargetSignsPort's.
 // What a focused window found in front belongs to.
 enum class TTargetKind : std::uint8_t {
     tkApplication,  // a program the person works in
@@ -47,6 +46,10 @@ enum class TTargetKind : std::uint8_t {
     tkOwnProgram,   // a window of this program's own (a box of ours): never typed into
 };
 
+// The system calls typing needs. Results other than PostMessage's are not checked by the
+// callers, as the Win32 calls they stand for can fail harmlessly (attaching a thread to itself,
+// a null target); a refused post means the keys do not arrive. The signs of how far the target
+// has got, and the waits between them, are TargetSignsPort's.
 class KeyInputPort : public TargetSignsPort {
 public:
     virtual std::uint32_t CurrentThreadId() = 0;
@@ -96,15 +99,14 @@ public:
     explicit KeyInjector(KeyInputPort& port, bool holdModifiers = false, TextWatchMemory* memory = nullptr)
         : port_(port), ledger_(port, memory), holdModifiers_(holdModifiers) {}
 
-    // Types `keys` (ANSI bytes, ending at the first zero byte) into the focused control of the
-    // foreground application. Returns how the parse ended: with kpeUnclosedBrace the error box
-    // has been shown, after the input attachment was undone; with kpeBadCount or kpeCountTooLarge
-    // the caller raises the conversion error. In every case the attachment has been undone. When
-    // there is nothing to type into (RefusedTarget) nothing is typed; when the target refuses a
-    // message, the rest of the string is not typed. Either way no error of the parse is reported,
-    // and Failure() says why.
+    // Types `keys` (ANSI bytes, up to the first zero byte) into the focused control of the
+    // foreground application. Returns how the parse ended; in every case the attachment is undone.
+    // - kpeUnclosedBrace: the error box has been shown, after the attachment was undone;
+    // - kpeBadCount, kpeCountTooLarge: the caller raises the conversion error;
+    // - nothing to type into (RefusedTarget): nothing is typed; a message refused: the rest of
+    //   the string is not typed. Either way no error of the parse is reported; Failure() says why.
     TKeyParseResult SendKeys(std::string_view keys);
-    // How the last SendKeys failed to deliver its keys; tfNone when it did not.
+    // Why the last SendKeys did not type all its keys; tfNone when it did.
     TTypingFailure Failure() const { return failure_; }
 
     WindowHandle FindFocusWindow();

@@ -3,11 +3,14 @@
 // mapping comes in as a function, and the actions go out to a sink one at a time, so typing can
 // follow parsing key by key.
 //
-// Notation: "+" Shift, "^" Ctrl, "%" Alt for the next action; a modifier then "(" keeps the
-// modifiers for every action up to ")"; "~" is the Break key; "{NAME}" or "{NAME count}" a named
-// key (or the key of the name's first character) repeated; a byte of 0x80 or above is posted as
-// a character together with the byte after it (a single-byte character alone when that byte
-// starts a double-byte character); anything else is typed through the mapping.
+// The notation:
+// - "+" Shift, "^" Ctrl, "%" Alt for the next action; a modifier then "(" keeps the modifiers
+//   for every action up to ")";
+// - "~" the Break key;
+// - "{NAME}" or "{NAME count}" a named key (or the key of the name's first character), repeated;
+// - a byte of 0x80 or above: a character message together with the byte after it (a single-byte
+//   character alone when that byte starts a double-byte character);
+// - anything else typed through the mapping.
 
 #include "velorin/sendkey/key_action.h"
 
@@ -28,10 +31,8 @@ using KeyActionSink = std::function<void(const TKeyAction& action)>;
 // count is handed on.
 TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction);
 
-// The largest repeat count typed. A reader sends a count to skip fields or pad a code, never
-// more than a form has fields or a line has characters; {TAB 2000000000} is a damaged label or a
-// code meant for something else, and would keep the keyboard busy for days while every later
-// scan waits. A larger count stops the string like a count that is no number.
+// The largest repeat count typed; a larger one stops the string like a count that is no number.
+// Why: see docs/behaviour.md, "Key strings".
 inline constexpr std::int32_t kMostRepeats = 1000;
 
 // The conversion error's text for a count above kMostRepeats (`utf8Count` as it stood).

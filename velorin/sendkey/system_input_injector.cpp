@@ -104,7 +104,7 @@ void SystemInputInjector::CatchUp() {
 }
 
 // False once the string is to be typed no further.
-bool SystemInputInjector::Deliver(const TInputEvents& events, std::int32_t repeatCount) {
+bool SystemInputInjector::TypeEvents(const TInputEvents& events, std::int32_t repeatCount) {
     if (events.empty()) return true;
     for (std::int32_t i = 0; i < repeatCount; ++i) {
         keys_.ProcessMessages();
@@ -155,7 +155,7 @@ TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::option
             character = 0;
             if (stopped_ || failure_ != TTypingFailure::tfNone) return;
             const std::int32_t repeatCount = action.Kind == TKeyActionKind::kaKey ? action.RepeatCount : 1;
-            Deliver(EventsOf(action, from), repeatCount);
+            TypeEvents(EventsOf(action, from), repeatCount);
         });
 
     // A program that is ending reports nothing more about a string it stopped typing; a string

@@ -1,14 +1,15 @@
 #pragma once
 // Typing a key string through the system's keyboard input, as a keyboard would: the events go
-// to whatever has the keyboard focus, and the target reads them like any other key. Characters
-// go as Unicode key events, so neither the keyboard layout nor the target's code page changes
-// them; named keys, CR, LF, TAB and keys with "+ ^ %" go as virtual-key events with real
-// presses and releases of their modifiers around them, so nothing stays held.
+// to whatever has the keyboard focus, which reads them like any other key.
 //
+// SystemInputInjector owns turning key actions into input events:
+// - characters as Unicode key events, which neither the keyboard layout nor the target's code
+//   page changes;
+// - named keys, CR, LF, TAB and keys with "+ ^ %" as virtual-key events, with real presses and
+//   releases of their modifiers around them: nothing stays held.
 // The notation, its repeat counts and its errors are the parser's, as with posted messages.
-// The logic is portable: it turns actions into lists of abstract input events and hands them to
-// SystemInputPort; the rest of what typing needs (the message dispatching between keys, the
-// error box, the end of the program, the layout's mapping) comes through KeyInputPort.
+// Portable: the events go to SystemInputPort; the rest (the message dispatching between keys,
+// the error box, the end of the program, the layout's mapping) comes through KeyInputPort.
 // Main thread only; one string at a time.
 
 #include "velorin/sendkey/typing_failure.h"
@@ -65,14 +66,16 @@ class SystemInputInjector {
 public:
     SystemInputInjector(KeyInputPort& keys, SystemInputPort& input) : keys_(keys), input_(input) {}
 
-    // Types `keys` (ANSI bytes, ending at the first zero byte). Returns how the parse ended, as
-    // KeyInjector::SendKeys does. The keys go to whatever is in front, so before each key what is
-    // in front is compared with `scanTarget`, what was in front when the scan began (found here
-    // when empty, and kept there for the scan's next strings). When the system refuses the input
-    // or the target is no longer in front, the keys left down are let go, the rest of the string
-    // is not typed, no error of the parse is reported, and Failure() says why.
+    // Types `keys` (ANSI bytes, up to the first zero byte). Returns how the parse ended, as
+    // KeyInjector::SendKeys does.
+    // - The keys go to whatever is in front, so before each key what is in front is compared with
+    //   `scanTarget`: what was in front when the scan began (found here when empty, and kept there
+    //   for the scan's next strings).
+    // - When the system refuses the input or the target is no longer in front, the keys left down
+    //   are let go and the rest of the string is not typed; no error of the parse is reported, and
+    //   Failure() says why.
     TKeyParseResult SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr);
-    // How the last SendKeys failed to deliver its keys; tfNone when it did not.
+    // Why the last SendKeys did not type all its keys; tfNone when it did.
     TTypingFailure Failure() const { return failure_; }
 
     // The events one action makes: exposed for tests. `character` is the printable ASCII
@@ -80,7 +83,7 @@ public:
     TInputEvents EventsOf(const TKeyAction& action, std::uint8_t character);
 
 private:
-    bool Deliver(const TInputEvents& events, std::int32_t repeatCount);
+    bool TypeEvents(const TInputEvents& events, std::int32_t repeatCount);
     bool Stopped();
     bool StillInFront();
     void CatchUp();

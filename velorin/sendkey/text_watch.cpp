@@ -14,22 +14,37 @@ void TextWatch::Begin(WindowHandle target) {
     // Another window's text shows nothing of what this one did (nor does a handle that came back
     // as a window of the other character set).
     if (target != memory_.target || unit_ != memory_.unit) memory_ = TextWatchMemory{target, unit_};
-    effectWaitLeft_ = std::min(std::max(kKeyEffectsPerStringMicroseconds, 3 * KeyEffectBound()),
-                               kLongestTextWaitMicroseconds);
+    // Most keys the text does not count change nothing (arrows, Ctrl+A), and a block of random
+    // bytes holds hundreds of them: a string's waits that see nothing get three keys' worth.
+    effectWaitLeft_ = PacedBound(kKeyEffectsPerStringMicroseconds, 3);
 }
 
+// A target that holds text and leaves a look unanswered is busy, which is not quiet: a thread at
+// work answers no question until it next looks at its queue, has refused nothing, and takes its
+// queue in order once back. Every wait lets such looks pass up to kLongestTextWaitMicroseconds.
+TextWatch::TLookAnswer TextWatch::LookAtLength(WindowHandle target, std::int64_t& length) {
+    if (port_.TextLength(target, length)) return TLookAnswer::laLength;
+    return port_.HoldsText(target) ? TLookAnswer::laBusy : TLookAnswer::laNoText;
+}
+
+// A slow target (a busy till, an emulated machine) outlasts the floors; its text given up on
+// would leave the next capital to the pauses, and an Enter not yet taken would let the next
+// scan's first character in before it.
+std::uint64_t TextWatch::PacedBound(std::uint64_t floor, std::uint64_t times) const {
+    return std::min(std::max(floor, times * kStepsOfPacePerWait * memory_.pace), kLongestTextWaitMicroseconds);
+}
+
+// The pace: the slowest step lately (one change of the text to the next, or a key to its effect),
+// forgotten an eighth a step.
 void TextWatch::NoteStep(std::uint64_t microseconds) {
     memory_.pace = std::max(microseconds, memory_.pace - memory_.pace / 8);
 }
 
-std::uint64_t TextWatch::NoProgressBound() const {
-    return std::min(std::max(kTextTimeoutMicroseconds, kStepsOfPacePerWait * memory_.pace),
-                    kLongestTextWaitMicroseconds);
-}
-
-std::uint64_t TextWatch::KeyEffectBound() const {
-    return std::min(std::max(kKeyEffectMicroseconds, kStepsOfPacePerWait * memory_.pace), kLongestTextWaitMicroseconds);
-}
+// Where keys the text does not count were proven to keep the length, and the text never showed
+// their effect, a change of the selection shows them taken: a till's code field selects its code
+// on Enter. Before that proof only the length counts: a control that selects on Enter and
+// changes its length later (a code looked up, then cleared) must not be read in between.
+bool TextWatch::SelectionShowsKeys() const { return memory_.lengthKeptByKeys && !memory_.effectsShown; }
 
 void TextWatch::ReadLength(WindowHandle target) {
     known_ = ReadBase(target);
@@ -47,11 +62,11 @@ void TextWatch::NoteLengthBeforeKey(WindowHandle target) {
 }
 
 bool TextWatch::ReadBase(WindowHandle target) {
-    // A busy target leaves a look unanswered: it is looked at again, up to the longest wait,
-    // before its text is given up on; a window that holds no text is given up on at once.
     const std::uint64_t start = port_.Microseconds();
-    while (!port_.TextLength(target, base_)) {
-        if (!port_.HoldsText(target) || port_.Microseconds() - start >= kLongestTextWaitMicroseconds) {
+    for (;;) {
+        const TLookAnswer look = LookAtLength(target, base_);
+        if (look == TLookAnswer::laLength) break;
+        if (look == TLookAnswer::laNoText || port_.Microseconds() - start >= kLongestTextWaitMicroseconds) {
             tracked_ = false;
             return false;
         }
@@ -73,19 +88,21 @@ bool TextWatch::ReadBase(WindowHandle target) {
 std::optional<std::int64_t> TextWatch::WaitForEffect(WindowHandle target,
                                                       const std::optional<TextSelection>& selectionBefore) {
     const std::uint64_t start = port_.Microseconds();
-    const std::uint64_t longest = std::min(KeyEffectBound(), effectWaitLeft_);
+    const std::uint64_t longest = std::min(PacedBound(kKeyEffectMicroseconds), effectWaitLeft_);
     std::uint64_t quietSince = start;  // the text answered, unchanged, since then
     std::uint64_t now = start;
     while (now - quietSince < longest && now - start < kLongestTextWaitMicroseconds) {
         std::int64_t length = 0;
-        const bool answered = port_.TextLength(target, length);
-        if (answered && length != memory_.lengthBeforeKeys) return length;
-        TextSelection selection;
-        const bool selectionMoved =
-            answered && selectionBefore && port_.Selection(target, length, selection) && selection != *selectionBefore;
-        if (selectionMoved) return length;
-        // Busy: the key may be ahead of it still, and the time is not the key's.
-        if (!answered && port_.HoldsText(target)) quietSince = port_.Microseconds();
+        const TLookAnswer look = LookAtLength(target, length);
+        if (look == TLookAnswer::laLength) {
+            if (length != memory_.lengthBeforeKeys) return length;
+            TextSelection selection;
+            if (selectionBefore && port_.Selection(target, length, selection) && selection != *selectionBefore) {
+                return length;
+            }
+        } else if (look == TLookAnswer::laBusy) {
+            quietSince = port_.Microseconds();
+        }
         port_.Doze();
         now = port_.Microseconds();
     }
@@ -107,6 +124,7 @@ void TextWatch::AwaitKeyEffect(WindowHandle target) {
     if (!length || *length == memory_.lengthBeforeKeys) {
         // Only the selection changed, or nothing in time: the length is read again, and what is
         // selected with it, before the next characters, which tell whether the keys kept it.
+        // Where the text has shown such effects, one not seen in time may still come.
         if (length) NoteStep(port_.Microseconds() - start);
         memory_.effectMayStillCome = memory_.effectsShown;
         memory_.effectAwaitedSince = start;
@@ -132,31 +150,37 @@ std::optional<int> TextWatch::WaitForCharacters(WindowHandle target, int onTheir
     bool lookedAgain = false;    // the text read whole, and is looked at once more
     for (bool first = true;; first = false) {
         if (!first) port_.Doze();
-        const bool answered = port_.TextLength(target, length);
+        const TLookAnswer look = LookAtLength(target, length);
+        const bool answered = look == TLookAnswer::laLength;
         if (!answered) length = most;
+        // Longer than everything: someone else typing, or a length counted in other units
+        // (Windows may answer an ANSI question about a Unicode window too long).
         if (answered && length > whole) break;
         if (answered && length < base_) {
             replaced = selectionMayGo_ && port_.NothingSelected(target, length);
             break;
         }
         const std::uint64_t now = port_.Microseconds();
+        // Only growth is progress: a text that changes without growing (another hand typing and
+        // deleting in it) makes none.
         if (length > most) {
             NoteStep(now - lastProgress);
             most = length;
             lastProgress = quietSince = now;
         }
-        // Busy: it has refused nothing, and takes its queue in order once it is back.
-        if (!answered && port_.HoldsText(target)) quietSince = now;
+        if (look == TLookAnswer::laBusy) quietSince = now;
         if (answered && whole - length <= mayStillCome) {
+            // Until the units are proven, a text that reads whole may count more than we do
+            // (twice, say) and be only half way: it is looked at once more.
             in = mayStillCome > 0 || memory_.unitsProven || lookedAgain;
             if (in) break;
             lookedAgain = true;
             continue;
         }
-        // Progress is the text growing toward our characters, however slowly: each of them ends
-        // a wait for the next. A text that changes without growing (another hand typing and
-        // deleting in it) makes none, nor does a target busy for longer than the longest wait.
-        if (now - quietSince >= NoProgressBound() || now - lastProgress >= kLongestTextWaitMicroseconds) break;
+        if (now - quietSince >= PacedBound(kTextTimeoutMicroseconds) ||
+            now - lastProgress >= kLongestTextWaitMicroseconds) {
+            break;
+        }
     }
     const bool provingKeptLength = std::exchange(memory_.lengthKeptToProve, false);
     if (!in && !replaced) {

@@ -1,65 +1,23 @@
 #pragma once
-// Watching an edit control's text for what the target has taken of the keys posted to it: its
-// length before the characters on their way, the units it counts them in, whether some of it may
-// be selected (the next character replaces the selection instead of adding one), and whether
-// those units are proven (a character waited for alone grew the text by just what we count).
+// An edit control's text as the sign of what the target has taken of the keys posted to it.
 //
-// The text is trusted until it proves no proof. Then it is not watched for the rest of the
-// string (Tracked() turns false) and the caller falls back to the pauses.
+// TextWatch owns, for one string to one target:
+// - the base: the text's length before the characters on their way, in the target's TTextUnit;
+// - whether some text may be selected (the next character then replaces it instead of adding);
+// - whether the text is trusted (Tracked). Once it proves nothing it is not watched for the rest
+//   of the string, and the caller falls back to the pauses.
+// TextWatchMemory owns what outlives a string. The caller keeps it from one string to the next:
+// typing makes a new TextWatch for every string.
 //
-// The waits, what they promise and when they give up:
-// - WaitForCharacters returns once at most `mayStillCome` of the units on their way are not yet
-//   in the text. It gives up (no value, and the text is no longer tracked):
-//   - at once on a length that cannot be true: longer than the text with everything on its way
-//     in (Windows documents that a length may be answered larger than the text, asked across
-//     ANSI and Unicode, and someone else may be typing), or shorter than before the characters,
-//     unless a selection may have been there and now none is (it was replaced: everything is in);
-//   - after kTextTimeoutMicroseconds (500 ms) in which the text answered and did not grow past
-//     the longest it has been in this wait, or four of the target's recent steps if that is
-//     longer (below);
-//   - after kLongestTextWaitMicroseconds (5 s) in which it did not grow, busy or not.
-//   Growing is progress however slow the target: a wait for 64 characters into one that takes
-//   0.6 s a character lasts 40 s. A text that changes without growing (another hand typing and
-//   deleting in it) makes none.
-//   A look the target leaves unanswered (busy beyond the question's time limit: a thread that is
-//   working answers no question until it next looks at its queue) does not count as a look
-//   without progress: a busy target has refused nothing and takes its queue in order once it is
-//   back, so it is waited for up to the longest wait; one that answers and shows nothing has
-//   taken everything it will take, and is not. A window that holds no text is not watched.
-//   While the units are unproven, a wait for everything (`mayStillCome` 0) that finds the text
-//   whole looks once more before it ends: a length that counts more than we do (twice, say) reads
-//   whole while half the characters are still on their way, and has gone on past it by then.
-// - AwaitKeyEffect, after keys whose effect the text does not count (Enter, Tab, Ctrl+V), returns
-//   once the length differs from the one noted before them; then the length is known again. It
-//   gives up after kKeyEffectMicroseconds (100 ms), and the waits of a string's keys that saw no
-//   effect get together no more than kKeyEffectsPerStringMicroseconds (300 ms): most such keys
-//   change nothing (arrows, Ctrl+A, keys no layout has), and a block of random bytes holds
-//   hundreds of them. For a slow target, four of its recent steps a key and three times that a
-//   string, when those are longer.
-//   An effect not seen in time may still come, and would make the next wait end too early once
-//   it does. Where this target's text has shown such an effect before (a multi-line edit takes
-//   Enter as a line end; a single-line one ignores it, and pays nothing), the next read of the
-//   length, in this string or the next one to the same target, first waits for it once more
-//   within the same bounds; seen then, its time from the key widens the pace.
-//   Where such keys have kept this target's length (their wait saw no change of it, and the
-//   characters after them grew the text from that same length, or replaced all of it where it
-//   was selected: the keys were taken first and changed no length), and its text has never shown
-//   their effect, a change of its selection ends the wait too: the keys were taken. A till's code
-//   field selects its code on Enter for the next scan to replace; a slow one would otherwise cost
-//   four of its steps after every Enter, and the next scan would wait for them. Before that
-//   proof, only the length ends the wait: a control that selects on Enter and changes its length
-//   later (a code looked up, then cleared) must not have the next scan read it in between.
-// A target's pace: the slowest step it took lately (from one change of its text to the next, or
-// from a key to its effect), forgotten an eighth a step, for as long as the strings go to it.
-// What outlives a string (the pace, the proven units, an effect still to come) is a
-// TextWatchMemory that the caller keeps from one string to the next: typing makes a new
-// KeyInjector, and with it a new TextWatch, for every string.
-// Every bound is at most the longest wait, 5 s. A slow target (a busy point-of-sale program, an
-// emulated machine) outlasts the pauses: a text given up on would leave the next capital to them,
-// to be read without its Shift, and an Enter not yet taken would let the next scan's first
-// character in before it.
-// Every look at the text is a message the target handles between its keys: within a wait, each
-// look after the first comes after a Doze, so that a character it refuses costs no spinning.
+// Promises:
+// - Every look at the text is a message the target handles between its keys; within a wait each
+//   look after the first comes after a Doze.
+// - The text growing is progress, however slowly it grows.
+// - A target that leaves a look unanswered while it holds text is busy, and is waited for up to
+//   kLongestTextWaitMicroseconds (5 s); a window that holds no text is not watched.
+// - Each bound below is a floor: for a slow target it stretches to kStepsOfPacePerWait (4) of its
+//   recent steps, never past 5 s.
+// Why the bounds are what they are: see docs/behaviour.md, "Slow targets and the text watch".
 
 #include "velorin/sendkey/target_signs.h"
 
@@ -68,14 +26,15 @@
 
 namespace velorin {
 
-inline constexpr std::uint64_t kTextTimeoutMicroseconds = 500000;
-inline constexpr std::uint64_t kLongestTextWaitMicroseconds = 5000000;
-inline constexpr std::uint64_t kKeyEffectMicroseconds = 100000;
-inline constexpr std::uint64_t kKeyEffectsPerStringMicroseconds = 300000;
-inline constexpr std::uint64_t kStepsOfPacePerWait = 4;
+// Microseconds.
+inline constexpr std::uint64_t kTextTimeoutMicroseconds = 500000;          // answers without growth
+inline constexpr std::uint64_t kLongestTextWaitMicroseconds = 5000000;     // any wait without growth
+inline constexpr std::uint64_t kKeyEffectMicroseconds = 100000;            // one key's effect
+inline constexpr std::uint64_t kKeyEffectsPerStringMicroseconds = 300000;  // a string's key waits that saw none
+inline constexpr std::uint64_t kStepsOfPacePerWait = 4;  // a slow target's steps a bound stretches to
 
-// What a target's text showed in the strings before this one: kept for as long as the strings go
-// to the same target, forgotten when one goes to another.
+// What a target's text showed in the strings before this one: kept while the strings go to the
+// same target, forgotten when one goes to another.
 struct TextWatchMemory {
     WindowHandle target = 0;
     TTextUnit unit = TTextUnit::tuByte;
@@ -97,14 +56,13 @@ public:
     TextWatch(const TextWatch&) = delete;  // memory_ may be its own
     TextWatch& operator=(const TextWatch&) = delete;
 
-    // A new string to `target`: its text is trusted, its length is yet to be read, the key
-    // effects get their whole allowance, and the units are to be proven again for another target
-    // (for the same one, an effect of the last string's keys that may still come is still awaited).
+    // A new string to `target`: the text trusted, its length to be read, the key effects'
+    // allowance whole. The memory of another target (or of other units) is dropped.
     void Begin(WindowHandle target);
 
     // The target's text shows each character it takes; false once it proved no proof.
     bool Tracked() const { return tracked_; }
-    // The length before the characters on their way is known.
+    // The base is known.
     bool Known() const { return known_; }
     // Something went out whose effect the text does not count: the length is to be read again.
     void Forget() { known_ = false; }
@@ -112,35 +70,49 @@ public:
     // Some text may be selected, which the next character replaces.
     bool SelectionMayGo() const { return selectionMayGo_; }
 
-    // Reads the length, with nothing on its way, as the base the next characters add to, and
-    // asks whether anything is selected. A busy target, which leaves the question unanswered, is
-    // asked again up to the longest wait; a window that holds no text is no longer tracked.
+    // Reads the base, with nothing on its way, and whether anything is selected. A key effect
+    // still to come from the last string to this target is awaited first (AwaitKeyEffect).
     void ReadLength(WindowHandle target);
     // Before a key whose effect the text does not count, with nothing else on its way: notes the
     // length (read now if it is not known) that AwaitKeyEffect waits to see change.
     void NoteLengthBeforeKey(WindowHandle target);
-    // Waits for the effect of the keys since NoteLengthBeforeKey, if any, as the header says. The
-    // length is known afterwards only when the text changed.
+    // Waits for the effect of the keys since NoteLengthBeforeKey, if any:
+    // - ends when the length changes; the base is then known again;
+    // - once this target proved that such keys keep its length, a change of its selection ends
+    //   it too (the length is then read again);
+    // - gives up after kKeyEffectMicroseconds (100 ms) a key, and kKeyEffectsPerStringMicroseconds
+    //   (300 ms) for all of a string's waits that saw nothing (4 and 12 of a slow target's steps);
+    // - where this target's text has shown such an effect before, one not seen in time is
+    //   awaited again before the length is next read, in this string or the next.
     void AwaitKeyEffect(WindowHandle target);
-    // Waits, as the header says, until at most `mayStillCome` of `onTheirWay` units posted after
-    // the base are not yet in the text. `alone`: they are one character, waited for by itself,
-    // which proves the units when it grows the text by just `onTheirWay`. Returns how many units
-    // are still on their way, the base moved past the rest; nothing when the text gave up.
+    // Waits until at most `mayStillCome` of `onTheirWay` units posted after the base are not yet
+    // in the text. Returns how many still are (the base moved past the rest). Gives up (nothing,
+    // no longer tracked):
+    // - at once on a length that cannot be true: longer than everything in, or shorter than the
+    //   base unless a selection may have been there and now none is (it was replaced);
+    // - after kTextTimeoutMicroseconds (500 ms) of answers without growth;
+    // - after kLongestTextWaitMicroseconds (5 s) without growth, busy or not.
+    // `alone`: one character waited for by itself, which proves the units when it grows the text
+    // by just `onTheirWay`.
     std::optional<int> WaitForCharacters(WindowHandle target, int onTheirWay, int mayStillCome, bool alone);
 
 private:
-    // Notes a step of the target's: the pace takes the slower of it and itself less an eighth.
+    // What one look at the text's length got.
+    enum class TLookAnswer : std::uint8_t {
+        laLength,  // the length
+        laBusy,    // no answer from a target that holds text
+        laNoText,  // no answer from a window that holds none (or has just closed)
+    };
+    TLookAnswer LookAtLength(WindowHandle target, std::int64_t& length);
+    // `floor`, or `times` the kStepsOfPacePerWait steps of the target's pace when longer; at most
+    // kLongestTextWaitMicroseconds.
+    std::uint64_t PacedBound(std::uint64_t floor, std::uint64_t times = 1) const;
     void NoteStep(std::uint64_t microseconds);
-    // The bounds above, for this target's pace.
-    std::uint64_t NoProgressBound() const;
-    std::uint64_t KeyEffectBound() const;
-    // A change of the selection shows that keys the text does not count were taken (header).
-    bool SelectionShowsKeys() const { return memory_.lengthKeptByKeys && !memory_.effectsShown; }
+    bool SelectionShowsKeys() const;
     // Waits, within the key allowance, for the length to differ from memory_.lengthBeforeKeys or,
     // given `selectionBefore`, the selection from it. Returns the length it then had; nothing when
     // neither did.
     std::optional<std::int64_t> WaitForEffect(WindowHandle target, const std::optional<TextSelection>& selectionBefore);
-    // Reads the length into base_ once an effect still to come has come or been waited for.
     bool ReadBase(WindowHandle target);
 
     TargetSignsPort& port_;

@@ -3,14 +3,14 @@
 namespace velorin {
 namespace {
 
-// Read by SendKeys on the main thread, set once at start from the settings file.
-TTypingMethod g_delivery = TTypingMethod::tmPostedMessages;
+// Read by SendKeys on the main thread; set there too, at start and from the details page.
+TTypingMethod g_typingMethod = TTypingMethod::tmPostedMessages;
 bool g_holdModifiers = false;
 
 }  // namespace
 
-void SetTypingMethod(TTypingMethod delivery) { g_delivery = delivery; }
-TTypingMethod TypingMethod() { return g_delivery; }
+void SetTypingMethod(TTypingMethod method) { g_typingMethod = method; }
+TTypingMethod TypingMethod() { return g_typingMethod; }
 void SetHoldModifiers(bool hold) { g_holdModifiers = hold; }
 bool HoldModifiers() { return g_holdModifiers; }
 

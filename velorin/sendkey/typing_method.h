@@ -10,14 +10,14 @@ enum class TTypingMethod : std::uint8_t {
     tmSystemInput = 1,     // the system's keyboard input, characters as Unicode key events
 };
 
-// The stored number as a delivery: anything but 1 is the posted messages.
+// The stored number as a typing method: anything but 1 is the posted messages.
 constexpr TTypingMethod TypingMethodFromSetting(int value) {
     return value == static_cast<int>(TTypingMethod::tmSystemInput) ? TTypingMethod::tmSystemInput
                                                                   : TTypingMethod::tmPostedMessages;
 }
 
 // The way SendKeys types from now on. Main thread only, like SendKeys itself.
-void SetTypingMethod(TTypingMethod delivery);
+void SetTypingMethod(TTypingMethod method);
 TTypingMethod TypingMethod();
 
 // Posted messages only: 1 keeps Shift and Control held in the keyboard state across a run of keys
