@@ -4,7 +4,6 @@
 #include "platform/str_to_int.h"
 #include "velorin/app/scan/byte_escapes.h"
 #include "velorin/app/scan/received_data.h"
-#include "velorin/app/window/velorin_settings.h"
 #include "velorin/sendkey/key_string_parser.h"
 
 #include <array>
@@ -145,13 +144,12 @@ TKeysCheck CheckKeyString(std::string_view keys) {
     return check;
 }
 
-TShapingCheck CheckShaping(const TVelorinSettings& settings, const TAnsiToUtf8& ansiToUtf8) {
+TShapingCheck CheckShaping(const TShapingSettings& file, const TScanTextSettings& scanText, const TAnsiToUtf8& ansiToUtf8) {
     TShapingCheck result;
     TScanShaping& shaping = result.Shaping;
-    shaping.Notation = settings.Notation;
-    shaping.AddCR = settings.AddCR;
-    shaping.AddLF = settings.AddLF;
-    const TShapingSettings& file = settings.Shaping;
+    shaping.Notation = scanText.Notation;
+    shaping.AddCR = scanText.AddCR;
+    shaping.AddLF = scanText.AddLF;
     const auto keyString = [&](std::string_view section, std::string_view key, const std::string& value,
                                std::string& used) {
         const TKeysCheck check = CheckKeyString(value);
@@ -216,8 +214,8 @@ TBlockKeys KeysForBlock(std::string_view bytes, bool beginsScan, bool endsScan, 
     return result;
 }
 
-std::string KeysForSample(std::string_view received, const TVelorinSettings& settings) {
-    const TBlockKeys keys = KeysForBlock(received, true, true, CheckShaping(settings).Shaping);
+std::string KeysForSample(std::string_view received, const TShapingSettings& file, const TScanTextSettings& text) {
+    const TBlockKeys keys = KeysForBlock(received, true, true, CheckShaping(file, text).Shaping);
     return keys.Keys + keys.Ending;
 }
 

@@ -37,8 +37,6 @@
 
 namespace velorin {
 
-struct TVelorinSettings;
-
 // The rule of number N as Velorin.ini holds it: FindN and TypeN.
 struct TReplaceRuleText {
     std::string Find;
@@ -87,7 +85,14 @@ struct TShapingCheck {
     std::vector<std::string> Refused;
 };
 using TAnsiToUtf8 = std::function<std::string(std::string_view ansi)>;
-TShapingCheck CheckShaping(const TVelorinSettings& settings, const TAnsiToUtf8& ansiToUtf8 = {});
+// How the bytes no rule took are read, and what follows a scan: [RX_DATA] Notation, Add_CR, Add_LF.
+struct TScanTextSettings {
+    bool Notation = true;
+    bool AddCR = false;
+    bool AddLF = false;
+};
+TShapingCheck CheckShaping(const TShapingSettings& file, const TScanTextSettings& text,
+                           const TAnsiToUtf8& ansiToUtf8 = {});
 
 // The rules' finds: what the scan assembler must not cut (TScanAssembler::KeepWhole).
 std::vector<std::string> FindsOf(const TScanShaping& shaping);
@@ -107,12 +112,12 @@ struct TBlockKeys {
 };
 TBlockKeys KeysForBlock(std::string_view bytes, bool beginsScan, bool endsScan, const TScanShaping& shaping);
 
-// The key string a whole scan of `received` is typed as with `settings`, for the sample field:
+// The key string a whole scan of `received` is typed as with these settings, for the sample field:
 //   - `received`: bytes as the reader sends them, cut at a zero byte (a sample in the journal's
 //     form goes through BytesFromEscapedText first);
 //   - what CheckShaping refuses is left out, as typing leaves it out;
 //   - an Ending (TBlockKeys) follows the keys in the same string.
-std::string KeysForSample(std::string_view received, const TVelorinSettings& settings);
+std::string KeysForSample(std::string_view received, const TShapingSettings& file, const TScanTextSettings& text);
 
 // True when `keys` parses to its end and leaves nothing open after it; otherwise the parser's way
 // of ending, kpeEndOfString for a string that parses but leaves something open.

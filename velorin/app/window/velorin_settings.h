@@ -56,6 +56,15 @@ struct TVelorinSettings {
     friend bool operator==(const TVelorinSettings&, const TVelorinSettings&) = default;
 };
 
+// The scan's shaping as these settings give it (scan_shaping.h): the checks for the start-up box
+// and the details page, and the sample field's keys.
+inline TShapingCheck CheckShaping(const TVelorinSettings& settings, const TAnsiToUtf8& ansiToUtf8 = {}) {
+    return CheckShaping(settings.Shaping, {settings.Notation, settings.AddCR, settings.AddLF}, ansiToUtf8);
+}
+inline std::string KeysForSample(std::string_view received, const TVelorinSettings& settings) {
+    return KeysForSample(received, settings.Shaping, {settings.Notation, settings.AddCR, settings.AddLF});
+}
+
 // How a key's value is written, and so read: WriteInteger (decimal), WriteBool ("1" or "0"; any
 // number but 0 reads as true) or WriteString (the text as it stands).
 enum class TStoredForm : std::uint8_t { sfInteger, sfBool, sfText };
