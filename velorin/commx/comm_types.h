@@ -36,8 +36,7 @@ using TCommErrEvent = std::function<void(TCustomCommX* sender, int errorState)>;
 // open (and dead) until Close.
 using TCommGoneEvent = std::function<void(TCustomCommX* sender)>;
 
-// What failed, for whoever must tell a missing port from a refusing one; the message names the
-// setting.
+// What failed: the kind to decide by (a missing port, a refusing one), the message only to show.
 enum TCommErrorKind : std::uint8_t {
     cekCannotOpen = 0,      // the port could not be opened: absent, held elsewhere, or no such name
     cekSettingRefused = 1,  // the driver refused a setting: queue sizes, a configuration field, time-outs

@@ -31,8 +31,8 @@ struct TOpenFailure {
 };
 TOpenFailure OpenFailureOf(const std::exception& error);
 
-// Refused when the port opened but refused one of its settings (a bit rate below 10 bit/s, which
-// has no character time and so fails the transmit thread, included); Missing otherwise.
+// Refused when the port opened but refused one of its settings; Missing otherwise. A failed
+// transmit thread counts as refused: it is a bit rate below 10 bit/s (no character time).
 TOpenOutcome FailedOpenOutcome(const TOpenFailure& failure);
 
 // The cause to show for a failed open of a port set to `bitRate`: the component's message, but
