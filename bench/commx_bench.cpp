@@ -124,7 +124,7 @@ int main() {
     comm.SetBitRate(115200);
     comm.SetFlowCtrl(velorin::cfcNone);
     try {
-        if (!peerOwner) throw velorin::ECommError("COM6");
+        if (!peerOwner) throw velorin::ECommError(velorin::cekCannotOpen, "COM6");
         comm.Open();
     } catch (const std::exception&) {
         std::printf("commx_bench: COM5 <-> COM6 not available; run scripts/bench.sh\n");

@@ -3,7 +3,7 @@
 namespace velorin {
 
 void TCommSettings::SendConfig(const char* messageOnRefusal) {
-    if (!driver_.SetCommState(port_, portConfig_)) throw ECommError(messageOnRefusal);
+    if (!driver_.SetCommState(port_, portConfig_)) throw ECommError(cekSettingRefused, messageOnRefusal);
 }
 
 void TCommSettings::ApplyBitRate() {
@@ -51,13 +51,15 @@ void TCommSettings::ApplyXoffChar() {
 void TCommSettings::ApplyTimeouts() {
     if (!IsOpen()) return;
     if (!driver_.SetCommTimeouts(port_, PortTimeouts(timeOutReceive_, timeOutTrans_))) {
-        throw ECommError(commmsg::kTimeouts);
+        throw ECommError(cekSettingRefused, commmsg::kTimeouts);
     }
 }
 
 void TCommSettings::ApplyBufferSizes() {
     if (!IsOpen()) return;
-    if (!driver_.SetupComm(port_, bufLenReceive_, bufLenTrans_)) throw ECommError(commmsg::kBufferSizes);
+    if (!driver_.SetupComm(port_, bufLenReceive_, bufLenTrans_)) {
+        throw ECommError(cekSettingRefused, commmsg::kBufferSizes);
+    }
 }
 
 void TCommSettings::ConfigurePort() {

@@ -1,11 +1,17 @@
 #pragma once
-// The serial component's vocabulary: its enumerations, event types, error class, fixed messages
-// and the driver constants it uses. Portable: no Windows header here.
+// The serial component's vocabulary, shared by the component and its users:
+// - the setting enumerations (parity, stop bits, flow control);
+// - the event types, raised on the owner thread while the port is open;
+// - ECommError, the one error the component raises: a kind to decide by and a fixed message
+//   (UTF-8, from commmsg) to show;
+// - the notification numbers and the Win32 driver constants it uses, with Win32's values.
+// Portable: no Windows header here.
 
 #include "platform/errors.h"
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace velorin {
 
@@ -30,10 +36,23 @@ using TCommErrEvent = std::function<void(TCustomCommX* sender, int errorState)>;
 // open (and dead) until Close.
 using TCommGoneEvent = std::function<void(TCustomCommX* sender)>;
 
-// The only error the component raises itself; it carries only its fixed message.
+// What failed: the kind to decide by (a missing port, a refusing one), the message only to show.
+enum TCommErrorKind : std::uint8_t {
+    cekCannotOpen = 0,      // the port could not be opened: absent, held elsewhere, or no such name
+    cekSettingRefused = 1,  // the driver refused a setting: queue sizes, a configuration field, time-outs
+    cekAlreadyOpen = 2,     // Open on a port that is open, or opening
+    cekTransmitThread = 3,  // the transmit thread: a bit rate below 10 bit/s (no character time), or no thread
+    cekReceiveThread = 4,   // the receive thread could not be made
+};
+
+// The only error the component raises itself: a kind and a fixed message (commmsg).
 class ECommError : public plat::Exception {
 public:
-    using plat::Exception::Exception;
+    ECommError(TCommErrorKind kind, const std::string& message) : plat::Exception(message), kind_(kind) {}
+    TCommErrorKind Kind() const { return kind_; }
+
+private:
+    TCommErrorKind kind_;
 };
 
 namespace commmsg {

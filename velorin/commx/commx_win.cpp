@@ -103,13 +103,13 @@ void TCustomCommX::SetPortNo(std::int32_t value) {
 
 void TCustomCommX::Open() {
     // An Open from a handler run by this Open's waits finds the port as good as open.
-    if (IsOpen() || opening_) throw ECommError(commmsg::kAlreadyOpen);
+    if (IsOpen() || opening_) throw ECommError(cekAlreadyOpen, commmsg::kAlreadyOpen);
     const plat::ScopedFlag opening(opening_);
     // A number too long for the name buffer cannot name a port.
     const std::optional<std::string> name = DeviceName(PortNo());
-    if (!name) throw ECommError(commmsg::kCannotOpen);
+    if (!name) throw ECommError(cekCannotOpen, commmsg::kCannotOpen);
     const PortHandle port = OpenDriverPort(*name);
-    if (port == kInvalidPort) throw ECommError(commmsg::kCannotOpen);
+    if (port == kInvalidPort) throw ECommError(cekCannotOpen, commmsg::kCannotOpen);
     UniquePort owner(DriverPort{&Driver(), port});
     port_ = std::make_shared<const UniquePort>(std::move(owner));
     SetHandle(port);
@@ -131,11 +131,11 @@ void TCustomCommX::StartThreads() {
         transmitQueue_ = std::make_shared<TTransmitQueue>();
         threads_.Transmit = std::make_unique<TCommTransThread>(port_, transmitQueue_, NotifyWindow(), Driver());
     } catch (...) {
-        throw ECommError(commmsg::kTransmitThread);
+        throw ECommError(cekTransmitThread, commmsg::kTransmitThread);
     }
     // A rate below 10 bit/s has no character time; Close disposes of the thread never started.
     const std::optional<int> charTime = CharTime(BitRate());
-    if (!charTime) throw ECommError(commmsg::kTransmitThread);
+    if (!charTime) throw ECommError(cekTransmitThread, commmsg::kTransmitThread);
     threads_.Transmit->CharTime = *charTime;
     threads_.Transmit->FlowCtrl = FlowCtrl();
     threads_.Transmit->Resume();
@@ -148,7 +148,7 @@ void TCustomCommX::StartThreads() {
     try {
         threads_.Receive = std::make_unique<TCommReceiveThread>(port_, NotifyWindow(), Driver(), receiveSide_);
     } catch (...) {
-        throw ECommError(commmsg::kReceiveThread);
+        throw ECommError(cekReceiveThread, commmsg::kReceiveThread);
     }
     threads_.Receive->Resume();
     // Both threads are running and have set up their waits before Open returns.

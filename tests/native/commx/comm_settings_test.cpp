@@ -25,10 +25,12 @@ protected:
         comm.Configure();
         driver.ClearLog();
     }
+    // The message of the refusal `action` raises.
     std::string ExpectThrows(const std::function<void()>& action) {
         try {
             action();
         } catch (const ECommError& e) {
+            EXPECT_EQ(e.Kind(), cekSettingRefused);
             return e.what();
         }
         ADD_FAILURE() << "no ECommError";
@@ -184,6 +186,7 @@ TEST_F(CommSettingsTest, ARefusalRaisesTheSettingsMessage) {
         try {
             c.write(port);
         } catch (const ECommError& e) {
+            EXPECT_EQ(e.Kind(), cekSettingRefused);
             message = e.what();
         }
         EXPECT_EQ(message, c.message);

@@ -1,8 +1,11 @@
 #pragma once
-// The machine's serial ports as the settings window lists them: the port names of the serial
-// device map ("COM3"), and the friendly names of the present port devices, each with its port
-// number. The rules are portable; port_discovery_win reads the registry and SetupAPI.
-// All texts are ANSI (code page 932) bytes as the system gives them.
+// The machine's serial ports as the settings window lists them. Owns the portable rules for:
+// - the port-name list: the names of the serial device map ("COM3"), or the list as it was when
+//   the map cannot be read;
+// - the device list: one item per present COM port device, its friendly name and port number;
+// - a port number read from a port name ("com7") or from an item text.
+// port_discovery_win reads the registry and SetupAPI. Texts are ANSI (code page 932) bytes as
+// the system gives them.
 
 #include <cstdint>
 #include <optional>

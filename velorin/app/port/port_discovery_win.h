@@ -1,7 +1,9 @@
 #pragma once
-// Reading the machine's serial ports: the serial device map in the registry and the present
-// devices of the setup class "Ports", read only; and a moment's open of a port to learn whether
-// it can be had. Main thread.
+// Reading the machine's serial ports, read only:
+// - the serial device map (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM);
+// - the present devices of the setup class "Ports" (SetupAPI);
+// - whether another program holds a port: opened for a moment and closed at once.
+// Main thread; Windows only.
 
 #include "velorin/app/port/port_discovery.h"
 

@@ -1,11 +1,14 @@
 #pragma once
-// The one owner of the port's opening and closing: the retries (timer, device arrival, resume),
-// the "gone" notification and the user's own port actions all come here as events, and only one
-// port action runs at a time. Opening and closing handle messages while they wait, so an event
-// can come in the middle of an action; it is remembered and handled once that action is over,
-// never inside it. The user's actions come first, then the closing of a gone port, then one
-// retry for however many retry events came. Portable; the window wires it to its timer and
-// messages.
+// TPortKeeper: the one owner of the port's opening and closing. Promises:
+// - one port action at a time; the retries (timer, device arrival, resume), the "gone"
+//   notification and the user's own port actions all come to it as events;
+// - an event that comes while an action waits (opening and closing handle messages) is
+//   remembered and handled once that action is over, never inside it;
+// - after an action: the user's actions first, then the closing of a gone port, then one retry
+//   however many retry events came;
+// - retries every kRetryMissingMs (1000 ms), or kRetryRefusedMs (10000 ms) for a port that
+//   refuses its settings.
+// Portable: it drives a TPortKeeperSeam; the window wires it to its timer and messages.
 
 #include <cstdint>
 #include <deque>

@@ -21,24 +21,27 @@ std::string PortOpenMessage(std::int32_t portNo) {
            "[閉じてタスクトレイへ常駐]をクリックします。この設定は保存されます。";
 }
 
-bool IsRefusedSetting(std::string_view cause) {
-    using namespace commmsg;
-    for (const char* refusal : {kBufferSizes, kBitRate, kCharSize, kParity, kStopBits, kFlowCtrl, kTimeouts, kXonChar,
-                                kXoffChar, kTransmitThread}) {
-        if (cause == refusal) return true;
-    }
-    return false;
+TOpenFailure OpenFailureOf(const std::exception& error) {
+    TOpenFailure failure{std::nullopt, error.what()};
+    if (const auto* commError = dynamic_cast<const ECommError*>(&error)) failure.Kind = commError->Kind();
+    return failure;
 }
 
-std::string_view ShownCause(std::string_view cause, std::int32_t bitRate) {
-    if (cause == commmsg::kTransmitThread && !CharTime(bitRate)) return commmsg::kBitRate;
-    return cause;
+TOpenOutcome FailedOpenOutcome(const TOpenFailure& failure) {
+    if (failure.Kind == cekSettingRefused || failure.Kind == cekTransmitThread) return TOpenOutcome::Refused;
+    return TOpenOutcome::Missing;
 }
 
-std::string PortOpenMessage(std::int32_t portNo, std::string_view cause) {
-    if (!IsRefusedSetting(cause)) {
+std::string_view ShownCause(const TOpenFailure& failure, std::int32_t bitRate) {
+    if (failure.Kind == cekTransmitThread && !CharTime(bitRate)) return commmsg::kBitRate;
+    return failure.Cause;
+}
+
+std::string PortOpenMessage(std::int32_t portNo, const TOpenFailure& failure, std::int32_t bitRate) {
+    const std::string_view cause = ShownCause(failure, bitRate);
+    if (FailedOpenOutcome(failure) == TOpenOutcome::Missing) {
         std::string text = PortOpenMessage(portNo);
-        if (!cause.empty() && cause != commmsg::kCannotOpen) text.append("\r\r原因: ").append(cause);
+        if (!cause.empty() && failure.Kind != cekCannotOpen) text.append("\r\r原因: ").append(cause);
         return text;
     }
     return std::string(cause) + "\r" + PortName(portNo) +

@@ -1,12 +1,17 @@
 #pragma once
-// The message box shown when the configured port cannot be opened, and the tray's tooltip.
-// A missing port (or one that cannot be opened at all) gets the box that says the port does not
-// exist; a port that is there but refuses a setting gets a box whose first line is the serial
-// component's message naming that setting. UTF-8; "\r" is a carriage return. Portable.
+// What the user is told of the port, and what a failed open means. Owns:
+// - the box shown when the configured port cannot be opened (two captions, one per place);
+// - the reading of a failed open by the serial component's error kind, never by its text:
+//   refused (the port is there) or missing;
+// - the tray icon's state and tooltip.
+// Texts are UTF-8; "\r" is a carriage return. Portable.
 
 #include "velorin/app/port/port_keeper.h"
+#include "velorin/commx/comm_types.h"
 
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,23 +20,30 @@ namespace velorin {
 inline constexpr std::string_view kPortOpenCaptionAtStart = "PortOpenError!!(Line:248)";
 inline constexpr std::string_view kPortOpenCaptionInSettings = "PortOpenError!!(line:184)";
 
+// The box's text for a port that does not exist.
 std::string PortOpenMessage(std::int32_t portNo);
 
-// True when the serial component's message `cause` says that the port opened but refused one of
-// its settings (the bit rate below 10 bit/s, which has no character time, included).
-bool IsRefusedSetting(std::string_view cause);
+// A failed open: the serial component's error kind (none for any other error, taken as a port
+// that cannot be opened) and the error's message.
+struct TOpenFailure {
+    std::optional<TCommErrorKind> Kind;
+    std::string Cause;
+};
+TOpenFailure OpenFailureOf(const std::exception& error);
+
+// Refused when the port opened but refused one of its settings; Missing otherwise. A failed
+// transmit thread counts as refused: it is a bit rate below 10 bit/s (no character time).
+TOpenOutcome FailedOpenOutcome(const TOpenFailure& failure);
 
 // The cause to show for a failed open of a port set to `bitRate`: the component's message, but
-// for a bit rate without a character time (below 10 bit/s) that the driver accepted, which then
-// ends the open as a transmit thread that cannot be made, the bit rate's own message, as a
-// driver that refuses the rate makes it. (Wine's serial driver accepts 0 bit/s; Windows' refuse
-// it at once.)
-std::string_view ShownCause(std::string_view cause, std::int32_t bitRate);
+// the bit rate's own message for a transmit thread failed by a rate below 10 bit/s, as a driver
+// that refuses the rate gives it. (Wine's serial driver accepts 0 bit/s; Windows' refuse it.)
+std::string_view ShownCause(const TOpenFailure& failure, std::int32_t bitRate);
 
-// The box for a failed open with the component's message `cause`. A refused setting: `cause` on
-// the first line, then that the port is there and what to do. Otherwise the text above, with a
-// last line naming the cause unless it is none or the component's "cannot open".
-std::string PortOpenMessage(std::int32_t portNo, std::string_view cause);
+// The box for a failed open of a port set to `bitRate`. Refused: the shown cause on the first
+// line, then that the port is there and what to do. Missing: the text above, with a last line
+// naming the cause unless it is none or the component's "cannot open".
+std::string PortOpenMessage(std::int32_t portNo, const TOpenFailure& failure, std::int32_t bitRate);
 
 enum class TPortShown {
     Connected,

@@ -1,6 +1,8 @@
 #pragma once
-// How the settings window shows each port setting: the items of its drop-down lists, the item
-// text of a setting, and the setting an item text stands for. Texts are UTF-8. Portable.
+// How the settings window shows each port setting. Owns:
+// - the items of its drop-down lists;
+// - the item text of a setting, and the setting an item text stands for.
+// Texts are UTF-8. Portable.
 
 #include <array>
 #include <cstdint>

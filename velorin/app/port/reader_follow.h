@@ -1,13 +1,12 @@
 #pragma once
-// Following a reader to a new COM number. A USB reader without a serial number gets a new COM
-// number in each USB socket it is plugged into; with FollowReader=1 Velorin remembers which
-// device its port belongs to (the hardware ID and the device description that SetupAPI's class
-// "Ports" gives) and, while the configured port is missing, opens the one port of the same kind
-// of device that has arrived since. Two or more such ports: no guess. The cheap readers' USB-serial
-// chips give scales, customer displays and printers built on them the same IDs and description,
-// so a port of that kind already there beside the missing reader is never taken for it. Portable:
-// the rules and the choice; port_discovery_win reads the devices. Texts are ANSI (code page 932)
-// bytes.
+// Following a reader to a new COM number (FollowReader=1). Owns the portable rules for:
+// - which device a port belongs to (TReaderIdentity: the hardware ID and description SetupAPI's
+//   class "Ports" gives), from the settings file or from a present device;
+// - whether a present device is of the remembered kind;
+// - the ports never followed to while the reader is missing (TFollowExclusions);
+// - the choice: the one free port of that kind that arrived since; none for two or more.
+// port_discovery_win reads the devices. Texts are ANSI (code page 932) bytes. Why the time a port
+// came, not its kind, tells the reader: docs/behaviour.md, "The reader under another number".
 
 #include "velorin/app/port/port_discovery.h"
 

@@ -14,6 +14,7 @@
 #include "velorin/app/port/port_open_message.h"
 #include "velorin/app/port/port_setting_items.h"
 #include "velorin/app/scan/received_data.h"
+#include "velorin/app/scan/received_reads_win.h"
 #include "velorin/app/scan/scan_shaping.h"
 #include "velorin/app/window/velorin_settings.h"
 #include "velorin/resources/resource_ids.h"
@@ -89,11 +90,11 @@ void TfrmMain::FormCreate() {
     Pause10ms();
     try {
         SelectPortSettings();
-        readerPort_.OpenNoting();
+        portOpener_.OpenNoting();
     } catch (const std::exception& error) {
         // Also with FollowReader=1: nobody knows which port present at start is the reader, so none
         // is followed; one that arrives later may be.
-        ShowPortOpenMessage(kPortOpenCaptionAtStart, error.what());
+        ShowPortOpenMessage(kPortOpenCaptionAtStart, error);
     }
     connectedIcon_ = LoadIconResource(IDI_MAIN);
     disconnectedIcon_ = LoadIconResource(IDI_DISCONNECTED);
@@ -111,7 +112,7 @@ void TfrmMain::FormCreate() {
 
 // The port is still closed: the component only stores each setting.
 std::vector<std::string> TfrmMain::ApplySettings(const TVelorinSettings& settings) {
-    readerPort_.Configure(settings.PortNo, settings.FollowReader, settings.Reader);
+    portOpener_.Configure(settings.PortNo, settings.FollowReader, settings.Reader);
     CommX1.SetBitRate(settings.BitRate);
     CommX1.SetCharSize(settings.CharSize);
     CommX1.SetParityBit(settings.ParityBit);
@@ -146,7 +147,7 @@ void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
     assembler_.KeepWhole(std::move(finds));
     typingChosen_ = TTypingChoice{settings.Method, settings.HoldModifiers};
     if (!scanScheduler_.Handling()) TakeChosenTyping();
-    readerPort_.SetFollowReader(settings.FollowReader);
+    portOpener_.SetFollowReader(settings.FollowReader);
     if (settings.Journal != journalSettings_) StartJournal(settings.Journal);
 }
 
@@ -187,8 +188,8 @@ TVelorinSettings TfrmMain::CurrentSettings() {
         .ParityBit = CommX1.ParityBit(),
         .StopBit = CommX1.StopBit(),
         .FlowControl = CommX1.FlowCtrl(),
-        .FollowReader = readerPort_.FollowReader(),
-        .Reader = readerPort_.Reader(),
+        .FollowReader = portOpener_.FollowReader(),
+        .Reader = portOpener_.Reader(),
         .AddLF = chkAddLF.Checked(),
         .AddCR = chkAddCR.Checked(),
         .ScanGapMs = assembler_.ChosenLimits().GapMs,
@@ -208,7 +209,7 @@ void TfrmMain::CommX1Gone() {
 }
 
 void TfrmMain::RunUserPortAction(std::function<void()> action) {
-    readerPort_.Keeper().RunUserAction(std::move(action));
+    portOpener_.Keeper().RunUserAction(std::move(action));
 }
 
 void TfrmMain::ScheduleJournalFlush() {
@@ -216,7 +217,7 @@ void TfrmMain::ScheduleJournalFlush() {
 }
 
 void TfrmMain::ShowConnection() {
-    TPortKeeper& keeper = readerPort_.Keeper();
+    TPortKeeper& keeper = portOpener_.Keeper();
     if (const std::optional<std::uint32_t> interval = keeper.RetryTimerChange()) {
         if (*interval) {
             ::SetTimer(Handle(), kReconnectTimerId, *interval, nullptr);
@@ -224,7 +225,7 @@ void TfrmMain::ShowConnection() {
             ::KillTimer(Handle(), kReconnectTimerId);
         }
     }
-    const TPortShown shown = PortShown(readerPort_.Condition(), keeper.LastOutcome(), readerPort_.SeveralReaders());
+    const TPortShown shown = PortShown(portOpener_.Condition(), keeper.LastOutcome(), portOpener_.SeveralReaders());
     // The hint too: the user may have chosen another port in the same state.
     const std::string hint =
         TrayHint(CommX1.PortNo(), shown) + std::string(journal_.Failed() ? kJournalTrayNote : std::string_view());
@@ -251,8 +252,9 @@ void TfrmMain::FormActivate() {
     RunUserPortAction([this] { ReopenPort(); });
 }
 
-void TfrmMain::ShowPortOpenMessage(std::string_view caption, std::string_view cause) {
-    const std::wstring text = plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo(), ShownCause(cause, CommX1.BitRate())));
+void TfrmMain::ShowPortOpenMessage(std::string_view caption, const std::exception& error) {
+    const std::wstring text =
+        plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo(), OpenFailureOf(error), CommX1.BitRate()));
     const std::wstring title = plat::Utf8ToWide(caption);
     ::MessageBoxW(Handle(), text.c_str(), title.c_str(), MB_OK | MB_SYSTEMMODAL);
 }
@@ -260,7 +262,7 @@ void TfrmMain::ShowPortOpenMessage(std::string_view caption, std::string_view ca
 void TfrmMain::ReopenPort() {
     CommX1.Close();
     Pause10ms();
-    readerPort_.OpenNoting();
+    portOpener_.OpenNoting();
 }
 
 void TfrmMain::RefreshPortList() {
@@ -292,7 +294,7 @@ void TfrmMain::ShowPortSettings() {
     try {
         SelectPortSettings();
     } catch (const std::exception& error) {
-        ShowPortOpenMessage(kPortOpenCaptionInSettings, error.what());
+        ShowPortOpenMessage(kPortOpenCaptionInSettings, error);
     }
 }
 
@@ -305,8 +307,8 @@ void TfrmMain::SaveSettings() { SaveChangedSettings(IniGT1, saved_, CurrentSetti
 // while the reader is away); the save at exit tells it once, and the identity is in it.
 void TfrmMain::SaveReaderIdentity() {
     try {
-        velorin::SaveReaderIdentity(IniGT1, readerPort_.Reader());
-        saved_.Reader = readerPort_.Reader();
+        velorin::SaveReaderIdentity(IniGT1, portOpener_.Reader());
+        saved_.Reader = portOpener_.Reader();
     } catch (const std::exception&) {
     }
 }
@@ -344,7 +346,7 @@ void TfrmMain::JournalUnfinishedScans() {
 }
 
 void TfrmMain::CommX1Receive(TCustomCommX*, int receiveSize) {
-    readerPort_.ReadInto(assembler_, receiveSize);
+    ReadReceivedInto(CommX1, assembler_, receiveSize);
     scanScheduler_.BytesAdded();
 }
 
@@ -358,7 +360,7 @@ bool TfrmMain::ProgramEnding() { return plat::Application.Terminated(); }
 
 std::uint64_t TfrmMain::ScanClockMs() { return CommX1.NowMs(); }
 
-void TfrmMain::ReadWaitingBytes() { readerPort_.ReadWaitingInto(assembler_); }
+void TfrmMain::ReadWaitingBytes() { ReadWaitingInto(CommX1, assembler_); }
 
 // The error's box is a notice while the program is resident: the blocks behind it go on. Once
 // the session has ended nobody would answer it.
@@ -466,9 +468,9 @@ void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
         RunUserPortAction([this, portNo] {
             CommX1.Close();
             Pause10ms();
-            readerPort_.ChooseByHand(portNo);
+            portOpener_.ChooseByHand(portNo);
             Pause10ms();
-            readerPort_.OpenNoting();
+            portOpener_.OpenNoting();
         });
         break;
     }
@@ -576,7 +578,7 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam) EndSession();
         return 0;
     case kScanHandlingMessage: scanScheduler_.HandleScans(); return 0;
-    case kPortGoneMessage: readerPort_.Keeper().Handle(TPortEvent::Gone); return 0;
+    case kPortGoneMessage: portOpener_.Keeper().Handle(TPortEvent::Gone); return 0;
     case kJournalFlushMessage:
         // While scans are typed (this may come between their keys) their end flushes instead.
         if (!scanScheduler_.Handling()) journal_.Flush();
@@ -591,7 +593,7 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (wParam == kReconnectTimerId) {
-            readerPort_.Keeper().Handle(TPortEvent::RetryTimer);
+            portOpener_.Keeper().Handle(TPortEvent::RetryTimer);
             return 0;
         }
         break;
@@ -599,12 +601,12 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // A port arrived: perhaps the reader, back under its name.
         if (wParam == DBT_DEVICEARRIVAL && lParam &&
             reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)->dbch_devicetype == DBT_DEVTYP_PORT) {
-            readerPort_.Keeper().Handle(TPortEvent::DeviceArrived);
+            portOpener_.Keeper().Handle(TPortEvent::DeviceArrived);
         }
         break;
     case WM_POWERBROADCAST:
         if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) {
-            readerPort_.Keeper().Handle(TPortEvent::Resumed);
+            portOpener_.Keeper().Handle(TPortEvent::Resumed);
         }
         break;
     case WM_ACTIVATE:

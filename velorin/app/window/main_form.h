@@ -21,7 +21,7 @@
 #include "platform/panel.h"
 #include "platform/tray_icon.h"
 #include "velorin/app/port/port_open_message.h"
-#include "velorin/app/port/reader_port_win.h"
+#include "velorin/app/port/port_opener_win.h"
 #include "velorin/app/scan/scan_assembler.h"
 #include "velorin/app/scan/scan_failure.h"
 #include "velorin/app/scan/scan_journal_win.h"
@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -99,7 +100,7 @@ private:
     void TakeChosenTyping();
     void TakeChosenShaping();
     void StartJournal(const TJournalSettings& settings);
-    void ShowPortOpenMessage(std::string_view caption, std::string_view cause = {});
+    void ShowPortOpenMessage(std::string_view caption, const std::exception& error);
     void ReopenPort();
     // Received bytes on their way: read from the port into the assembler, which tells the scans
     // apart; each block it hands on is typed or shown. scanScheduler_ drives it from the message
@@ -123,7 +124,7 @@ private:
     // configured port is opened again quietly: about once a second (every 10 s for a port that
     // refuses its settings), and at once when Windows reports a new port or the machine wakes
     // up. The tray icon tells the state. Every port action (these, and the user's: reload
-    // button, port choice, close button) goes through the keeper of readerPort_, one at a time;
+    // button, port choice, close button) goes through the keeper of portOpener_, one at a time;
     // the user's run as they always did and win over a retry; their outcome sets the state.
     void CommX1Gone();
     void RunUserPortAction(std::function<void()> action);
@@ -178,7 +179,7 @@ private:
     };
     std::optional<TTypingChoice> typingChosen_;  // from the details page, taken once no scan is typed
     TScanScheduler scanScheduler_{assembler_, *this};
-    TReaderPort readerPort_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
+    TPortOpener portOpener_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
                             [this] { SaveReaderIdentity(); }};
     const TScanBlock* blockInHand_ = nullptr;  // the block RouteBlock is typing, for the session's end
     bool sessionEnded_ = false;

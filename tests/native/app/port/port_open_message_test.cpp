@@ -3,35 +3,50 @@
 
 #include "velorin/app/port/port_open_message.h"
 
+#include "platform/errors.h"
 #include "velorin/commx/comm_types.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace velorin {
 namespace {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\r')); }
 
+// What an open raised: the component's error of that kind, or another error (no kind).
+TOpenFailure FailureOf(std::optional<TCommErrorKind> kind, const char* cause) {
+    if (kind) return OpenFailureOf(ECommError(*kind, cause));
+    return OpenFailureOf(plat::Exception(cause));
+}
+
 TEST(PortOpenMessage, AMissingPortGetsTheDoesNotExistBoxARefusedSettingIsNamedFirst) {
     struct Case {
+        std::optional<TCommErrorKind> kind;
         const char* cause;
         std::string firstLine;
     };
     const Case cases[] = {
-        {"", "COM5 ポートは現在存在しません。"},
-        {commmsg::kCannotOpen, "COM5 ポートは現在存在しません。"},
-        {commmsg::kBitRate, commmsg::kBitRate},
-        {commmsg::kCharSize, commmsg::kCharSize},
-        {commmsg::kTransmitThread, commmsg::kTransmitThread},  // a bit rate below 10 bit/s
-        {commmsg::kReceiveThread, "COM5 ポートは現在存在しません。"},
+        {std::nullopt, "", "COM5 ポートは現在存在しません。"},
+        {cekCannotOpen, commmsg::kCannotOpen, "COM5 ポートは現在存在しません。"},
+        {cekSettingRefused, commmsg::kBitRate, commmsg::kBitRate},
+        {cekSettingRefused, commmsg::kCharSize, commmsg::kCharSize},
+        {cekTransmitThread, commmsg::kTransmitThread, commmsg::kTransmitThread},  // a bit rate below 10 bit/s
+        {cekReceiveThread, commmsg::kReceiveThread, "COM5 ポートは現在存在しません。"},
+        {cekAlreadyOpen, commmsg::kAlreadyOpen, "COM5 ポートは現在存在しません。"},
+        {std::nullopt, commmsg::kCharSize, "COM5 ポートは現在存在しません。"},  // the kind decides, not the text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cause);
-        const std::string text = PortOpenMessage(5, c.cause);
+        const TOpenFailure failure = FailureOf(c.kind, c.cause);
+        EXPECT_EQ(failure.Kind, c.kind);
+        const std::string text = PortOpenMessage(5, failure, 9600);
         EXPECT_EQ(FirstLine(text), c.firstLine);
-        if (!IsRefusedSetting(c.cause)) {
+        if (FailedOpenOutcome(failure) == TOpenOutcome::Missing) {
             EXPECT_TRUE(text.starts_with(PortOpenMessage(5)));
-            EXPECT_EQ(text.find("原因") == std::string::npos, *c.cause == '\0' || c.cause == commmsg::kCannotOpen);
+            EXPECT_EQ(text.find("原因") == std::string::npos, *c.cause == '\0' || c.kind == cekCannotOpen);
         } else {
             EXPECT_EQ(text.find("原因"), std::string::npos);
             EXPECT_EQ(text.find("存在しません"), std::string::npos) << "a refusing port is there";
@@ -41,11 +56,13 @@ TEST(PortOpenMessage, AMissingPortGetsTheDoesNotExistBoxARefusedSettingIsNamedFi
 }
 
 TEST(PortOpenMessage, ABitRateWithoutACharacterTimeIsNamedAsTheBitRatesRefusal) {
-    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 0), commmsg::kBitRate);
-    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 9), commmsg::kBitRate);
-    EXPECT_EQ(ShownCause(commmsg::kTransmitThread, 9600), commmsg::kTransmitThread);
-    EXPECT_EQ(ShownCause(commmsg::kCharSize, 0), commmsg::kCharSize);
-    EXPECT_EQ(ShownCause(commmsg::kCannotOpen, 0), commmsg::kCannotOpen);
+    const TOpenFailure transmitThread = FailureOf(cekTransmitThread, commmsg::kTransmitThread);
+    EXPECT_EQ(ShownCause(transmitThread, 0), commmsg::kBitRate);
+    EXPECT_EQ(ShownCause(transmitThread, 9), commmsg::kBitRate);
+    EXPECT_EQ(ShownCause(transmitThread, 9600), commmsg::kTransmitThread);
+    EXPECT_EQ(ShownCause(FailureOf(cekSettingRefused, commmsg::kCharSize), 0), commmsg::kCharSize);
+    EXPECT_EQ(ShownCause(FailureOf(cekCannotOpen, commmsg::kCannotOpen), 0), commmsg::kCannotOpen);
+    EXPECT_EQ(FirstLine(PortOpenMessage(5, transmitThread, 0)), commmsg::kBitRate);
 }
 
 TEST(PortOpenMessage, TheTrayShowsTheConditionARefusalAndSeveralReaders) {

@@ -1,35 +1,37 @@
 #pragma once
-// The port as the keeper drives it: the serial component under the configured number or, with
-// FollowReader=1 while that number is missing, the remembered reader under another one (see
-// reader_follow.h). It owns the keeper (port_keeper.h), through which every port action goes,
-// remembers the device of each port it opens, notes every open's outcome in the journal, and
-// reads the received bytes into the scan assembler.
+// TPortOpener: which port the keeper opens, and what each open teaches. Owns:
+// - the keeper (port_keeper.h), through which every port action goes; this is its seam;
+// - the configured number (the settings file's PortNo, or the user's choice), which wins when
+//   it can be had;
+// - with FollowReader=1, while the configured port is missing: the remembered reader's port
+//   under another number (reader_follow.h);
+// - the remembered reader: the device of each port it opens, told through `readerLearnt`;
+// - a journal line for every open's outcome: Refused or Missing by the serial component's error
+//   kind (port_open_message.h).
 // Main thread only; Windows only (the device look-ups).
 
 #include "velorin/app/port/port_keeper.h"
+#include "velorin/app/port/port_open_message.h"
+#include "velorin/app/port/present_devices.h"
 #include "velorin/app/port/reader_follow.h"
-#include "velorin/app/scan/scan_assembler.h"
 #include "velorin/app/scan/scan_journal_win.h"
 #include "velorin/commx/commx_win.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace velorin {
 
-class TReaderPort final : public TPortKeeperSeam {
+class TPortOpener final : public TPortKeeperSeam {
 public:
     // `stateChanged`: after every port action, for the tray and the retry timer; `journalNoted`:
     // a line is waiting to be written; `readerLearnt`: the remembered reader changed (a port's
     // device learnt or forgotten), to be written to the settings file at once.
-    TReaderPort(TCommX& port, TScanJournal& journal, std::function<void()> stateChanged,
+    TPortOpener(TCommX& port, TScanJournal& journal, std::function<void()> stateChanged,
                 std::function<void()> journalNoted, std::function<void()> readerLearnt);
-    TReaderPort(const TReaderPort&) = delete;
-    TReaderPort& operator=(const TReaderPort&) = delete;
+    TPortOpener(const TPortOpener&) = delete;
+    TPortOpener& operator=(const TPortOpener&) = delete;
 
     TPortKeeper& Keeper() { return keeper_; }
 
@@ -52,12 +54,6 @@ public:
     // the journal. Raises what Open raises.
     void OpenNoting();
 
-    // Reads up to `count` received bytes into the assembler, each run with the time it arrived
-    // (handles messages meanwhile: the component's pumped read). A failed read adds nothing.
-    void ReadInto(TScanAssembler& assembler, int count);
-    // What waits in the driver now.
-    void ReadWaitingInto(TScanAssembler& assembler);
-
     TPortCondition Condition() override;
     void ClosePort() override;
     TOpenOutcome OpenPort() override;
@@ -68,11 +64,11 @@ public:
     TOpenOutcome TryConfiguredPort() override;
 
 private:
-    const std::vector<TPortDevice>& PresentDevices();
     TFollowChoice LookForReader();
     void NoteReaderMissing();
     void RememberReader(bool chosenByHand);
-    void JournalOpenOutcome(TOpenOutcome outcome, std::string_view cause);
+    // `failure`: none for Opened.
+    void JournalOpenOutcome(TOpenOutcome outcome, const TOpenFailure& failure = {});
 
     TCommX& port_;
     TScanJournal& journal_;
@@ -85,12 +81,7 @@ private:
     TReaderIdentity reader_;  // the device of the configured port, as last seen
     bool severalReaders_ = false;
     TFollowExclusions exclusions_;  // where the reader is not followed to while it is missing
-    // The present devices as SetupAPI last listed them, kept while the serial device map stays the
-    // same (every port's arrival and removal changes it), so that a missing port costs one registry
-    // read a second and no SetupAPI enumeration; `devicesRead_` counts the listings.
-    std::optional<std::vector<std::string>> devicesMap_;
-    std::vector<TPortDevice> devices_;
-    std::uint64_t devicesRead_ = 0;
+    TPresentDevices devices_;
     // The last look's outcome and the listing it was made on.
     std::optional<TFollowChoice> lastLook_;
     std::uint64_t lastLookOn_ = 0;

@@ -1,129 +1,119 @@
-#include "velorin/app/port/reader_port_win.h"
+#include "velorin/app/port/port_opener_win.h"
 
 #include "platform/application.h"
 #include "velorin/app/port/port_discovery_win.h"
-#include "velorin/app/port/port_open_message.h"
 #include "velorin/commx/comm_driver_win.h"
 #include "velorin/commx/settings_trial.h"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace velorin {
 
-TReaderPort::TReaderPort(TCommX& port, TScanJournal& journal, std::function<void()> stateChanged,
+TPortOpener::TPortOpener(TCommX& port, TScanJournal& journal, std::function<void()> stateChanged,
                          std::function<void()> journalNoted, std::function<void()> readerLearnt)
     : port_(port),
       journal_(journal),
       stateChanged_(std::move(stateChanged)),
       journalNoted_(std::move(journalNoted)),
-      readerLearnt_(std::move(readerLearnt)) {}
+      readerLearnt_(std::move(readerLearnt)),
+      devices_(ReadSerialDeviceMap, ReadPresentPortDevices) {}
 
-void TReaderPort::Configure(std::int32_t portNo, bool followReader, const TReaderIdentity& reader) {
+void TPortOpener::Configure(std::int32_t portNo, bool followReader, const TReaderIdentity& reader) {
     port_.SetPortNo(portNo);
     configuredPortNo_ = port_.PortNo();
     followReader_ = followReader;
     reader_ = reader;
 }
 
-void TReaderPort::SetFollowReader(bool followReader) {
+void TPortOpener::SetFollowReader(bool followReader) {
     followReader_ = followReader;
     lastLook_.reset();
 }
 
-void TReaderPort::ChooseByHand(std::int32_t portNo) {
+void TPortOpener::ChooseByHand(std::int32_t portNo) {
     port_.SetPortNo(portNo);
     configuredPortNo_ = portNo;
     RememberReader(true);
 }
 
-void TReaderPort::OpenNoting() {
+void TPortOpener::OpenNoting() {
     try {
         port_.Open();
     } catch (const std::exception& error) {
-        const TOpenOutcome outcome = IsRefusedSetting(error.what()) ? TOpenOutcome::Refused : TOpenOutcome::Missing;
+        const TOpenFailure failure = OpenFailureOf(error);
+        const TOpenOutcome outcome = FailedOpenOutcome(failure);
         keeper_.NoteOpenOutcome(outcome);
-        JournalOpenOutcome(outcome, error.what());
+        JournalOpenOutcome(outcome, failure);
         // At start (the box follows) or by the user's hand: what is present now is beside it.
         if (outcome == TOpenOutcome::Missing) NoteReaderMissing();
         throw;
     }
     keeper_.NoteOpenOutcome(TOpenOutcome::Opened);
     RememberReader(false);
-    JournalOpenOutcome(TOpenOutcome::Opened, {});
+    JournalOpenOutcome(TOpenOutcome::Opened);
 }
 
-void TReaderPort::JournalOpenOutcome(TOpenOutcome outcome, std::string_view cause) {
+void TPortOpener::JournalOpenOutcome(TOpenOutcome outcome, const TOpenFailure& failure) {
     if (!journal_.On()) return;
     journal_.NotePortEvent(port_.PortNo(), journal_.PortEvents().OpenOutcome(outcome),
-                           outcome == TOpenOutcome::Opened ? std::string_view() : ShownCause(cause, port_.BitRate()));
+                           outcome == TOpenOutcome::Opened ? std::string_view() : ShownCause(failure, port_.BitRate()));
     journalNoted_();
 }
 
-TPortCondition TReaderPort::Condition() {
+TPortCondition TPortOpener::Condition() {
     if (!port_.IsOpen()) return TPortCondition::Closed;
     return port_.Gone() ? TPortCondition::Gone : TPortCondition::Open;
 }
 
-void TReaderPort::ClosePort() {
+void TPortOpener::ClosePort() {
     // The reader pulled out: the ports there now are beside it, not it.
     if (Condition() == TPortCondition::Gone) NoteReaderMissing();
     port_.Close();
 }
 
-TOpenOutcome TReaderPort::OpenPort() {
+TOpenOutcome TPortOpener::OpenPort() {
     // Quiet: the next retry comes; the user was told once, at start, and the tray tells the state.
     TOpenOutcome outcome = TOpenOutcome::Opened;
-    std::string cause;
+    TOpenFailure failure;
     try {
         port_.SetPortNo(configuredPortNo_);  // it may have been a followed port's
         port_.Open();
         RememberReader(false);
     } catch (const std::exception& error) {
-        outcome = IsRefusedSetting(error.what()) ? TOpenOutcome::Refused : TOpenOutcome::Missing;
-        cause = error.what();
+        failure = OpenFailureOf(error);
+        outcome = FailedOpenOutcome(failure);
     } catch (...) {
         outcome = TOpenOutcome::Missing;
     }
-    JournalOpenOutcome(outcome, cause);
+    JournalOpenOutcome(outcome, failure);
     return outcome;
 }
 
-void TReaderPort::DeferredActionFailed() { plat::Application.HandleException(); }
+void TPortOpener::DeferredActionFailed() { plat::Application.HandleException(); }
 
-const std::vector<TPortDevice>& TReaderPort::PresentDevices() {
-    // A map that cannot be read tells nothing: SetupAPI is asked each time.
-    std::optional<std::vector<std::string>> map = ReadSerialDeviceMap();
-    if (devicesRead_ == 0 || !map || map != devicesMap_) {
-        devices_ = ReadPresentPortDevices();
-        devicesMap_ = std::move(map);
-        ++devicesRead_;
-    }
-    return devices_;
-}
-
-TFollowChoice TReaderPort::LookForReader() {
+TFollowChoice TPortOpener::LookForReader() {
     // While the devices stay the same, so does the choice. A look that met a port held by another
     // program is not kept: that program may let it go without any change to the map.
-    const std::vector<TPortDevice>& devices = PresentDevices();
-    if (lastLook_ && lastLookOn_ == devicesRead_) return *lastLook_;
+    const std::vector<TPortDevice>& devices = devices_.List();
+    if (lastLook_ && lastLookOn_ == devices_.ListingNo()) return *lastLook_;
     const TFollowChoice choice = ChooseFollowedPort(reader_, configuredPortNo_, devices, exclusions_,
                                                     [](std::int32_t portNo) { return PortHeldElsewhere(portNo); });
     lastLook_.reset();
     if (!choice.AnyHeld && choice.Verdict != TFollowVerdict::One) {
         lastLook_ = choice;
-        lastLookOn_ = devicesRead_;
+        lastLookOn_ = devices_.ListingNo();
     }
     return choice;
 }
 
-void TReaderPort::NoteReaderMissing() {
+void TPortOpener::NoteReaderMissing() {
     if (!followReader_ || !reader_.Known() || exclusions_.ReaderIsMissing()) return;
-    exclusions_.ReaderMissing(PresentDevices());
+    exclusions_.ReaderMissing(devices_.List());
 }
 
-std::optional<TOpenOutcome> TReaderPort::OpenFollowedPort() {
+std::optional<TOpenOutcome> TPortOpener::OpenFollowedPort() {
     // A configured port that another program holds is there, not missing: nothing to follow.
     if (!followReader_ || !reader_.Known() || PortHeldElsewhere(configuredPortNo_)) return std::nullopt;
     NoteReaderMissing();
@@ -134,7 +124,7 @@ std::optional<TOpenOutcome> TReaderPort::OpenFollowedPort() {
     try {
         port_.Open();
         RememberReader(false);
-        JournalOpenOutcome(TOpenOutcome::Opened, {});
+        JournalOpenOutcome(TOpenOutcome::Opened);
         return TOpenOutcome::Opened;
     } catch (...) {
         // Held by another program (that program's device, never to be followed while the reader
@@ -145,11 +135,11 @@ std::optional<TOpenOutcome> TReaderPort::OpenFollowedPort() {
     }
 }
 
-bool TReaderPort::OnFollowedPort() { return port_.IsOpen() && port_.PortNo() != configuredPortNo_; }
+bool TPortOpener::OnFollowedPort() { return port_.IsOpen() && port_.PortNo() != configuredPortNo_; }
 
-TOpenOutcome TReaderPort::TryConfiguredPort() {
+TOpenOutcome TPortOpener::TryConfiguredPort() {
     std::optional<TPortDevice> onConfigured;
-    for (const TPortDevice& device : PresentDevices()) {
+    for (const TPortDevice& device : devices_.List()) {
         if (ComPortNumber(device.PortName) == configuredPortNo_) onConfigured = device;
     }
     if (!ConfiguredPortIsTheReader(reader_, onConfigured)) return TOpenOutcome::Missing;
@@ -164,7 +154,7 @@ TOpenOutcome TReaderPort::TryConfiguredPort() {
     return TOpenOutcome::Missing;
 }
 
-void TReaderPort::RememberReader(bool chosenByHand) {
+void TPortOpener::RememberReader(bool chosenByHand) {
     lastLook_.reset();
     severalReaders_ = false;
     const std::optional<TPortDevice> device = PortDeviceOf(port_.PortNo());
@@ -178,32 +168,6 @@ void TReaderPort::RememberReader(bool chosenByHand) {
     } else {
         exclusions_.ReaderOpened(port_.PortNo());
     }
-}
-
-void TReaderPort::ReadInto(TScanAssembler& assembler, int count) {
-    // Past this much unhandled data the bytes wait in the driver (and its flow control), not here.
-    constexpr std::size_t kMostPendingBytes = 1 << 20;
-    if (count <= 0 || assembler.PendingBytes() >= kMostPendingBytes) return;
-    std::vector<char> buffer(static_cast<size_t>(count), '\0');
-    const std::int32_t read = port_.Read(buffer.data(), count);
-    // A failed read has nothing to type: no suffix either, which would submit an empty code.
-    if (read <= 0) return;
-    const std::string_view bytes(buffer.data(), static_cast<size_t>(read));
-    if (assembler.Limits().GapMs == 0) {
-        assembler.Add(bytes, port_.NowMs());  // one read, one block
-        return;
-    }
-    size_t offset = 0;
-    for (const TArrivalRun& run : port_.LastReadArrivals()) {
-        const size_t runBytes = std::min(run.Count, bytes.size() - offset);
-        assembler.Add(bytes.substr(offset, runBytes), run.Time);
-        offset += runBytes;
-    }
-    if (offset < bytes.size()) assembler.Add(bytes.substr(offset), port_.NowMs());
-}
-
-void TReaderPort::ReadWaitingInto(TScanAssembler& assembler) {
-    if (const std::int32_t waiting = port_.InputQueueCount(); waiting > 0) ReadInto(assembler, waiting);
 }
 
 }  // namespace velorin
