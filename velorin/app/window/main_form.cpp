@@ -80,8 +80,8 @@ plat::UniqueIcon LoadIconResource(int id) {
 }  // namespace
 
 void TfrmMain::FormCreate() {
-    saved_ = LoadVelorinSettings(IniGT1);
-    const std::string refused = RefusedShapingMessage(ApplySettings(saved_));
+    savedSettings_ = LoadVelorinSettings(IniGT1);
+    const std::string refused = RefusedShapingMessage(ApplySettings(savedSettings_));
     // Told before the port opens, so no scan waits behind the box; what it names is not used.
     if (!refused.empty()) plat::MessageDlg(refused, plat::TMsgDlgType::mtWarning, plat::mbOK, 0);
     journal_.Start(journalSettings_, IniGT1.Path());
@@ -299,7 +299,7 @@ void TfrmMain::ShowPortSettings() {
 }
 
 // What Velorin changed; a person's edits of other keys made while it runs stay.
-void TfrmMain::SaveSettings() { SaveChangedSettings(IniGT1, saved_, CurrentSettings()); }
+void TfrmMain::SaveSettings() { SaveChangedSettings(IniGT1, savedSettings_, CurrentSettings()); }
 
 // A port's device learnt or forgotten goes to the file at once: a session ended by a power cut
 // or a killed process still leaves the reader to be followed the next morning. A file that cannot
@@ -308,7 +308,7 @@ void TfrmMain::SaveSettings() { SaveChangedSettings(IniGT1, saved_, CurrentSetti
 void TfrmMain::SaveReaderIdentity() {
     try {
         velorin::SaveReaderIdentity(IniGT1, portOpener_.Reader());
-        saved_.Reader = portOpener_.Reader();
+        savedSettings_.Reader = portOpener_.Reader();
     } catch (const std::exception&) {
     }
 }
@@ -336,7 +336,7 @@ void TfrmMain::EndSession() {
 }
 
 void TfrmMain::JournalUnfinishedScans() {
-    const TScanBlock* inHand = std::exchange(blockInHand_, nullptr);
+    const TScanBlock* inHand = std::exchange(blockBeingTyped_, nullptr);
     if (!journal_.On()) return;
     if (inHand) JournalBlock(*inHand, SessionEndedOutcome(true));
     // Every byte that came is due now: nothing more will come to complete a scan.
@@ -406,7 +406,7 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         shaping_.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
         const TBlockKeys keys = KeysForBlock(block.Bytes, block.BeginsScan, block.EndsScan, shaping_);
         if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
-        blockInHand_ = &block;
+        blockBeingTyped_ = &block;
         try {
             failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd);
             // The suffix as a string of its own: only after keys that all went in.
@@ -415,14 +415,14 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
                 failure = SendKeys(keys.Ending, &scanFailureState_.Target(), &parseEnd);
             }
         } catch (const plat::EConvertError& error) {
-            blockInHand_ = nullptr;
+            blockBeingTyped_ = nullptr;
             // The box it will make.
             if (!sessionEnded_) JournalBlock(block, ParseErrorOutcome(error.what()), typedKeys);
             // Nothing from here on: the scan's later blocks are not typed.
             scanFailureState_.End(block, TTypingFailure::tfNone, true);
             throw;
         }
-        blockInHand_ = nullptr;
+        blockBeingTyped_ = nullptr;
     }
     // The end of the session came during its typing and journalled it.
     if (sessionEnded_) return;
@@ -461,19 +461,7 @@ void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, s
 void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
     const std::string text = static_cast<plat::TComboBox&>(sender).Text();
     switch (static_cast<TSettingList>(sender.Tag())) {
-    case TSettingList::Port: {
-        // Reopened on the port picked by hand; a text without "COM" changes nothing.
-        if (text.find("COM") == std::string::npos) return;
-        const std::int32_t portNo = *PortNoFromItemText(text);
-        RunUserPortAction([this, portNo] {
-            CommX1.Close();
-            Pause10ms();
-            portOpener_.ChooseByHand(portNo);
-            Pause10ms();
-            portOpener_.OpenNoting();
-        });
-        break;
-    }
+    case TSettingList::Port: OpenPortChosenByHand(text); break;
     case TSettingList::BitRate: CommX1.SetBitRate(plat::StrToIntOrRaise(text)); break;
     case TSettingList::CharSize: CommX1.SetCharSize(plat::StrToIntOrRaise(text)); break;
     // The enumerations: a text that is none of their items changes nothing.
@@ -488,6 +476,19 @@ void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
         break;
     default: break;
     }
+}
+
+void TfrmMain::OpenPortChosenByHand(const std::string& itemText) {
+    // A text without "COM" changes nothing.
+    if (itemText.find("COM") == std::string::npos) return;
+    const std::int32_t portNo = *PortNoFromItemText(itemText);
+    RunUserPortAction([this, portNo] {
+        CommX1.Close();
+        Pause10ms();
+        portOpener_.ChooseByHand(portNo);
+        Pause10ms();
+        portOpener_.OpenNoting();
+    });
 }
 
 void TfrmMain::cbbPortNameEnter() {
@@ -539,7 +540,7 @@ void TfrmMain::btnDetailsClick() {
     }
     if (!chosen) return;
     ApplyDetails(*chosen);
-    SaveChangedSettings(IniGT1, saved_, WithDetailsOf(*chosen, saved_));
+    SaveChangedSettings(IniGT1, savedSettings_, WithDetailsOf(*chosen, savedSettings_));
 }
 
 void TfrmMain::Label9Click() { ShowCredits(); }

@@ -78,7 +78,7 @@ private:
     void Label9Click();
     void LogOpenClick();
 
-    void ShowCredits();
+    void ShowCredits();  // Label9Click's box
 
     void RefreshPortList();
     void ShowPortSettings();
@@ -120,14 +120,12 @@ private:
     void JournalBlock(const TScanBlock& block, std::string_view outcome, std::string_view typedKeys = {});
     void ScheduleJournalFlush();
 
-    // The reader comes and goes. When the open port stops answering it is closed, and the
-    // configured port is opened again quietly: about once a second (every 10 s for a port that
-    // refuses its settings), and at once when Windows reports a new port or the machine wakes
-    // up. The tray icon tells the state. Every port action (these, and the user's: reload
-    // button, port choice, close button) goes through the keeper of portOpener_, one at a time;
-    // the user's run as they always did and win over a retry; their outcome sets the state.
-    void CommX1Gone();
+    // The port's life (port_keeper.h, port_opener_win.h): every port action, the retries and
+    // the user's (reload, port choice, close button), goes through portOpener_'s keeper, one at
+    // a time; the user's win over a retry. The tray icon tells the state.
+    void CommX1Gone();  // the open port stopped answering: the keeper closes it, then retries
     void RunUserPortAction(std::function<void()> action);
+    void OpenPortChosenByHand(const std::string& itemText);  // cbbPortName's item picked
     void ShowConnection();  // tray icon, tooltip and retry timer from the port's state
 
     void FormClose(plat::TCloseAction& action) override;
@@ -172,7 +170,7 @@ private:
     TfrmDetails* detailsPage_ = nullptr;  // while it is open: its sample field may take scans
     // What Velorin knows Velorin.ini to say: as read at start, and each key as Velorin last wrote
     // it. A save writes only what differs from it (velorin_settings).
-    TVelorinSettings saved_;
+    TVelorinSettings savedSettings_;
     struct TTypingChoice {
         TTypingMethod Method;
         bool HoldModifiers;
@@ -181,7 +179,7 @@ private:
     TScanScheduler scanScheduler_{assembler_, *this};
     TPortOpener portOpener_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
                             [this] { SaveReaderIdentity(); }};
-    const TScanBlock* blockInHand_ = nullptr;  // the block RouteBlock is typing, for the session's end
+    const TScanBlock* blockBeingTyped_ = nullptr;  // the block RouteBlock is typing, for the session's end
     bool sessionEnded_ = false;
     std::optional<TPortShown> trayShown_;  // what the tray shows
     plat::UniqueIcon connectedIcon_, disconnectedIcon_;
