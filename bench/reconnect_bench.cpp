@@ -55,7 +55,7 @@ void RefusingPort() {
     testkit::VelorinApp app;
     testkit::SerialDeviceMapEntries ports({5});
     if (!app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=0\r\n")) {
-        throw std::runtime_error("Velorin.exe cannot be copied from beside this program");
+        throw std::runtime_error("Velorin.exe cannot be copied from the shipped programs' folder");
     }
     testkit::ChildProcess velorin = app.Start();
     if (!testkit::AnswerMessageBox(velorin).shown) throw std::runtime_error("no start box for BitRate=0");
@@ -95,7 +95,7 @@ struct FollowWorld {
         if (!com7->Made()) throw std::runtime_error("the COM7 device cannot be made through SetupAPI");
         if (!app.Install("[COMPORT]\r\nPortNo=7\r\nFollowReader=" + std::to_string(follow) +
                          "\r\n[RX_DATA]\r\nAdd_CR=1\r\n")) {
-            throw std::runtime_error("Velorin.exe cannot be copied from beside this program");
+            throw std::runtime_error("Velorin.exe cannot be copied from the shipped programs' folder");
         }
         if (!notepad.BringToFront()) throw std::runtime_error("notepad does not come to the front");
         velorin = std::make_unique<testkit::ChildProcess>(app.Start());
@@ -194,7 +194,7 @@ int Run() {
     testkit::VelorinApp app;
     testkit::SerialDeviceMapEntries ports({7});
     if (!app.Install("[COMPORT]\r\nPortNo=7\r\nBitRate=9600\r\n[RX_DATA]\r\nAdd_CR=1\r\n")) {
-        throw std::runtime_error("Velorin.exe cannot be copied from beside this program");
+        throw std::runtime_error("Velorin.exe cannot be copied from the shipped programs' folder");
     }
     testkit::Notepad notepad;
     if (!notepad.BringToFront()) throw std::runtime_error("notepad does not come to the front");

@@ -106,7 +106,7 @@ std::size_t JournalLineCount(const testkit::VelorinApp& app) {
 void Measure(const Way& way) {
     testkit::VelorinApp app;
     if (!app.Install(std::string(kPortSettings) + way.receiveSettings)) {
-        throw std::runtime_error("Velorin.exe cannot be copied from beside this program");
+        throw std::runtime_error("Velorin.exe cannot be copied from the shipped programs' folder");
     }
     testkit::Notepad notepad;
     if (!notepad.BringToFront()) throw std::runtime_error("notepad does not come to the front");

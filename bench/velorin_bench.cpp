@@ -81,7 +81,7 @@ double TrayIconRemoval() {
 
 int Run() {
     testkit::VelorinApp app;
-    if (!app.Install(kSettings)) throw std::runtime_error("Velorin.exe cannot be copied from beside this program");
+    if (!app.Install(kSettings)) throw std::runtime_error("Velorin.exe cannot be copied from the shipped programs' folder");
     testkit::Notepad notepad;
     if (!notepad.BringToFront()) throw std::runtime_error("notepad does not come to the front");
 

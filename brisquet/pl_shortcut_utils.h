@@ -1,12 +1,12 @@
 #pragma once
-// plShortcutUtils: shell shortcuts (.lnk files) to a program in a special folder. Windows only;
-// main thread only, with COM initialised there (single-threaded apartment) by the caller. No
-// state survives a call: each call makes and releases its own shell-link object.
-//
-// Ordinary failures are results (false, ""). Raised, never caught here: plat::EOleSysError
-// "<system text>, ClassID: {...}" when the shell-link object cannot be created,
-// plat::EIntfCastError when it lacks an interface, and the listing's errors
-// (plat::EDirectoryNotFound, EPathTooLong, EInvalidPath) when the folder cannot be listed.
+// plShortcutUtils: shell shortcuts (.lnk files) to a program in a special folder. Windows only.
+//   - main thread only, with COM initialised there (single-threaded apartment) by the caller;
+//   - no state survives a call: each call makes and releases its own shell-link object;
+//   - ordinary failures are results (false, "").
+// Raised, never caught here:
+//   - plat::EOleSysError "<system text>, ClassID: {...}": the shell-link object cannot be made;
+//   - plat::EIntfCastError: the object lacks an interface;
+//   - plat::EDirectoryNotFound, EPathTooLong, EInvalidPath: the folder cannot be listed.
 
 #include <string>
 

@@ -23,19 +23,29 @@ if(WIN32)
                                                        WINVER=0x0601)
   # Everything static: the programs ship with no run-time DLL beside them.
   target_link_options(project_options INTERFACE -static -static-libgcc -static-libstdc++)
+  # Two rooms for what is built: the shipped programs (velorin_shipped_program) go to
+  # VELORIN_PROGRAMS_DIR, the dist folder when one is given; every other program and DLL (the
+  # tests, their helpers, the demo, the benchmarks) to the build tree's bin/, so the dist folder
+  # holds only what ships and a test program is never taken for a shipped one.
+  set(VELORIN_BIN_DIR ${PROJECT_BINARY_DIR}/bin)
+  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${VELORIN_BIN_DIR})
   if(VELORIN_DIST_DIR)
-    set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${VELORIN_DIST_DIR})
+    set(VELORIN_PROGRAMS_DIR ${VELORIN_DIST_DIR})
+  else()
+    set(VELORIN_PROGRAMS_DIR ${VELORIN_BIN_DIR})
   endif()
   # Reproducible binaries: no time stamp in the PE header, no build path in the debug strings.
   target_link_options(project_options INTERFACE -Wl,--no-insert-timestamp)
   target_compile_options(project_options INTERFACE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 endif()
 
-# The shipped programs leave out the symbols and debug sections of the static run-time: half
-# their size, which counts on old office machines. Test programs keep theirs for backtraces.
+# A shipped program goes to VELORIN_PROGRAMS_DIR and leaves out the symbols and debug sections
+# of the static run-time: half its size, which counts on old office machines. Test programs keep
+# theirs for backtraces.
 function(velorin_shipped_program target)
   if(WIN32)
     target_link_options(${target} PRIVATE -s)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELORIN_PROGRAMS_DIR})
   endif()
 endfunction()
 

@@ -23,16 +23,14 @@ void ShowMessage(std::string_view message);
 
 // A modal box of this program with the Win32 `style` (MB_TASKMODAL is added), answered before
 // it returns; MessageDlg and the default error display show theirs with it.
-// It is owned by the active window when that is one of this thread's, else by none (it then
-// disables this thread's windows alone). While keys are typed into another program this thread's
-// input is attached to that program's, and the active window is the other program's: a box owned
-// by it would disable that window, and (measured under Wine) once answered it did not return
-// until later messages came, holding up the scans behind it.
-// A box owned by none leaves the foreground to whichever window the system activates when it
-// goes (measured under Wine: now and then the shell's tray, where the next scan was then typed);
-// the window that was in front when it came is given the foreground back, and its program the
-// time to give the focus back to the control that had it (a scan waiting behind the box is typed
-// into the focused control as soon as the box returns).
+//   - owner: the active window when that is one of this thread's, else none (the box then
+//     disables this thread's windows alone); never another program's window, which the active
+//     one is while keys are typed into it (the input attached): the box would disable it, and
+//     under Wine, once answered, did not return until later messages came;
+//   - once answered, the window that was in front when it came gets the foreground back and its
+//     program up to 2,000 ms to give the focus back to the control that had it, so a scan waiting
+//     behind the box is typed there (under Wine a box owned by none left the foreground to the
+//     shell's tray now and then: docs/reentrancy.md).
 int ShowModalBox(const std::wstring& text, const std::wstring& caption, unsigned style);
 
 // The caption MessageDlg gives a box of this type. Exposed for tests.

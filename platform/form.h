@@ -1,11 +1,14 @@
 #pragma once
-// TForm: a top-level window whose messages reach member handlers, with child controls laid out
-// at 96 DPI and scaled to the window's DPI (per-monitor aware, re-laid out on WM_DPICHANGED).
-// Main thread only. An exception that escapes a handler is shown by Application.HandleException
-// and the program goes on. The first form created is the main form: closing it ends Run().
-//
-// A derived form holds its controls as members (constructed after the form's window exists) and
-// calls Show() when it is ready, or ShowModal() for a dialog of its owner.
+// TForm: a top-level window whose messages reach member handlers. Owns the window, its font and
+// the layout of its child controls. Promises:
+//   - controls laid out at 96 DPI and scaled to the window's DPI (per-monitor aware, laid out
+//     again on WM_DPICHANGED);
+//   - an exception that escapes a handler is shown by Application.HandleException and the
+//     program goes on;
+//   - the first form created is the main form: closing it ends Run().
+// Use: main thread only; a derived form holds its controls as members (constructed after the
+// form's window exists) and calls Show() when it is ready, or ShowModal() for a dialog of its
+// owner.
 
 #include "platform/graphics.h"
 

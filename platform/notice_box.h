@@ -1,15 +1,15 @@
 #pragma once
-// A notice: a message box that holds nobody up and takes no keys.
-// - ShowNotice returns at once; the box stays until its OK or its close box is clicked.
-// - It is shown above every window, a topmost full-screen program's too: Windows brings no
-//   window of a program in the background to the front (the foreground lock), so a box that is
-//   not topmost may sit unseen behind the program the person works in.
-// - It is never activated, not even by a click: the program in front keeps the keyboard, and
-//   keys typed into it meanwhile go on reaching it. It is answered with the mouse (or a touch).
-// - A dialog of class "#32770" with its text in the static item 0xFFFF and an OK button IDOK,
-//   as a message box; posting it WM_COMMAND IDOK answers it.
-// - Several may be up at once, each a little below and to the right of the one before.
-// Needs the thread's message loop, as every window does. Texts are UTF-8.
+// A notice: a message box that holds nobody up and takes no keys. Promises:
+//   - ShowNotice returns at once; the box stays until its OK or its close box is clicked;
+//   - topmost, above a topmost full-screen program too (the foreground lock would leave a box
+//     that is not topmost behind the program in front: docs/behaviour.md, "Boxes that hold
+//     nothing up");
+//   - never activated, not even by a click: the program in front keeps the keyboard and the keys
+//     typed meanwhile; answered with the mouse (or a touch);
+//   - a dialog of class "#32770", its text in the static item 0xFFFF, an OK button IDOK, as a
+//     message box: posting it WM_COMMAND IDOK answers it;
+//   - several may be up at once, each a little below and to the right of the one before.
+// Needs the thread's message loop. Texts are UTF-8.
 
 #include "platform/dialogs.h"
 

@@ -1,10 +1,10 @@
 #pragma once
-// The platform's text-to-integer conversion, shared by every place that reads a number typed by
-// a person or sent by a device. Portable.
-//
-// Accepted: leading spaces, then an optionally signed decimal in the 32-bit range, or "$", "x",
-// "X", "0x", "0X" and up to 32 bits of hexadecimal, taken as a bit pattern ("$FFFFFFFF" is -1).
-// Nothing may follow the digits. Anything else, the empty text included, does not convert.
+// StrToInt: the text-to-integer conversion of every place that reads a number typed by a person
+// or sent by a device. Portable. Converts, after leading spaces:
+//   - an optionally signed decimal in the 32-bit range;
+//   - "$", "x", "X", "0x" or "0X" and up to 32 bits of hexadecimal, taken as a bit pattern
+//     ("$FFFFFFFF" is -1).
+// Nothing may follow the digits; anything else, the empty text included, does not convert.
 
 #include <cstdint>
 #include <optional>

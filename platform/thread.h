@@ -1,12 +1,14 @@
 #pragma once
-// A worker thread object in the manner of the framework's TThread: created suspended, started
-// with Resume, asked to stop with Terminate (a flag that Execute polls), identified by ThreadID.
-//
-// Ownership, made safe for C++: the creator owns the object. It must not destroy a running
-// thread's object; it either waits for the end (WaitFor) and then destroys it, or hands the
-// object over with FreeOnTerminate, after which the thread deletes it when Execute returns
-// (at once, if it has already returned). An object whose thread never started may be destroyed
-// at any time: the thread is then let go without running Execute.
+// TThread: a worker thread object; owns the thread and its handle.
+//   - created suspended; Resume starts Execute on the thread;
+//   - Terminate only sets a flag (Terminated) that Execute polls;
+//   - ThreadID and Handle name the thread.
+// The creator owns the object and must not destroy it while its thread runs. It either:
+//   - waits for the end (WaitFor), then destroys it; or
+//   - hands it over with FreeOnTerminate: the thread deletes it when Execute returns (at once if
+//     it has already returned).
+// An object whose thread never started may be destroyed at any time: the thread is let go
+// without running Execute.
 
 #include "platform/unique_handle.h"
 

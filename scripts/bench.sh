@@ -5,8 +5,9 @@
 #   scripts/bench.sh [NAME...]   NAME: sendkey commx scan velorin reconnect (default: all, in this order),
 #                                or shift (shift_probe, the experiment behind the typing pauses)
 # Environment:
-#   BUILD_DIR    the win64 build folder (default build/win64)
-#   DIST         where the programs go (default dist/win64; $BUILD_DIR/dist when BUILD_DIR is set)
+#   BUILD_DIR    the win64 build folder (default build/win64); the benchmarks are in its bin/
+#   DIST         where the shipped programs go (default dist/win64; $BUILD_DIR/dist when BUILD_DIR
+#                is set)
 #   BENCH_STATE  the Wine session's and the ptys' folder (default build/bench-session)
 #   VELORIN_BENCH_IDLE_SECONDS  velorin_bench's quiet time (default 60)
 set -euo pipefail
@@ -52,7 +53,7 @@ for name in "${names[@]}"; do
     status=0
     args=()
     [[ $name == reconnect ]] && args=("$state/pty")  # it asks the ptys' watcher to unplug the reader
-    timeout --kill-after=10 900 tests/wine/wine-run.sh "$dist/$program.exe" "${args[@]}" || status=$?
+    timeout --kill-after=10 900 tests/wine/wine-run.sh "$build/bin/$program.exe" "${args[@]}" || status=$?
     if ((status)); then
         echo "$program did not run to its end (exit status $status)"
         failed+=("$name")

@@ -31,7 +31,7 @@ start_wine_world "$state" ports
 rm -rf "$state/velorin" && mkdir -p "$state/velorin"
 cp dist/win64/Velorin.exe "$state/velorin/"
 status=0
-tests/wine/wine-run.sh dist/win64/scan_demo.exe "Z:${state//\//\\}\\velorin" || status=$?
+tests/wine/wine-run.sh build/win64/bin/scan_demo.exe "Z:${state//\//\\}\\velorin" || status=$?
 # The pictures of the README: what the user sees at each step.
 for picture in notepad tray-menu settings details; do
     if [[ -f $state/velorin/$picture.bmp ]]; then

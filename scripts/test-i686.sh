@@ -7,8 +7,10 @@
 #      session script that makes its prefix; made with debootstrap from the Debian mirror the
 #      host's apt already uses, then booted once to make the Wine prefix;
 #   2. the win32 preset, built here;
-#   3. the machine booted from the cached image (its writes thrown away), the build copied onto
-#      its disk, `ctest --preset win32` run there; the results come back through a shared folder.
+#   3. the machine booted from the cached image (its writes thrown away), the build (its test
+#      programs and their helpers in build/win32/bin) and the shipped programs (dist/win32)
+#      copied onto its disk, `ctest --preset win32` run there; the results come back through a
+#      shared folder.
 # Fails when a test fails or the machine does not finish within its time limit; a machine that
 # overruns is killed by its process id. KVM when /dev/kvm works, else TCG emulation.
 # `test-i686.sh --image` only makes (or finds) the image: the test command makes it while it
@@ -170,7 +172,8 @@ cp scripts/i686/guest-run.sh "$share/job.sh"
 printf 'SOURCE_DIR=%q\nRELIABILITY_CODES=%q\nCTEST_ARGS=%q\nGTEST_FILTER=%q\nRELIABILITY_SEED=%q\nRELIABILITY_METHOD=%q\n' \
     "$source" "$codes" "${VELORIN_I686_CTEST_ARGS:-}" "${GTEST_FILTER:-}" "${VELORIN_RELIABILITY_SEED:-}" \
     "${VELORIN_RELIABILITY_METHOD:-}" >"$share/job.env"
-# The sources (scripts, presets) and the win32 build with its programs, at their own paths.
+# The sources (scripts, presets), the win32 build with its test programs (build/win32/bin) and
+# the shipped programs the tests take from dist/win32, at their own paths: CTest names them so.
 members=()
 for entry in "$source"/* "$source"/.[!.]*; do
     case ${entry##*/} in .git | build | dist) ;; *) [[ -e $entry ]] && members+=("${entry#/}") ;; esac

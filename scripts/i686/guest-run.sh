@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs in the i686 test machine at each test run: unpacks the clone's sources and its win32
-# build at the same absolute path as on the host (the CTest files name absolute paths), gives the
-# Wine session the prefix kept in the image, runs the win32 CTest entries and leaves the results
-# in the shared folder. Programs must run from the machine's own disk: started from the 9p
+# Runs in the i686 test machine at each test run: unpacks the clone's sources, its win32 build
+# (test programs in build/win32/bin) and its shipped programs (dist/win32) at the same absolute
+# paths as on the host (the CTest files name absolute paths; the test kit finds dist/win32 from
+# bin/), gives the Wine session the prefix kept in the image, runs the win32 CTest entries and
+# leaves the results in the shared folder. Programs must run from the machine's own disk: started from the 9p
 # folder they crashed at their first instruction.
 set -uo pipefail
 source /host/job.env   # SOURCE_DIR, RELIABILITY_CODES, CTEST_ARGS, GTEST_FILTER, RELIABILITY_SEED/METHOD

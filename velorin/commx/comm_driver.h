@@ -1,10 +1,9 @@
 #pragma once
-// The one seam between the serial component and the system: every call that reaches the port
-// driver, plus the pauses, so that a recording fake can stand in for the driver and see the
-// order of everything the component does. The Win32 driver is comm_driver_win.
-//
-// Thread safety: the owner thread and both worker threads call into the same driver at once;
-// an implementation must allow that (the Win32 calls do).
+// CommDriver: the one seam between the serial component and the system. Holds every call that
+// reaches the port driver, the pauses and the clock, so that a recording fake can stand in and
+// see the order of everything the component does. The Win32 driver: comm_driver_win.
+// An implementation must:
+//   - take calls from the owner thread and both worker threads at once (the Win32 calls do).
 
 #include "velorin/commx/comm_config.h"
 

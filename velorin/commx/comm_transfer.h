@@ -1,7 +1,11 @@
 #pragma once
-// The driver work of the two worker threads, kept apart from the threads themselves so that it
-// runs against a fake driver in tests: the receive thread's comm-event loop, one transmit block's
-// write loop, the half-duplex RTS switching and the line-error report. Portable.
+// The driver work of the two worker threads, apart from the threads so that tests run it on a
+// fake driver. Portable. Owns:
+//   - the receive thread's comm-event loop (RunReceiveLoop);
+//   - one transmit block's write loop (WriteBlock);
+//   - the half-duplex RTS switching (BeginHalfDuplexSend, EndHalfDuplexSend);
+//   - the line-error report (ReportLineErrors).
+// What they find goes to a CommNotifier as CXM_RECEIVE, CXM_BREAK, CXM_ERROR or CXM_GONE.
 
 #include "velorin/commx/arrival_log.h"
 #include "velorin/commx/comm_driver.h"

@@ -1,12 +1,15 @@
 #pragma once
-// TCommX, the serial port component: holds the port settings and applies them to the driver
-// (TCommSettings), opens and closes the port, runs a receive and a transmit thread, and raises
-// OnReceive, OnBreak and OnError on the thread that created it (the owner thread).
-//
-// Every public operation runs on the owner thread. Notifications from the receive thread are
-// sent to a hidden window of the owner thread and wait until the owner has handled them, event
-// handler included. Exceptions: ECommError with a fixed message; an exception that escapes an
-// event handler goes to the application's default error display. Windows only.
+// TCommX, the serial port component (Windows only). Owns:
+//   - the port settings, applied to the driver (TCommSettings);
+//   - the open port, its receive thread and its transmit thread;
+//   - a hidden window of the thread that created it (the owner thread).
+// Promises:
+//   - every public operation runs on the owner thread;
+//   - OnReceive, OnBreak, OnError and OnGone run on the owner thread: the receive thread sends
+//     each notification to the hidden window and waits until the owner has handled it, event
+//     handler included;
+//   - errors raise ECommError with a fixed message; an exception that escapes an event handler
+//     goes to the application's default error display.
 
 #include "platform/util_window.h"
 #include "velorin/commx/arrival_log.h"

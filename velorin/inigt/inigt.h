@@ -1,15 +1,16 @@
 #pragma once
-// TIniGT: the settings-file component. It decides where the INI file lies and offers typed reads
-// and writes of single values in it through its profile object (TIniFile).
-//
-// Set it up as a form would: DefaultDir, FileName, Fence in this order, then Loaded(); use the
-// value operations only after that. Every assignment to FileName or DefaultDir resolves the path
-// at once:
-//   - a name with a directory part (up to its last backslash or colon, C:a.ini included) is the
+// TIniGT: the settings-file component. Owns where the INI file lies (Path()) and the profile
+// object (TIniFile) that reads and writes single typed values in it.
+// Use:
+//   - set DefaultDir, FileName, Fence in this order, then call Loaded(); value operations only
+//     after that;
+//   - main thread only;
+//   - a refused write raises EIniFileException (ini_file.h).
+// Where the file lies, resolved at each assignment to FileName or DefaultDir:
+//   - a name with a directory part (up to its last backslash or colon, C:a.ini included): the
 //     path as it stands, whatever DefaultDir says;
-//   - otherwise ddApplication puts it in the executable's folder, ddWindows in the Windows
-//     directory, and ddNone leaves the bare name to the profile functions.
-// Main thread only. Raises EIniFileException (ini_file.h) when a write is refused.
+//   - otherwise ddApplication: the executable's folder; ddWindows: the Windows directory;
+//     ddNone: the bare name, left to the profile functions.
 
 #include "velorin/inigt/ini_file.h"
 #include "velorin/inigt/ini_system.h"

@@ -1,17 +1,19 @@
 #pragma once
 // A typing target seen only through its signs, for the tests of InFlightLedger and TextWatch.
-//
-// Its text is `text` units long, and `queued` units posted to it wait in its queue: each doze
-// takes `takesPerDoze` of them, each round trip `takesPerRoundTrip`, each pause all of them. Each
-// look at the text answers the next of `lengths` while any are scripted (the last one for ever),
-// else the true length; each question whether anything is selected the next of `nothingSelected`
-// likewise. Asked where its selection lies, it answers the caret at the end of the text until the
-// clock reaches `selectsAllAt`, and all of its text from then on.
-// A slow target's units may instead be scripted by the time they come: `comesAt` holds, in
-// order, the clock at which each next unit is in the text. `looksUnanswered` looks go unanswered
-// first; so does every look before the clock reaches `busyUntil`, which takes the question's
-// whole time limit (200 ms) or until then (a target busy beyond the question's time limit).
-// Every call is logged; the clock moves 100 µs a look or round trip, 1 ms a doze, 10 ms a pause.
+// Every call is logged (`log`). Its text and queue:
+//   - the text is `text` units long; `queued` units posted to it wait in its queue;
+//   - each doze takes `takesPerDoze` of them, each round trip `takesPerRoundTrip`, each pause all;
+//   - a slow target's units may instead come by the clock: `comesAt` holds, in order, the clock
+//     at which each next unit is in the text.
+// Its answers:
+//   - a look at the text: the next of `lengths` while any are scripted (the last one for ever),
+//     else the true length;
+//   - whether anything is selected: the next of `nothingSelected`, likewise;
+//   - where its selection lies: the caret at the end of the text until the clock reaches
+//     `selectsAllAt`, all of its text from then on;
+//   - the first `looksUnanswered` looks go unanswered; so does every look before the clock
+//     reaches `busyUntil`, which takes the question's whole time limit (200 ms) or until then.
+// The clock (`clock`, µs): 100 a look or round trip, 1,000 a doze, 10,000 a pause.
 
 #include "velorin/sendkey/target_signs.h"
 

@@ -56,7 +56,7 @@ bool MakeLink(const std::wstring& target, const std::wstring& file) {
 class Installation {
 public:
     Installation() : folder_(L"brisquet-install") {
-        const std::wstring built = testkit::ExecutableFolder() + L"Brisquet.exe";
+        const std::wstring built = testkit::ProgramsFolder() + L"Brisquet.exe";
         if (!::CopyFileW(built.c_str(), Exe().c_str(), FALSE)) ADD_FAILURE() << "cannot copy Brisquet.exe";
     }
     std::wstring Exe() const { return folder_ / L"Brisquet.exe"; }

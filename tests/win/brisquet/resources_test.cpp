@@ -13,7 +13,7 @@
 
 namespace {
 
-std::wstring BrisquetExe() { return testkit::ExecutableFolder() + L"Brisquet.exe"; }
+std::wstring BrisquetExe() { return testkit::ProgramsFolder() + L"Brisquet.exe"; }
 
 TEST(BrisquetResources, VersionRecord) {
     DWORD ignored = 0;

@@ -61,6 +61,24 @@ std::wstring ExecutableFolder() {
     return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
+std::wstring ProgramsFolder() {
+    // The build gives the dist folder relative to bin/ (empty when both are one), with '/':
+    // GetFullPathNameW takes either separator and resolves the "..".
+    const std::wstring joined = ExecutableFolder() + L"" VELORIN_PROGRAMS_FROM_BIN;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(joined.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) throw std::runtime_error("the shipped programs' folder cannot be made whole");
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    if (full.back() != L'\\') full += L'\\';
+    return full;
+}
+
 bool BringToFront(HWND window) {
     return WaitUntil([&] {
         if (::GetForegroundWindow() == window) return true;

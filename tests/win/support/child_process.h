@@ -31,8 +31,14 @@ private:
     DWORD id_ = 0;
 };
 
-// The folder of the running executable, with a trailing backslash.
+// The folder of the running executable, with a trailing backslash: the test programs, their
+// helpers (key recorders, busy_edit, cpu_burner, caption_fit_probe.dll), the demo and the
+// benchmarks all sit in the build tree's bin/.
 std::wstring ExecutableFolder();
+// The folder of the shipped programs (Velorin.exe, Brisquet.exe), full, with a trailing
+// backslash: the dist folder of the build, found from ExecutableFolder(); throws
+// std::runtime_error when the path cannot be made whole.
+std::wstring ProgramsFolder();
 
 // Makes `window` the foreground window and waits until the system says it is.
 bool BringToFront(HWND window);

@@ -18,7 +18,7 @@ namespace testkit {
 VelorinApp::VelorinApp() : folder_(L"velorin-e2e") {}
 
 bool VelorinApp::Install(const std::string& ini) {
-    if (!::CopyFileW((ExecutableFolder() + L"Velorin.exe").c_str(), (folder_ / L"Velorin.exe").c_str(), FALSE)) {
+    if (!::CopyFileW((ProgramsFolder() + L"Velorin.exe").c_str(), (folder_ / L"Velorin.exe").c_str(), FALSE)) {
         return false;
     }
     if (!ini.empty()) std::ofstream(SettingsPath().c_str(), std::ios::binary) << ini;

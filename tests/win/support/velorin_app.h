@@ -1,7 +1,9 @@
 #pragma once
-// Velorin as the tests and benchmarks drive it: the real program copied into a folder of its own
-// with its own Velorin.ini, its hidden main window, its tray icon, its message boxes and the
-// controls of its settings window, all reached from outside as a user or the shell would.
+// Velorin as the tests and benchmarks drive it, from outside as a user or the shell would.
+//   - VelorinApp owns a folder of its own with a copy of the shipped Velorin.exe
+//     (testkit::ProgramsFolder()) and its Velorin.ini;
+//   - the rest reaches the running copy: its hidden main window, its tray icon and menu, its
+//     message boxes, the controls of its settings window, the end of the session.
 
 #include "child_process.h"
 #include "platform/unique_handle.h"
@@ -18,7 +20,7 @@ namespace testkit {
 class VelorinApp {
 public:
     VelorinApp();
-    // Copies Velorin.exe (from beside the running program) into the folder and writes `ini` as
+    // Copies Velorin.exe (from ProgramsFolder()) into the folder and writes `ini` as
     // its Velorin.ini (no file when empty). False when the copy fails.
     bool Install(const std::string& ini);
     ChildProcess Start() const;

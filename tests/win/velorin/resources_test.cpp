@@ -15,7 +15,7 @@
 
 namespace {
 
-std::wstring VelorinExe() { return testkit::ExecutableFolder() + L"Velorin.exe"; }
+std::wstring VelorinExe() { return testkit::ProgramsFolder() + L"Velorin.exe"; }
 
 TEST(VelorinResources, JapaneseVersionRecord) {
     DWORD ignored = 0;
