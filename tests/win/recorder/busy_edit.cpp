@@ -60,7 +60,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = L"VelorinBusyEdit";
     if (!::RegisterClassW(&windowClass)) return 3;
-    HWND window = ::CreateWindowExW(0, L"VelorinBusyEdit", field ? L"" : L"Busy edit", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+    // Shown only once its edit control is there: the tests look for the edit as soon as the
+    // window is visible, and on a slow machine they would find the frame alone.
+    HWND window = ::CreateWindowExW(0, L"VelorinBusyEdit", field ? L"" : L"Busy edit", WS_OVERLAPPEDWINDOW,
                                     100, 100, 480, 240, nullptr, nullptr, instance, nullptr);
     if (!window) return 4;
     const DWORD editStyle = field ? WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL
@@ -70,6 +72,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     RECT client{};
     ::GetClientRect(window, &client);
     ::MoveWindow(g_edit, 0, 0, client.right, client.bottom, TRUE);
+    ::ShowWindow(window, SW_SHOW);
     ::SetForegroundWindow(window);
     ::SetFocus(g_edit);
 
