@@ -219,13 +219,17 @@ bool PickItem(HWND list, const std::string& text) {
     const std::wstring wide = plat::Utf8ToWide(text);
     const LRESULT wanted =
         ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
-    const LRESULT current = ::SendMessageW(list, CB_GETCURSEL, 0, 0);
-    if (wanted == CB_ERR || current == CB_ERR || wanted < current) return false;
-    for (LRESULT i = current; i < wanted; ++i) {
+    const auto current = [&] { return ::SendMessageW(list, CB_GETCURSEL, 0, 0); };
+    if (wanted == CB_ERR || current() == CB_ERR || wanted < current()) return false;
+    // One step down at a time, each seen taken before the next: a slow machine's program may not
+    // take a key posted while its window is still coming up, and the step is then posted again.
+    for (int tries = 0; tries < 8 && current() != CB_ERR && current() < wanted; ++tries) {
+        const LRESULT before = current();
         ::PostMessageW(list, WM_KEYDOWN, VK_DOWN, 1);
         ::PostMessageW(list, WM_KEYUP, VK_DOWN, 0xC0000001);
+        if (WaitUntil([&] { return current() != before; }, std::chrono::seconds(3))) tries = 0;
     }
-    return WaitUntil([&] { return ::SendMessageW(list, CB_GETCURSEL, 0, 0) == wanted; });
+    return current() == wanted;
 }
 
 }  // namespace testkit
