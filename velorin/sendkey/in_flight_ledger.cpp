@@ -9,6 +9,11 @@ void InFlightLedger::Begin(WindowHandle target) {
     charactersOnTheirWay_ = 0;
     nextAlone_ = false;
     text_.Begin(target);
+    if (!port_.TextLimit(target, limit_)) limit_ = -1;
+}
+
+bool InFlightLedger::Overfills(int units) const {
+    return limit_ >= 0 && text_.Tracked() && text_.Known() && text_.Length() + charactersOnTheirWay_ + units > limit_;
 }
 
 void InFlightLedger::PostedCharacterKeyAlone(WindowHandle target) {
@@ -35,14 +40,14 @@ void InFlightLedger::Posted(WindowHandle target, int characters, bool key) {
     }
 }
 
-void InFlightLedger::Settle(WindowHandle target, bool alone) {
+void InFlightLedger::Settle(WindowHandle target, bool alone, bool awaitEffect) {
     if (!onItsWay_) return;
     const bool textSettled = text_.Tracked() && textShowsAll_ && text_.Known() && WaitForText(target, 0, alone);
     if (!textSettled) {
         port_.KeyPause();
         port_.KeyPause();
         CatchUp(target);
-        text_.AwaitKeyEffect(target);
+        if (awaitEffect) text_.AwaitKeyEffect(target);
     }
     onItsWay_ = false;
     keyOnItsWay_ = false;

@@ -55,6 +55,17 @@ public:
     // Waits until everything on its way is taken. Keys that share one keyboard state need none
     // between them: the target takes them in order.
     void Settle(WindowHandle target) { Settle(target, false); }
+    // The same, except the wait for the effect of keys on the text (AwaitKeyEffect), left to the
+    // caller: after a key that may have moved the focus, the focus is looked at first (a key that
+    // moved it changes no text of this target).
+    void SettleBeforeFocusLook(WindowHandle target) { Settle(target, false, false); }
+    void AwaitKeyEffect(WindowHandle target) { text_.AwaitKeyEffect(target); }
+    // True when `units` more units would not fit in the text as it stands with what is on its way:
+    // the target is an edit control with a limit of its own (a form's box that moves on when full).
+    bool Overfills(int units) const;
+    bool Limited() const { return limit_ >= 0; }
+    // The text's length as last seen (once WatchText returned true).
+    std::int64_t TextLength() const { return text_.Length(); }
     // Before a character message: a Settle when a key is on its way.
     void SettleKeyOnItsWay(WindowHandle target);
     // After a key released between KeyPauses: round trips for what was posted, then its effect
@@ -73,7 +84,7 @@ public:
 
 private:
     void Posted(WindowHandle target, int characters, bool key);
-    void Settle(WindowHandle target, bool alone);
+    void Settle(WindowHandle target, bool alone, bool awaitEffect = true);
     bool WaitForText(WindowHandle target, int mayStillCome, bool alone);
     void CatchUp(WindowHandle target);
 
@@ -85,6 +96,7 @@ private:
     int charactersOnTheirWay_ = 0;  // the units of those, in the text's units
     bool nextAlone_ = false;        // the next character is waited for alone (it may replace a selection)
     int uncaught_ = 0;              // messages posted since the target last caught up
+    std::int64_t limit_ = -1;       // the edit control's own limit on its text, -1 none
 };
 
 }  // namespace velorin

@@ -163,9 +163,17 @@ void KeyInjector::PressInTurn(WindowHandle target, std::uint16_t virtualKey, boo
     }
 }
 
+namespace {
+
+// Keys a form may move the focus on: Tab, Enter, arrows, function keys, any with Ctrl or Alt.
+bool MayMoveFocus(std::uint16_t virtualKey, bool ctrl, bool alt) { return ctrl || alt || !TypesACharacter(virtualKey); }
+
+}  // namespace
+
 void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::int32_t repeatCount, bool shift,
                           bool ctrl, bool alt) {
     for (std::int32_t i = 0; i < repeatCount && !stopped_; ++i) {
+        if (following_ && !FocusKept()) return;
         // Stays attached until the end of the string, so the target's thread keeps seeing our
         // keyboard state. Held modifiers attach once a string: under Wine attaching again takes
         // the keyboard state back to the keyboard's own, and Shift would let go in mid-run.
@@ -173,22 +181,110 @@ void KeyInjector::PostKey(WindowHandle target, std::uint16_t virtualKey, std::in
         attached_ = true;
         ProcessOwnMessages();
         if (Stopped()) return;
-        if (holdModifiers_ && (alt || !(shift || ctrl))) ChangeHeldModifiers(target, false, false);
-        if (alt) {
-            Post(target, kWmSysKeyDown, virtualKey, kSysKeyDownLParam);
-            ledger_.PostedKey(target);
-            continue;
+        PressOnce(target, virtualKey, shift, ctrl, alt);
+        if (following_ && MayMoveFocus(virtualKey, ctrl, alt)) {
+            FollowFocus();
+            target = target_;
         }
-        if (shift || ctrl) {
-            if (holdModifiers_) {
-                PostHeldKey(target, virtualKey, shift, ctrl);
-            } else {
-                PostModifiedKey(target, virtualKey, shift, ctrl);
-            }
-            continue;
+    }
+}
+
+void KeyInjector::PressOnce(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl, bool alt) {
+    if (holdModifiers_ && (alt || !(shift || ctrl))) ChangeHeldModifiers(target, false, false);
+    if (alt) {
+        Post(target, kWmSysKeyDown, virtualKey, kSysKeyDownLParam);
+        ledger_.PostedKey(target);
+        return;
+    }
+    if (shift || ctrl) {
+        if (holdModifiers_) {
+            PostHeldKey(target, virtualKey, shift, ctrl);
+        } else {
+            PostModifiedKey(target, virtualKey, shift, ctrl);
         }
-        // A key the keyboard state does not change: it goes out behind the ones before it.
-        PressInTurn(target, virtualKey, false, false);
+        return;
+    }
+    // A key the keyboard state does not change: it goes out behind the ones before it.
+    PressInTurn(target, virtualKey, false, false);
+}
+
+// The focus is read once the target took the key: a Tab or an Enter handled by the form moved it
+// to another field, which takes the keys from here on, its text watched afresh. A slow form moves
+// it late: where it has not moved, the key's effect on the text is awaited as for any such key,
+// and the focus read again.
+void KeyInjector::FollowFocus() {
+    if (stopped_) return;
+    ledger_.SettleBeforeFocusLook(target_);
+    WindowHandle focus = port_.ThreadFocus(foregroundThreadId_);
+    if (focus == target_) {
+        ledger_.AwaitKeyEffect(target_);
+        focus = port_.ThreadFocus(foregroundThreadId_);
+    }
+    if (focus != target_) Retarget(focus);
+}
+
+// Only another control of the window the string began in takes the keys on; anywhere else (no
+// focus, another window, a window of ours) nothing more is typed. A control that closed on the
+// string's last key (a rename box ending on Enter) fails nothing: only a key still to come does.
+void KeyInjector::Retarget(WindowHandle focus) {
+    if (!focus || port_.WindowThreadId(focus) != foregroundThreadId_ || port_.TopLevelOf(focus) != window_ ||
+        RefusedTarget(port_, focus) != TTypingFailure::tfNone) {
+        focusGone_ = true;
+        return;
+    }
+    target_ = focus;
+    ledger_.Begin(focus);
+    controls_.push_back(focus);
+}
+
+bool KeyInjector::FocusKept() {
+    if (focusGone_ && !stopped_) {
+        failure_ = TTypingFailure::tfTargetChanged;
+        stopped_ = true;
+    }
+    return !stopped_;
+}
+
+// A field with a limit of its own that `units` more would overfill: once it took everything on
+// its way, the form may have moved the focus on (a box of a postal code, on EN_CHANGE), and the
+// character goes there. True when it is still full: the character goes to it all the same, as a
+// keyboard's would, since a form may move on only when one does not fit (on EN_MAXTEXT).
+bool KeyInjector::FieldFull(int units) {
+    if (!ledger_.Limited() || !ledger_.WatchText(target_) || !ledger_.Overfills(units)) return false;
+    ledger_.Settle(target_);
+    const WindowHandle focus = port_.ThreadFocus(foregroundThreadId_);
+    if (focus != target_) {
+        Retarget(focus);
+        return false;  // the next control: typed into as any, or the string fails on focusGone_
+    }
+    return ledger_.WatchText(target_) && ledger_.Overfills(units);
+}
+
+// A character that went to a full field: taken after all, or refused. Refused, it goes to where
+// the focus then is; where the focus stayed, the string fails rather than lose it.
+void KeyInjector::TypeRefusedElsewhere(const TKeyAction& action, WindowHandle field, std::int64_t lengthBefore) {
+    const std::uint64_t start = port_.Microseconds();
+    for (;;) {
+        std::int64_t length = 0;
+        if (port_.TextLength(field, length) && length > lengthBefore) return;
+        const WindowHandle focus = port_.ThreadFocus(foregroundThreadId_);
+        if (focus != field) {
+            Retarget(focus);
+            if (FocusKept()) TypeAction(action);
+            return;
+        }
+        if (port_.Microseconds() - start >= kTextTimeoutMicroseconds) break;
+        port_.Doze();
+    }
+    if (!stopped_) failure_ = TTypingFailure::tfCharacterRefused;
+    stopped_ = true;
+}
+
+void KeyInjector::TypeAction(const TKeyAction& action) {
+    if (action.Kind == TKeyActionKind::kaKey) {
+        PostKey(target_, action.VirtualKey, action.RepeatCount, action.Shift, action.Ctrl, action.Alt);
+    } else {
+        TypeCharacter(target_, action);
     }
 }
 
@@ -261,31 +357,45 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     shiftHeld_ = ctrlHeld_ = false;
     modifiersHeld_ = false;
     attached_ = false;
-    const WindowHandle target = FindFocusWindow();
-    failure_ = RefusedTarget(port_, target);
+    controls_.clear();
+    focusGone_ = false;
+    target_ = FindFocusWindow();
+    failure_ = RefusedTarget(port_, target_);
     if (failure_ != TTypingFailure::tfNone) return TKeyParseResult{};
-    port_.SetActiveWindow(target);
-    ledger_.Begin(target);
+    port_.SetActiveWindow(target_);
+    window_ = port_.TopLevelOf(target_);
+    controls_.push_back(target_);
+    ledger_.Begin(target_);
+    following_ = true;
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
 
     const TKeyParseResult result = ParseKeyString(
         workingCopy, [this](std::uint8_t c, TModifiers& flags) { return CharToVirtualKey(c, flags); },
-        [this, target](const TKeyAction& action) {
-            if (action.Kind == TKeyActionKind::kaKey) {
-                PostKey(target, action.VirtualKey, action.RepeatCount, action.Shift, action.Ctrl, action.Alt);
-            } else {
-                TypeCharacter(target, action);
-            }
+        [this](const TKeyAction& action) {
+            if (!FocusKept()) return;
+            const bool character = action.Kind != TKeyActionKind::kaKey ||
+                                   (TypesACharacter(action.VirtualKey) && !action.Ctrl && !action.Alt);
+            const bool pair = action.Kind == TKeyActionKind::kaCharPair;
+            const int units = pair && !(plat::IsLeadByte932(action.FirstByte) && ledger_.TextUnit() == TTextUnit::tuUtf16)
+                                  ? 2
+                                  : 1;
+            const bool full = character && FieldFull(units);
+            if (!FocusKept()) return;
+            const WindowHandle field = target_;
+            const std::int64_t lengthBefore = full ? ledger_.TextLength() : 0;
+            TypeAction(action);
+            if (full && !stopped_) TypeRefusedElsewhere(action, field, lengthBefore);
         });
+    following_ = false;
 
     // Everything typed is in before the string counts as typed (and before the next one may
     // change the keyboard state).
-    if (!stopped_) ledger_.Settle(target);
+    if (!stopped_) ledger_.Settle(target_);
     // Nothing stays held after the string, whether it ended, the target refused it or the
     // program is ending.
     if (shiftHeld_ || ctrlHeld_) {
         ledger_.Abandon();
-        ChangeHeldModifiers(target, false, false);
+        ChangeHeldModifiers(target_, false, false);
     }
     port_.AttachThreadInput(ownThreadId_, foregroundThreadId_, false);
     // A program that is ending reports nothing more about a string it stopped typing; a refused

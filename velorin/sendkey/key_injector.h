@@ -20,6 +20,7 @@
 #include <bitset>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace velorin {
 
@@ -61,6 +62,8 @@ public:
     // attaching to it: nothing of either thread's input changes.
     virtual WindowHandle ThreadFocus(std::uint32_t threadId) = 0;
     virtual TTargetKind KindOfTarget(WindowHandle /*focus*/) { return TTargetKind::tkApplication; }
+    // The top-level window a control belongs to.
+    virtual WindowHandle TopLevelOf(WindowHandle /*control*/) { return ForegroundWindow(); }
     virtual void SetActiveWindow(WindowHandle window) = 0;
     // False when the window refused the message: it is gone, or its process runs with higher
     // rights than ours (Windows lets no input be posted up the integrity levels).
@@ -119,6 +122,10 @@ public:
     void TypeUnwatchedByte(WindowHandle target, std::uint8_t byte);
     std::uint8_t CharToVirtualKey(std::uint8_t character, TModifiers& flags);
 
+    // The controls the last SendKeys typed into, in order: the first is the one found in front,
+    // each next one the focus a key moved it to (a Tab, an Enter, a box that moved on when full).
+    const std::vector<WindowHandle>& Controls() const { return controls_; }
+
     std::uint32_t OwnThreadId() const { return ownThreadId_; }
     std::uint32_t ForegroundThreadId() const { return foregroundThreadId_; }
 
@@ -135,6 +142,14 @@ private:
     void PostHeldKey(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);
     void PressInTurn(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);
     void ChangeHeldModifiers(WindowHandle target, bool shift, bool ctrl);
+    void PressOnce(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl, bool alt);
+    // Keys follow the focus: after a key that may have moved it, once the target took the key.
+    void FollowFocus();
+    void Retarget(WindowHandle focus);
+    bool FocusKept();
+    void TypeAction(const TKeyAction& action);
+    bool FieldFull(int units);
+    void TypeRefusedElsewhere(const TKeyAction& action, WindowHandle field, std::int64_t lengthBefore);
 
     KeyInputPort& port_;
     InFlightLedger ledger_;  // what the target has not taken yet, and the waits for it
@@ -148,6 +163,11 @@ private:
     bool stopped_ = false;  // the program is ending, or the target refused a message: post nothing more
     TTypingFailure failure_ = TTypingFailure::tfNone;
     std::bitset<256> keysDown_;  // keys whose key-down the target took and whose key-up it has not
+    bool following_ = false;     // within SendKeys: the keys go where the focus goes
+    WindowHandle target_ = 0;    // the control the keys go to now
+    WindowHandle window_ = 0;    // the top-level window the string began in
+    bool focusGone_ = false;     // the focus left that window: the next key fails the string
+    std::vector<WindowHandle> controls_;
 };
 
 }  // namespace velorin

@@ -70,6 +70,7 @@ public:
         return ::GetGUIThreadInfo(threadId, &info) ? FromHwnd(info.hwndFocus) : 0;
     }
     TTargetKind KindOfTarget(WindowHandle focus) override { return TargetKindOf(ToHwnd(focus)); }
+    WindowHandle TopLevelOf(WindowHandle control) override { return FromHwnd(::GetAncestor(ToHwnd(control), GA_ROOT)); }
     // While a Shift or Control of ours is held, a wait for the target handles no message sent to
     // this thread: a sent message is handled inside the wait (SendMessageTimeout does so unless
     // told SMTO_BLOCK), and the serial component's notification reads the port there.
@@ -97,8 +98,13 @@ public:
     // Between two looks at a target's text. Under Wine a sleep of 1 ms lasts about that; on
     // Windows it may last a timer tick, which the target spends on its keys.
     void Doze() override { ::Sleep(1); }
+    // In the layout of the thread that takes the keys: on Windows each thread has its own input
+    // language, and a person may have switched the target's (a US keyboard in one window of a
+    // Japanese PC), where "@ [ ] : ; ^ _" sit on other keys than in ours. Wine gives every thread
+    // the US layout.
     std::int16_t ScanCharacter(std::uint8_t character) override {
-        return static_cast<std::int16_t>(::VkKeyScanA(static_cast<CHAR>(character)));
+        const HKL layout = ::GetKeyboardLayout(TargetThread());
+        return static_cast<std::int16_t>(::VkKeyScanExA(static_cast<CHAR>(character), layout));
     }
     bool Cancelled() override { return plat::Application.Terminated(); }
     bool RoundTrip(WindowHandle target) override {
@@ -123,6 +129,19 @@ public:
         return true;
     }
     bool HoldsText(WindowHandle target) override { return IsEditControl(ToHwnd(target)); }
+    // A limit below the control's default (32767 on Windows, 30000 under Wine) is the form's own.
+    bool TextLimit(WindowHandle target, std::int64_t& limit) override {
+        constexpr DWORD_PTR kDefaultLimits = 30000;
+        const HWND window = ToHwnd(target);
+        if (!IsEditControl(window)) return false;
+        DWORD_PTR result = 0;
+        if (!::SendMessageTimeoutA(window, EM_GETLIMITTEXT, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result) ||
+            result >= kDefaultLimits) {
+            return false;
+        }
+        limit = static_cast<std::int64_t>(result);
+        return true;
+    }
     TTextUnit TextUnit(WindowHandle target) override {
         return ::IsWindowUnicode(ToHwnd(target)) ? TTextUnit::tuUtf16 : TTextUnit::tuByte;
     }
@@ -155,6 +174,11 @@ public:
     }
 
 private:
+    // The thread of the focused control of the foreground window (0, our own, when none).
+    static DWORD TargetThread() {
+        const HWND foreground = ::GetForegroundWindow();
+        return foreground ? ::GetWindowThreadProcessId(foreground, nullptr) : 0;
+    }
     static constexpr UINT kWaitFlags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
     UINT waitFlags_ = kWaitFlags;
 };

@@ -3,6 +3,8 @@
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
 
+#include <algorithm>
+
 namespace velorin {
 namespace {
 
@@ -103,6 +105,37 @@ void SystemInputInjector::CatchUp() {
     keys_.RoundTrip(target_);  // a hung or missing target: no wait beyond its time-out
 }
 
+// The focused control, when it is a field with a limit of its own (a box of a postal code that
+// moves on when full) and `events` are characters; its length and limit with it. Else 0.
+WindowHandle SystemInputInjector::LimitedField(const TInputEvents& events, std::int64_t& length, std::int64_t& limit) {
+    const bool characters = std::all_of(events.begin(), events.end(), [](const TInputEvent& event) {
+        return event.Kind == TInputEventKind::ieUnicodeDown || event.Kind == TInputEventKind::ieUnicodeUp;
+    });
+    if (!characters) return 0;
+    const WindowHandle focus = input_.Target().Focus;
+    if (!focus || !keys_.TextLimit(focus, limit) || !keys_.TextLength(focus, length)) return 0;
+    return focus;
+}
+
+// Characters into such a field are typed one at a time, each seen in (or the focus seen moved
+// on) before the next: the form moves on when the field is full, or when a character did not
+// fit. A character the full field refused is typed again where the focus then is; where the
+// focus stayed, the string fails rather than lose it.
+bool SystemInputInjector::TakenOrTypedOn(const TInputEvents& events, WindowHandle field, std::int64_t lengthBefore,
+                                         std::int64_t limit) {
+    const std::uint64_t start = keys_.Microseconds();
+    for (;;) {
+        std::int64_t length = 0;
+        if (keys_.TextLength(field, length) && length > lengthBefore) return true;
+        if (input_.Target().Focus != field) return TypeEvents(events, 1);
+        if (keys_.Microseconds() - start >= kTextTimeoutMicroseconds) break;
+        keys_.Doze();
+    }
+    if (lengthBefore < limit) return true;  // a slow field: it has room, the character comes
+    failure_ = TTypingFailure::tfCharacterRefused;
+    return false;
+}
+
 // False once the string is to be typed no further.
 bool SystemInputInjector::TypeEvents(const TInputEvents& events, std::int32_t repeatCount) {
     if (events.empty()) return true;
@@ -112,6 +145,9 @@ bool SystemInputInjector::TypeEvents(const TInputEvents& events, std::int32_t re
         // Each key goes in whole with its releases, so between two keys none is down: a key
         // that would go elsewhere is simply not typed.
         if (!StillInFront()) return false;
+        std::int64_t lengthBefore = 0;
+        std::int64_t limit = 0;
+        const WindowHandle field = LimitedField(events, lengthBefore, limit);
         const std::size_t inserted = input_.SendInput(events);
         if (inserted < events.size()) {
             // Whatever went in is let go again, as far as the system still takes anything.
@@ -122,6 +158,7 @@ bool SystemInputInjector::TypeEvents(const TInputEvents& events, std::int32_t re
             return false;
         }
         CatchUp();
+        if (field && !TakenOrTypedOn(events, field, lengthBefore, limit)) return false;
     }
     return true;
 }

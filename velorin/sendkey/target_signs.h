@@ -47,6 +47,9 @@ public:
     // For a target that holds text (an edit control `textLength` long): its selection, asked like
     // its length. False when it cannot tell (not answered in time, a text too long for the answer).
     virtual bool Selection(WindowHandle, std::int64_t /*textLength*/, TextSelection& /*selection*/) { return false; }
+    // For an edit control: the most text it takes, in the units of TextLength, when it was given a
+    // limit of its own (a box of a postal code); false for the system's default limit, or no answer.
+    virtual bool TextLimit(WindowHandle, std::int64_t& /*limit*/) { return false; }
     // About a millisecond in which the target is left alone.
     virtual void Doze() {}
     // A steady clock in microseconds.

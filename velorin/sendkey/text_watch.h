@@ -67,6 +67,8 @@ public:
     // Something went out whose effect the text does not count: the length is to be read again.
     void Forget() { known_ = false; }
     TTextUnit Unit() const { return unit_; }
+    // The base: the text's length before the characters on their way (while Known).
+    std::int64_t Length() const { return base_; }
     // Some text may be selected, which the next character replaces.
     bool SelectionMayGo() const { return selectionMayGo_; }
 

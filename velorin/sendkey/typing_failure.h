@@ -15,6 +15,7 @@ enum class TTypingFailure : std::uint8_t {
     tfTargetChanged,  // system input: the foreground window or its focus is no longer the scan's
     tfNoTarget,       // nothing to type into: no window in front, the desktop, or no focused control
     tfOwnWindow,      // the focus is on a window of Velorin's own (a box of ours): nothing is typed there
+    tfCharacterRefused,  // a full field did not take a character, and the focus stayed in it
 };
 
 // What was in front when a scan's typing started. System input types into whatever is in front,

@@ -104,6 +104,9 @@ std::string FailedScanMessage(TTypingFailure reason, std::string_view shownText)
     case TTypingFailure::tfOwnWindow:
         message += "Velorinのウィンドウが前面にあったため、入力しませんでした。\r\n";
         break;
+    case TTypingFailure::tfCharacterRefused:
+        message += "入力欄が文字を受け付けませんでした(入力できる文字数を超えています)。\r\n";
+        break;
     case TTypingFailure::tfNone: break;
     }
     message += "このデータの残りは入力されていません(途中まで入力されていることがあります)。\r\n";

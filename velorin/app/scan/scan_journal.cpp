@@ -275,6 +275,7 @@ std::string RefusedOutcome(TTypingFailure reason, const TJournalWindow& window) 
     case TTypingFailure::tfPostRefused: why = "the window refused the keys (closed, or higher rights)"; break;
     case TTypingFailure::tfInputRefused: why = "Windows refused the input (a window with higher rights)"; break;
     case TTypingFailure::tfTargetChanged: why = "the window or field in front changed"; break;
+    case TTypingFailure::tfCharacterRefused: why = "a full field did not take a character"; break;
     case TTypingFailure::tfNone: why = "none"; break;
     }
     return "refused: " + why + "; the rest not typed; " + WindowText(window);
