@@ -83,7 +83,8 @@ bool SameTypingTarget(const TTypingTarget& scan, const TTypingTarget& now) {
 }
 
 bool SystemInputInjector::StillInFront() {
-    if (SameTypingTarget(scanTarget_, input_.Target())) return true;
+    inFront_ = input_.Target();
+    if (SameTypingTarget(scanTarget_, inFront_)) return true;
     failure_ = TTypingFailure::tfTargetChanged;
     return false;
 }
@@ -112,7 +113,7 @@ WindowHandle SystemInputInjector::LimitedField(const TInputEvents& events, std::
         return event.Kind == TInputEventKind::ieUnicodeDown || event.Kind == TInputEventKind::ieUnicodeUp;
     });
     if (!characters) return 0;
-    const WindowHandle focus = input_.Target().Focus;
+    const WindowHandle focus = inFront_.Focus;  // as StillInFront just found it
     if (!focus || !keys_.TextLimit(focus, limit) || !keys_.TextLength(focus, length)) return 0;
     return focus;
 }

@@ -96,6 +96,7 @@ private:
     bool stopped_ = false;     // the program is ending
     TTypingFailure failure_ = TTypingFailure::tfNone;
     TTypingTarget scanTarget_;  // what was in front when the scan began
+    TTypingTarget inFront_;     // what was in front before the key at hand
 };
 
 // Whether keys meant for `scan` may go to what is in front `now`: the same foreground window, with

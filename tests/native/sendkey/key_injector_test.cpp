@@ -1,5 +1,6 @@
 #include "velorin/sendkey/key_injector.h"
 
+#include "jp_layout.h"
 #include "us_layout.h"
 
 #include "platform/code_page_932.h"
@@ -90,6 +91,11 @@ public:
     WindowHandle ThreadFocus(std::uint32_t thread) override {
         return thread == kTargetThread ? targetFocus : thread == kOwnThread ? kOwnFocus : 0;
     }
+    // A form: each key-down of `focusMoves` taken, first to last, moves the focus to its window;
+    // `otherWindow` is a control of another top-level window.
+    std::deque<std::pair<std::uintptr_t, WindowHandle>> focusMoves;
+    WindowHandle otherWindow = 0;
+    WindowHandle TopLevelOf(WindowHandle control) override { return control == otherWindow ? 0x700 : foreground; }
     TTargetKind KindOfTarget(WindowHandle window) override {
         return window == kOwnFocus ? TTargetKind::tkOwnProgram : targetKind;
     }
@@ -188,7 +194,8 @@ public:
         Take(pausesTakeAll ? queue.size() * 2 : Chance());  // with all the characters made meanwhile
         for (size_t i = 0; pausesTakeAll && i < kLag; ++i) Take(0);  // a long while
     }
-    std::int16_t ScanCharacter(std::uint8_t c) override { return testing::UsLayoutScan(c); }
+    std::int16_t (*layout)(std::uint8_t) = testing::UsLayoutScan;  // the target's keyboard layout
+    std::int16_t ScanCharacter(std::uint8_t c) override { return layout(c); }
     void ShowUnclosedBraceError() override {
         Add("error box");
         typedAtErrorBox = typed;
@@ -216,6 +223,10 @@ public:
             taken.push_back(MessageName(message) + " " + Hex(wParam) + " shift=" + Hex(state[kVkShift]) +
                             " ctrl=" + Hex(state[kVkControl]));
             if (message == kWmKeyDown) {
+                if (!focusMoves.empty() && focusMoves.front().first == wParam) {
+                    targetFocus = focusMoves.front().second;
+                    focusMoves.pop_front();
+                }
                 if (wParam == 0x0D) {  // VK_RETURN
                     stalled = stallAfterEnter;
                     busyUntil = clock + busyAfterEnter;
@@ -849,6 +860,87 @@ TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtThe
 
 // Whatever end the parse comes to, everything typed is in before the string counts as typed
 // (and before an unclosed brace's box), and the attachment is undone before the box.
+// A form moves the focus when it takes a Tab or an Enter: the keys after it go to the field that
+// then has the focus, whenever the target takes them; a focus that left the window stops the
+// string, unless no key was left to type.
+TEST(KeyInjectorFocus, KeysAfterAKeyThatMovedTheFocusGoWhereItWent) {
+    constexpr WindowHandle kSecond = 0x520;
+    constexpr WindowHandle kThird = 0x530;
+    constexpr WindowHandle kElsewhere = 0x710;
+    struct Case {
+        const char* keys;
+        std::vector<std::pair<std::uintptr_t, WindowHandle>> moves;
+        std::vector<WindowHandle> controls;  // where each character went, in order
+        TTypingFailure failure;
+    };
+    const Case cases[] = {
+        {"ab{TAB}cd", {{0x09, kSecond}}, {kTargetFocus, kTargetFocus, kSecond, kSecond}, TTypingFailure::tfNone},
+        {"a\tb\rc", {{0x09, kSecond}, {0x0D, kThird}}, {kTargetFocus, kSecond, kThird}, TTypingFailure::tfNone},
+        {"{TAB 2}x", {{0x09, kSecond}, {0x09, kThird}}, {kThird}, TTypingFailure::tfNone},
+        {"+{TAB}y", {{0x09, kSecond}}, {kSecond}, TTypingFailure::tfNone},
+        {"a{TAB}b", {{0x09, kElsewhere}}, {kTargetFocus}, TTypingFailure::tfTargetChanged},
+        {"a{TAB}b", {{0x09, 0}}, {kTargetFocus}, TTypingFailure::tfTargetChanged},
+        // A control that closes on the last key (a rename box on Enter) fails nothing.
+        {"ab{ENTER}", {{0x0D, 0}}, {kTargetFocus, kTargetFocus}, TTypingFailure::tfNone},
+    };
+    for (const bool slow : {false, true}) {
+        for (const Case& c : cases) {
+            RecordingPort port;
+            port.otherWindow = kElsewhere;
+            port.focusMoves = {c.moves.begin(), c.moves.end()};
+            port.pausesTakeAll = !slow;  // slow: the form takes a key only now and then
+            KeyInjector injector(port);
+            injector.SendKeys(c.keys);
+            std::vector<WindowHandle> controls;
+            for (const std::string& post : port.Posts()) {
+                if (!post.starts_with("WM_KEYDOWN") || post.find(" 9 ") != std::string::npos ||
+                    post.find(" D ") != std::string::npos || post.find(" 10 ") != std::string::npos) {
+                    continue;
+                }
+                controls.push_back(std::stoul(post.substr(post.find(" to ") + 4), nullptr, 16));
+            }
+            EXPECT_EQ(controls, c.controls) << c.keys << (slow ? ", slow" : "");
+            EXPECT_EQ(injector.Failure(), c.failure) << c.keys << (slow ? ", slow" : "");
+            if (port.targetFocus && c.failure == TTypingFailure::tfNone) {
+                EXPECT_EQ(injector.Controls().back(), port.targetFocus) << c.keys;
+            }
+        }
+    }
+}
+
+// The keys and Shift of a character are the target's layout's (the port asks the target thread's):
+// "@ [ ] : ; ^ _" sit on other keys of a Japanese keyboard than of a US one.
+TEST(KeyInjectorLayouts, TheTargetsLayoutGivesEachCharactersKeyAndShift) {
+    struct Case {
+        std::int16_t (*layout)(std::uint8_t);
+        const char* name;
+        std::vector<std::string> keys;  // the key-down of each character, with its Shift when it has one
+    };
+    const Case cases[] = {
+        {testing::UsLayoutScan, "US", {"10+32", "DB", "DD", "10+BA", "BA", "10+36", "10+BD"}},
+        {testing::JapaneseLayoutScan, "Japanese", {"C0", "DB", "DD", "BA", "BB", "DE", "10+E2"}},
+    };
+    for (const Case& c : cases) {
+        RecordingPort port;
+        port.layout = c.layout;
+        KeyInjector injector(port);
+        injector.SendKeys("{@}{[}{]}{:}{;}{^}{_}");
+        std::vector<std::string> keys;
+        std::string shift;
+        for (const std::string& post : port.Posts()) {
+            if (!post.starts_with("WM_KEYDOWN ")) continue;
+            const std::string key = post.substr(11, post.find(' ', 11) - 11);
+            if (key == "10") {
+                shift = "10+";
+                continue;
+            }
+            keys.push_back(shift + key);
+            shift.clear();
+        }
+        EXPECT_EQ(keys, c.keys) << c.name;
+    }
+}
+
 TEST_F(KeyInjectorTest, EveryEndOfTheParseUndoesTheAttachment) {
     struct Case {
         std::string keys;

@@ -28,6 +28,11 @@ inline std::int16_t UsLayoutScan(std::uint8_t c) {
     case '~': return kShift | 0xC0;
     case '-': return 0xBD;
     case '.': return 0xBE;
+    case '[': return 0xDB;
+    case ']': return 0xDD;
+    case ';': return 0xBA;
+    case ':': return kShift | 0xBA;
+    case '_': return kShift | 0xBD;
     default: return -1;
     }
 }
