@@ -17,6 +17,9 @@
 // - five scans (codes with capitals, each with its Enter) typed back to back into a slow
 //   single-line field that selects its text on Enter (busy_edit.exe field 300): the time per scan
 //   beside the field's own time for the same messages posted at once, and their ratio.
+// - ten scans of three fields (code{TAB}qty{TAB}lot, then Enter) into a form whose Enter moves to
+//   the next field (form.exe enter), in both ways of typing: the time per scan beside the form's
+//   own for the same keys posted at once.
 // Each rate is the median of a few runs. Characters are as notepad shows them: a Shift-JIS
 // character is one character, though two bytes and two character messages.
 
@@ -456,9 +459,99 @@ void TypingIntoASlowField() {
     if (!wrong.empty()) std::printf("  %s\n", wrong.c_str());
 }
 
+// A form of three fields (form.exe enter: Tab and Enter move to the next field): ten scans of
+// three fields, each code{TAB}qty{TAB}lot and Enter, the fields emptied and the first focused
+// before each. Velorin's time per scan beside the form's own for the same keys posted at once,
+// each to the field that has the focus by then (so not waited for, and the keys are known to
+// fall right), for both ways of typing.
+void TypingIntoAForm() {
+    testkit::ChildProcess form(L"\"" + testkit::ExecutableFolder() + L"form.exe\" enter");
+    const HWND window = form.WaitForTopWindow(L"VelorinForm");
+    HWND fields[3];
+    for (int i = 0; i < 3; ++i) fields[i] = ::GetDlgItem(window, 100 + i);
+    constexpr int kScans = 10;
+    // A scan's three fields: a code, a quantity, a lot.
+    const auto partsOf = [](int scan) {
+        std::array<std::string, 3> parts{"C", "", "L"};
+        parts[0] += std::to_string(4900 + scan);
+        parts[1] += std::to_string(scan + 1);
+        parts[2] += std::to_string(70 + scan);
+        return parts;
+    };
+    const auto scanText = [&](int scan) {
+        const std::array<std::string, 3> parts = partsOf(scan);
+        std::string keys;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            keys += parts[i];
+            keys += i + 1 < parts.size() ? "{TAB}" : "{ENTER}";
+        }
+        return keys;
+    };
+    const auto fieldText = [](HWND field) {
+        char text[64] = {};
+        ::SendMessageA(field, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        return std::string(text);
+    };
+    const auto tookScan = [&](int scan) {
+        const std::array<std::string, 3> parts = partsOf(scan);
+        return fieldText(fields[0]) == parts[0] && fieldText(fields[1]) == parts[1] && fieldText(fields[2]) == parts[2];
+    };
+    const auto reset = [&] {
+        for (HWND field : fields) ::SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+        ::PostMessageW(window, WM_SETFOCUS, 0, 0);
+        testkit::WaitUntil([&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus == fields[0];
+        });
+    };
+    std::vector<double> own;
+    for (int run = 0; run < kRuns; ++run) {
+        double total = 0;
+        for (int scan = 0; scan < kScans; ++scan) {
+            reset();
+            const std::array<std::string, 3> parts = partsOf(scan);
+            const double start = bench::Now();
+            for (int i = 0; i < 3; ++i) {
+                for (const char c : parts[i]) ::PostMessageW(fields[i], WM_CHAR, static_cast<unsigned char>(c), 1);
+                ::PostMessageW(fields[i], WM_KEYDOWN, i < 2 ? VK_TAB : VK_RETURN, 1);
+                ::PostMessageW(fields[i], WM_KEYUP, i < 2 ? VK_TAB : VK_RETURN, static_cast<LPARAM>(0xC0000001u));
+            }
+            testkit::WaitUntil([&] { return tookScan(scan); }, std::chrono::seconds(10));
+            total += bench::Now() - start;
+        }
+        own.push_back(total);
+    }
+    for (const velorin::TTypingMethod method : {velorin::TTypingMethod::tmPostedMessages, velorin::TTypingMethod::tmSystemInput}) {
+        velorin::SetTypingMethod(method);
+        std::vector<double> velorin;
+        int wrong = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            double total = 0;
+            for (int scan = 0; scan < kScans; ++scan) {
+                reset();
+                testkit::BringToFront(window);
+                const double start = bench::Now();
+                velorin::SendKeys(scanText(scan));
+                testkit::WaitUntil([&] { return tookScan(scan); }, std::chrono::seconds(10));
+                total += bench::Now() - start;
+                if (!tookScan(scan)) ++wrong;
+            }
+            velorin.push_back(total);
+        }
+        std::printf("form of three fields (Enter moves on), %d scans code{TAB}qty{TAB}lot{ENTER}, %s: %.0f ms a scan, "
+                    "the form's own time %.0f ms, ratio %.2f%s\n",
+                    kScans, method == velorin::TTypingMethod::tmSystemInput ? "system input" : "posted",
+                    Median(velorin) / kScans * 1000, Median(own) / kScans * 1000, Median(velorin) / Median(own),
+                    wrong ? " SCANS WRONG" : "");
+    }
+    velorin::SetTypingMethod(velorin::TTypingMethod::tmPostedMessages);
+    form.Terminate();
+}
+
 }  // namespace
 
-// Arguments name the parts to run (parse recorder notepad code load methods field); none runs
+// Arguments name the parts to run (parse recorder notepad code load methods field form); none runs
 // them all.
 int main(int argc, char** argv) {
     const std::vector<std::string> parts(argv + 1, argv + argc);
@@ -467,6 +560,7 @@ int main(int argc, char** argv) {
         if (wanted("parse")) ParseRate();
         if (wanted("recorder")) TypingIntoRecorder();
         if (wanted("field")) TypingIntoASlowField();
+        if (wanted("form")) TypingIntoAForm();
         if (!wanted("notepad") && !wanted("code") && !wanted("load") && !wanted("methods")) return 0;
         testkit::Notepad notepad;
         notepad.BringToFront();

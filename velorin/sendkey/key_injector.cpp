@@ -235,6 +235,7 @@ void KeyInjector::Retarget(WindowHandle focus) {
     target_ = focus;
     ledger_.Begin(focus);
     controls_.push_back(focus);
+    port_.TypingInto(focus);
 }
 
 bool KeyInjector::FocusKept() {
@@ -365,6 +366,7 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     port_.SetActiveWindow(target_);
     window_ = port_.TopLevelOf(target_);
     controls_.push_back(target_);
+    port_.TypingInto(target_);
     ledger_.Begin(target_);
     following_ = true;
     const std::string workingCopy(keys.substr(0, keys.find('\0')));

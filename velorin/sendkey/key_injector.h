@@ -80,6 +80,9 @@ public:
     virtual void HoldOwnWork(bool /*held*/) {}
     // The keyboard layout's mapping: a VkKeyScanA result (low byte key, high byte shift state).
     virtual std::int16_t ScanCharacter(std::uint8_t character) = 0;
+    // Keys go into `control` from now on: the one found in front, then each the focus moved to.
+    // Told as its first key goes in, while it is there to be described.
+    virtual void TypingInto(WindowHandle /*control*/) {}
     // The box for an unclosed brace, shown once the string is over and the input detached.
     virtual void ShowUnclosedBraceError() = 0;
     // True once the program is ending (its exit command ran inside ProcessMessages): typing

@@ -6,7 +6,9 @@
 #include "velorin/sendkey/key_action.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace velorin {
 
@@ -21,8 +23,14 @@ namespace velorin {
 // - `scanTarget`, with system input: what was in front when the scan began (found and stored here
 //   when empty); the keys of the scan's later strings keep to it.
 // - `parseEnd`, when given: how the parse ended (set before the conversion error is raised).
+// - `controls`, when given: each control keys went into, added as its first key went in (a Tab, an
+//   Enter or a full box moves the keys on to the next), described as DescribeControl does.
 TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr,
-                        TKeyParseEnd* parseEnd = nullptr);
+                        TKeyParseEnd* parseEnd = nullptr, std::vector<std::string>* controls = nullptr);
+
+// A control for a person (UTF-8): its class, and where it is among the controls of that class in
+// its window, counted in the window's order from 1: "Edit 2".
+std::string DescribeControl(WindowHandle control);
 
 // Each pause between key events, in microseconds: two per key, two per character message, so
 // that the target takes each key while our keyboard state still fits it. Into an edit control

@@ -167,6 +167,10 @@ public:
                static_cast<std::uint64_t>(now.QuadPart) % static_cast<std::uint64_t>(frequency.QuadPart) * 1000000 /
                    static_cast<std::uint64_t>(frequency.QuadPart);
     }
+    void TypingInto(WindowHandle control) override {
+        if (controls_) controls_->push_back(DescribeControl(control));
+    }
+    std::vector<std::string>* controls_ = nullptr;
     // A notice: the scans that come while it is up are typed as they come.
     void ShowUnclosedBraceError() override {
         plat::ShowNotice("不正な文字があります", plat::MessageDlgCaption(plat::TMsgDlgType::mtError),
@@ -185,8 +189,41 @@ private:
 
 }  // namespace
 
-TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget, TKeyParseEnd* parseEnd) {
+std::string DescribeControl(WindowHandle control) {
+    const HWND window = ToHwnd(control);
+    wchar_t className[64] = {};
+    if (!::GetClassNameW(window, className, 64)) return "?";
+    struct Count {
+        HWND control;
+        const wchar_t* className;
+        int before = 0;
+        bool found = false;
+    } count{window, className};
+    const HWND root = ::GetAncestor(window, GA_ROOT);
+    if (root && root != window) {
+        ::EnumChildWindows(
+            root,
+            [](HWND child, LPARAM data) -> BOOL {
+                Count& count = *reinterpret_cast<Count*>(data);
+                if (child == count.control) {
+                    count.found = true;
+                    return FALSE;
+                }
+                wchar_t name[64] = {};
+                if (::GetClassNameW(child, name, 64) && ::lstrcmpW(name, count.className) == 0) ++count.before;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&count));
+    }
+    std::string text = plat::WideToUtf8(className);
+    if (count.found) text += " " + std::to_string(count.before + 1);
+    return text;
+}
+
+TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget, TKeyParseEnd* parseEnd,
+                        std::vector<std::string>* controls) {
     Win32KeyInputPort port;
+    port.controls_ = controls;
     TKeyParseResult result;
     TTypingFailure failure = TTypingFailure::tfNone;
     if (TypingMethod() == TTypingMethod::tmSystemInput) {

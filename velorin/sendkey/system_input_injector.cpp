@@ -84,7 +84,10 @@ bool SameTypingTarget(const TTypingTarget& scan, const TTypingTarget& now) {
 
 bool SystemInputInjector::StillInFront() {
     inFront_ = input_.Target();
-    if (SameTypingTarget(scanTarget_, inFront_)) return true;
+    if (SameTypingTarget(scanTarget_, inFront_)) {
+        if (inFront_.Focus != typingInto_) keys_.TypingInto(typingInto_ = inFront_.Focus);
+        return true;
+    }
     failure_ = TTypingFailure::tfTargetChanged;
     return false;
 }
@@ -177,6 +180,7 @@ TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::option
     failure_ = RefusedTarget(keys_, scanTarget_.Foreground ? scanTarget_.Focus : 0);
     if (failure_ != TTypingFailure::tfNone) return TKeyParseResult{};
     target_ = keys_.ForegroundWindow();
+    typingInto_ = 0;
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
 
     // The parser maps a character just before the action it makes of it: a character mapped

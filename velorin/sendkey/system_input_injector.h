@@ -97,6 +97,7 @@ private:
     TTypingFailure failure_ = TTypingFailure::tfNone;
     TTypingTarget scanTarget_;  // what was in front when the scan began
     TTypingTarget inFront_;     // what was in front before the key at hand
+    WindowHandle typingInto_ = 0;  // the focus the last key went to
 };
 
 // Whether keys meant for `scan` may go to what is in front `now`: the same foreground window, with

@@ -294,6 +294,14 @@ std::string WithTypedKeys(std::string_view outcome, std::string_view keysText) {
     return text.append("; keys typed: ").append(keysText);
 }
 
+std::string WithControls(std::string_view outcome, const std::vector<std::string>& controls) {
+    std::string text(outcome);
+    if (controls.size() < 2) return text;
+    text += "; into ";
+    for (std::size_t i = 0; i < controls.size(); ++i) text += (i ? ", " : "") + JournalNameText(controls[i]);
+    return text;
+}
+
 std::string ParseErrorOutcome(std::string_view box) {
     return "parse error: box \"" + JournalNameText(box, 200) + "\"; the rest not typed";
 }

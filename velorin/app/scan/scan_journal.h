@@ -116,6 +116,9 @@ std::string SessionEndedOutcome(bool begun);
 // An outcome followed by the keys typed for a block that a replacement rule changed (`keysText`
 // in JournalDataText's form): "typed into ...; keys typed: 01{TAB}17<0D>".
 std::string WithTypedKeys(std::string_view outcome, std::string_view keysText);
+// An outcome followed by the controls a block went into, in order, where it went into more than
+// one (UTF-8 descriptions, "Edit 2"): "typed into ...; into Edit 1, Edit 2".
+std::string WithControls(std::string_view outcome, const std::vector<std::string>& controls);
 // A parse error: `box` is the text of the error box the person saw (UTF-8).
 std::string ParseErrorOutcome(std::string_view box);
 enum class TJournalDrop : std::uint8_t { LoneLeadByte, FromZeroByte };

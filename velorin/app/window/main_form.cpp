@@ -383,7 +383,8 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     const bool typeIt = scanFailureState_.Begin(block);
     TTypingFailure failure = TTypingFailure::tfNone;
     TKeyParseEnd parseEnd = TKeyParseEnd::kpeEndOfString;
-    HWND target = nullptr;  // for the journal: what was in front when typing began
+    TJournalWindow target;  // for the journal: what was in front when typing began, described then
+    std::vector<std::string> controls;  // for the journal: the controls its keys went into
     std::string typedKeys;  // for the journal, when a rule changed them
     // Decided once per block, before any typing starts.
     const bool shown = frmMain->Visible();
@@ -400,7 +401,8 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         Memo1.SetFocus();
         Memo1.Refresh();
     } else if (typeIt) {
-        if (journal_.On()) target = ::GetForegroundWindow();
+        // Described before its keys go in: the scan's last key may close it (an Enter in a console).
+        if (journal_.On()) target = DescribeWindow(::GetForegroundWindow());
         shaping_.AddCR = chkAddCR.Checked();
         shaping_.AddLF = chkAddLF.Checked();
         shaping_.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
@@ -408,11 +410,16 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
         blockBeingTyped_ = &block;
         try {
-            failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd);
+            failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd, &controls);
             // The suffix as a string of its own: only after keys that all went in.
             if (!keys.Ending.empty() && failure == TTypingFailure::tfNone &&
                 parseEnd == TKeyParseEnd::kpeEndOfString && !sessionEnded_ && !plat::Application.Terminated()) {
-                failure = SendKeys(keys.Ending, &scanFailureState_.Target(), &parseEnd);
+                std::vector<std::string> endingControls;
+                failure = SendKeys(keys.Ending, &scanFailureState_.Target(), &parseEnd, &endingControls);
+                // It begins in the control the keys ended in: no new part.
+                auto first = endingControls.begin();
+                if (first != endingControls.end() && !controls.empty() && *first == controls.back()) ++first;
+                controls.insert(controls.end(), first, endingControls.end());
             }
         } catch (const plat::EConvertError& error) {
             blockBeingTyped_ = nullptr;
@@ -434,11 +441,11 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
             JournalBlock(block, scanFailureState_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
                                                                                   : NotTypedOutcome());
         } else if (failure != TTypingFailure::tfNone) {
-            JournalBlock(block, RefusedOutcome(failure, DescribeWindow(target)), typedKeys);
+            JournalBlock(block, WithControls(RefusedOutcome(failure, target), controls), typedKeys);
         } else if (parseError) {
             JournalBlock(block, ParseErrorOutcome("不正な文字があります"), typedKeys);
         } else {
-            JournalBlock(block, TypedOutcome(DescribeWindow(target)), typedKeys);
+            JournalBlock(block, WithControls(TypedOutcome(target), controls), typedKeys);
         }
     }
     // One box a scan, once all of it is in; a notice, so the scans behind it are typed meanwhile.

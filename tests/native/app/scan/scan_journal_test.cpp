@@ -137,6 +137,11 @@ TEST(JournalLine, HoldsTimePortCountDataAndOutcome) {
         {"typed", JournalLine(time, 5, 14, "4901234567890<0D>", TypedOutcome(notepad)),
          "2026-01-02 03:04:05.006\tCOM5\t14\t4901234567890<0D>\ttyped into notepad.exe, class Notepad, title "
          "\"無題 - メモ帳\"\r\n"},
+        {"typed into fields", JournalLine(time, 5, 9, "A<09>B<09>C", WithControls(TypedOutcome(notepad), {"Edit 1", "Edit 2", "Edit 3"})),
+         "2026-01-02 03:04:05.006\tCOM5\t9\tA<09>B<09>C\ttyped into notepad.exe, class Notepad, title "
+         "\"無題 - メモ帳\"; into Edit 1, Edit 2, Edit 3\r\n"},
+        {"typed into one field", JournalLine(time, 5, 1, "A", WithControls(TypedOutcome(notepad), {"Edit 1"})),
+         "2026-01-02 03:04:05.006\tCOM5\t1\tA\ttyped into notepad.exe, class Notepad, title \"無題 - メモ帳\"\r\n"},
         {"receive box", JournalLine(time, 12, 2, "AB", ReceiveBoxOutcome()),
          "2026-01-02 03:04:05.006\tCOM12\t2\tAB\tshown in the receive box\r\n"},
         {"refused", JournalLine(time, 5, 1, "1", RefusedOutcome(TTypingFailure::tfPostRefused, {})),
