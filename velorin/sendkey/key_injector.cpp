@@ -235,7 +235,6 @@ void KeyInjector::Retarget(WindowHandle focus) {
     target_ = focus;
     ledger_.Begin(focus);
     controls_.push_back(focus);
-    port_.TypingInto(focus);
 }
 
 bool KeyInjector::FocusKept() {
@@ -282,6 +281,7 @@ void KeyInjector::TypeRefusedElsewhere(const TKeyAction& action, WindowHandle fi
 }
 
 void KeyInjector::TypeAction(const TKeyAction& action) {
+    if (target_ != told_) port_.TypingInto(told_ = target_);
     if (action.Kind == TKeyActionKind::kaKey) {
         PostKey(target_, action.VirtualKey, action.RepeatCount, action.Shift, action.Ctrl, action.Alt);
     } else {
@@ -366,7 +366,7 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     port_.SetActiveWindow(target_);
     window_ = port_.TopLevelOf(target_);
     controls_.push_back(target_);
-    port_.TypingInto(target_);
+    told_ = 0;
     ledger_.Begin(target_);
     following_ = true;
     const std::string workingCopy(keys.substr(0, keys.find('\0')));

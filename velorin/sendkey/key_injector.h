@@ -171,6 +171,7 @@ private:
     WindowHandle window_ = 0;    // the top-level window the string began in
     bool focusGone_ = false;     // the focus left that window: the next key fails the string
     std::vector<WindowHandle> controls_;
+    WindowHandle told_ = 0;      // the control last told to the port as typed into
 };
 
 }  // namespace velorin
