@@ -117,8 +117,13 @@ WindowHandle SystemInputInjector::LimitedField(const TInputEvents& events, std::
     });
     if (!characters) return 0;
     const WindowHandle focus = inFront_.Focus;  // as StillInFront just found it
-    if (!focus || !keys_.TextLimit(focus, limit) || !keys_.TextLength(focus, length)) return 0;
-    return focus;
+    // A control is asked for its limit once a string: no question per character into notepad.
+    if (!focus || focus == unlimited_) return 0;
+    if (!keys_.TextLimit(focus, limit)) {
+        unlimited_ = focus;
+        return 0;
+    }
+    return keys_.TextLength(focus, length) ? focus : 0;
 }
 
 // Characters into such a field are typed one at a time, each seen in (or the focus seen moved
@@ -181,6 +186,7 @@ TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::option
     if (failure_ != TTypingFailure::tfNone) return TKeyParseResult{};
     target_ = keys_.ForegroundWindow();
     typingInto_ = 0;
+    unlimited_ = 0;
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
 
     // The parser maps a character just before the action it makes of it: a character mapped

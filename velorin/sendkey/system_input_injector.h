@@ -98,6 +98,7 @@ private:
     TTypingTarget scanTarget_;  // what was in front when the scan began
     TTypingTarget inFront_;     // what was in front before the key at hand
     WindowHandle typingInto_ = 0;  // the focus the last key went to
+    WindowHandle unlimited_ = 0;   // a focus found to have no limit of its own
 };
 
 // Whether keys meant for `scan` may go to what is in front `now`: the same foreground window, with
