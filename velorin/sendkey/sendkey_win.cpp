@@ -189,32 +189,36 @@ private:
 
 }  // namespace
 
+namespace {
+
+// How many controls of a class come before one in its window's order.
+struct ControlCount {
+    HWND control;
+    const wchar_t* className;
+    int before = 0;
+    bool found = false;
+};
+
+BOOL CALLBACK CountControlsBefore(HWND child, LPARAM data) {
+    ControlCount& count = *reinterpret_cast<ControlCount*>(data);
+    if (child == count.control) {
+        count.found = true;
+        return FALSE;
+    }
+    wchar_t name[64] = {};
+    if (::GetClassNameW(child, name, 64) && ::lstrcmpW(name, count.className) == 0) ++count.before;
+    return TRUE;
+}
+
+}  // namespace
+
 std::string DescribeControl(WindowHandle control) {
     const HWND window = ToHwnd(control);
     wchar_t className[64] = {};
     if (!::GetClassNameW(window, className, 64)) return "?";
-    struct Count {
-        HWND control;
-        const wchar_t* className;
-        int before = 0;
-        bool found = false;
-    } count{window, className};
+    ControlCount count{window, className};
     const HWND root = ::GetAncestor(window, GA_ROOT);
-    if (root && root != window) {
-        ::EnumChildWindows(
-            root,
-            [](HWND child, LPARAM data) -> BOOL {
-                Count& count = *reinterpret_cast<Count*>(data);
-                if (child == count.control) {
-                    count.found = true;
-                    return FALSE;
-                }
-                wchar_t name[64] = {};
-                if (::GetClassNameW(child, name, 64) && ::lstrcmpW(name, count.className) == 0) ++count.before;
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&count));
-    }
+    if (root && root != window) ::EnumChildWindows(root, CountControlsBefore, reinterpret_cast<LPARAM>(&count));
     std::string text = plat::WideToUtf8(className);
     if (count.found) text += " " + std::to_string(count.before + 1);
     return text;
