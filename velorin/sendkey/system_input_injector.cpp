@@ -109,6 +109,24 @@ void SystemInputInjector::CatchUp() {
     keys_.RoundTrip(target_);  // a hung or missing target: no wait beyond its time-out
 }
 
+// A key that is no character (Tab, Enter, an arrow, anything with Ctrl or Alt) may move the
+// focus: the keys after it go where it went, and are told typed into that control.
+bool SystemInputInjector::MayMoveFocus(const TInputEvents& events) {
+    return std::any_of(events.begin(), events.end(), [](const TInputEvent& event) {
+        return event.Kind == TInputEventKind::ieKeyDown && event.Code != kVkShift && event.Code != kVkControl &&
+               event.Code != kVkMenu;
+    });
+}
+
+// A thread handles the messages sent to it before it takes its next input: the first round trip
+// is answered before the key is taken, the next once its key-down has been handled. Two more
+// than CatchUp's one: the focus read before the next key is where the key left it.
+void SystemInputInjector::WaitUntilTaken() {
+    for (int i = 0; i < 2; ++i) {
+        if (!keys_.RoundTrip(target_)) return;
+    }
+}
+
 // The focused control, when it is a field with a limit of its own (a box of a postal code that
 // moves on when full) and `events` are characters; its length and limit with it. Else 0.
 WindowHandle SystemInputInjector::LimitedField(const TInputEvents& events, std::int64_t& length, std::int64_t& limit) {
@@ -167,6 +185,7 @@ bool SystemInputInjector::TypeEvents(const TInputEvents& events, std::int32_t re
             return false;
         }
         CatchUp();
+        if (MayMoveFocus(events)) WaitUntilTaken();
         if (field && !TakenOrTypedOn(events, field, lengthBefore, limit)) return false;
     }
     return true;

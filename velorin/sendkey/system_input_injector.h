@@ -87,6 +87,8 @@ private:
     bool Stopped();
     bool StillInFront();
     void CatchUp();
+    static bool MayMoveFocus(const TInputEvents& events);
+    void WaitUntilTaken();
     WindowHandle LimitedField(const TInputEvents& events, std::int64_t& length, std::int64_t& limit);
     bool TakenOrTypedOn(const TInputEvents& events, WindowHandle field, std::int64_t lengthBefore, std::int64_t limit);
 

@@ -162,6 +162,8 @@ TEST_F(SystemInputTest, CharactersGoAsUnicodeAndKeysAsVirtualKeysWithTheirModifi
     }
 }
 
+// A key that may move the focus (no character: Tab, a key with a modifier) gets two round trips
+// more, so that the focus read before the next key is where it left it.
 TEST_F(SystemInputTest, EveryKeyGoesInOnItsOwnBetweenTheProgramsMessagesAndARoundTripToTheTarget) {
     injector.SendKeys("a{TAB 2}+b");
     EXPECT_EQ(system.log, (std::vector<std::string>{
@@ -171,11 +173,17 @@ TEST_F(SystemInputTest, EveryKeyGoesInOnItsOwnBetweenTheProgramsMessagesAndARoun
                               "process",
                               "input K+9 K-9",
                               "round trip to 500",
+                              "round trip to 500",
+                              "round trip to 500",
                               "process",
                               "input K+9 K-9",
                               "round trip to 500",
+                              "round trip to 500",
+                              "round trip to 500",
                               "process",
                               "input K+10 K+42 K-42 K-10",
+                              "round trip to 500",
+                              "round trip to 500",
                               "round trip to 500",
                           }));
 }
