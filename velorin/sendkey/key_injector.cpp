@@ -1,6 +1,7 @@
 #include "velorin/sendkey/key_injector.h"
 
 #include "platform/code_page_932.h"
+#include "platform/utf8.h"
 
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
@@ -19,6 +20,21 @@ TTypingFailure RefusedTarget(KeyInputPort& port, WindowHandle focus) {
     case TTargetKind::tkOwnProgram: return TTypingFailure::tfOwnWindow;
     }
     return TTypingFailure::tfNone;
+}
+
+bool TakesEveryCharacter(KeyInputPort& port, WindowHandle focus, std::string_view keys, TKeyTextEncoding encoding) {
+    if (encoding != TKeyTextEncoding::keUtf8 || port.TakesUnicode(focus)) return true;
+    bool takes = true;
+    const CharToKeyFn anyKey = [](std::uint8_t, TModifiers&) -> std::uint8_t { return 0x41; };
+    ParseKeyString(
+        keys, anyKey,
+        [&](const TKeyAction& action) {
+            if (action.Kind == TKeyActionKind::kaUnicode && (action.CodePoint == 0 || !port.AnsiOfCharacter(action.CodePoint))) {
+                takes = false;
+            }
+        },
+        encoding);
+    return takes;
 }
 
 // The focus of another thread is read without attaching to it: an attachment for a look changes
@@ -61,10 +77,13 @@ bool KeyInjector::Stopped() {
 // A refused message ends the string: nothing more goes to that target but the key-ups of the keys
 // it has down (those of the key at hand, as its press goes on to its end), as far as it still
 // takes them; the Shift and Control bytes go back to 0 as at any end of a string.
-void KeyInjector::Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) {
+void KeyInjector::Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam,
+                       bool unicode) {
     const std::size_t key = wParam & 0xFF;
     if (failure_ != TTypingFailure::tfNone && !(message == kWmKeyUp && keysDown_.test(key))) return;
-    if (!port_.PostMessage(window, message, wParam, lParam)) {
+    const bool posted = unicode ? port_.PostUnicodeMessage(window, message, wParam, lParam)
+                                : port_.PostMessage(window, message, wParam, lParam);
+    if (!posted) {
         // A program that is ending reports nothing more about its string.
         if (!stopped_) failure_ = TTypingFailure::tfPostRefused;
         stopped_ = true;
@@ -208,6 +227,47 @@ bool KeyInjector::PostCharByte(WindowHandle target, std::uint8_t byte) {
     return !Stopped();
 }
 
+// One UTF-16 unit as a character message of a Unicode window. False when the program is ending.
+bool KeyInjector::PostCharUnit(WindowHandle target, char16_t unit) {
+    if (stopped_) return false;
+    Post(target, kWmChar, unit, kCharLParam, true);
+    ProcessOwnMessages();
+    return !Stopped();
+}
+
+// One character of a UTF-8 string. A Unicode window gets its UTF-16 units (a surrogate pair
+// beyond the BMP, high first), which its text counts as they are; an ANSI window its code page
+// 932 bytes, as a character of a Shift-JIS string. A character an ANSI window cannot take never
+// comes here: TakesEveryCharacter refused the string before its first key.
+void KeyInjector::TypeUnicode(WindowHandle target, char32_t code) {
+    if (code == 0 || stopped_) return;
+    if (!port_.TakesUnicode(target)) {
+        const std::optional<std::string> ansi = port_.AnsiOfCharacter(code);
+        if (!ansi || ansi->empty()) return;
+        const auto first = static_cast<std::uint8_t>((*ansi)[0]);
+        TypeCharacter(target, ansi->size() > 1 ? TKeyAction::CharPair(first, static_cast<std::uint8_t>((*ansi)[1]))
+                                                : TKeyAction::Char(first));
+        return;
+    }
+    ledger_.SettleKeyOnItsWay(target);
+    ChangeHeldModifiers(target, false, false);
+    const std::u16string units = plat::Utf16Of(code);
+    // A C1 control character is no text the control counts.
+    const bool counted = code >= 0xA0 && ledger_.WatchText(target) && ledger_.TextUnit() == TTextUnit::tuUtf16;
+    if (!counted && ledger_.TextTracked()) {
+        ledger_.Settle(target);
+        ledger_.ExpectUncountedKey(target);
+    }
+    for (const char16_t unit : units) {
+        if (!PostCharUnit(target, unit)) return;
+    }
+    if (counted) {
+        ledger_.PostedCharacters(target, static_cast<int>(units.size()));
+    } else {
+        ledger_.PostedUncountedCharacters(target);
+    }
+}
+
 // One character as its byte or its two bytes. Into an edit control it counts once the whole
 // character has gone out (a lead byte alone changes nothing in a text), and in the units of the
 // target's length: into an ANSI window a double-byte character is two bytes, into a Unicode
@@ -254,7 +314,7 @@ std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& f
     return VirtualKeyFromScanResult(port_.ScanCharacter(character), flags);
 }
 
-TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
+TKeyParseResult KeyInjector::SendKeys(std::string_view keys, TKeyTextEncoding encoding) {
     stopped_ = false;
     failure_ = TTypingFailure::tfNone;
     keysDown_.reset();
@@ -264,6 +324,10 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     const WindowHandle target = FindFocusWindow();
     failure_ = RefusedTarget(port_, target);
     if (failure_ != TTypingFailure::tfNone) return TKeyParseResult{};
+    if (!TakesEveryCharacter(port_, target, keys, encoding)) {
+        failure_ = TTypingFailure::tfCharacterNotTaken;
+        return TKeyParseResult{};
+    }
     port_.SetActiveWindow(target);
     ledger_.Begin(target);
     const std::string workingCopy(keys.substr(0, keys.find('\0')));
@@ -273,10 +337,13 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
         [this, target](const TKeyAction& action) {
             if (action.Kind == TKeyActionKind::kaKey) {
                 PostKey(target, action.VirtualKey, action.RepeatCount, action.Shift, action.Ctrl, action.Alt);
+            } else if (action.Kind == TKeyActionKind::kaUnicode) {
+                TypeUnicode(target, action.CodePoint);
             } else {
                 TypeCharacter(target, action);
             }
-        });
+        },
+        encoding);
 
     // Everything typed is in before the string counts as typed (and before the next one may
     // change the keyboard state).

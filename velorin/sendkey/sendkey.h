@@ -21,8 +21,10 @@ namespace velorin {
 // - `scanTarget`, with system input: what was in front when the scan began (found and stored here
 //   when empty); the keys of the scan's later strings keep to it.
 // - `parseEnd`, when given: how the parse ended (set before the conversion error is raised).
+// - `encoding`: what the bytes of `keys` are; a UTF-8 string's characters go to a Unicode window
+//   as Unicode characters, and one a window cannot take types nothing (tfCharacterNotTaken).
 TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr,
-                        TKeyParseEnd* parseEnd = nullptr);
+                        TKeyParseEnd* parseEnd = nullptr, TKeyTextEncoding encoding = TKeyTextEncoding::keShiftJis);
 
 // Each pause between key events, in microseconds: two per key, two per character message, so
 // that the target takes each key while our keyboard state still fits it. Into an edit control

@@ -15,6 +15,7 @@
 #include "velorin/app/port/port_setting_items.h"
 #include "velorin/app/scan/received_data.h"
 #include "velorin/app/scan/received_reads_win.h"
+#include "velorin/app/scan/scan_encoding.h"
 #include "velorin/app/scan/scan_shaping.h"
 #include "velorin/app/window/velorin_settings.h"
 #include "velorin/resources/resource_ids.h"
@@ -133,7 +134,7 @@ std::vector<std::string> TfrmMain::ApplySettings(const TVelorinSettings& setting
 
 void TfrmMain::ApplyScanRules(const TVelorinSettings& settings) {
     assembler_.SetRules(TScanLimits{.GapMs = settings.ScanGapMs},
-                        settings.Notation ? TScanText::stKeyStrings : TScanText::stAsItStands);
+                        settings.Notation ? TScanText::stKeyStrings : TScanText::stAsItStands, settings.Encoding);
 }
 
 void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
@@ -194,6 +195,7 @@ TVelorinSettings TfrmMain::CurrentSettings() {
         .AddCR = chkAddCR.Checked(),
         .ScanGapMs = assembler_.ChosenLimits().GapMs,
         .Notation = assembler_.ChosenText() == TScanText::stKeyStrings,
+        .Encoding = assembler_.ChosenEncoding(),
         .Shaping = shapingSettings_,
         .Method = typingChosen_ ? typingChosen_->Method : TypingMethod(),
         .HoldModifiers = typingChosen_ ? typingChosen_->HoldModifiers : HoldModifiers(),
@@ -385,6 +387,8 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     TKeyParseEnd parseEnd = TKeyParseEnd::kpeEndOfString;
     HWND target = nullptr;  // for the journal: what was in front when typing began
     std::string typedKeys;  // for the journal, when a rule changed them
+    const TDecodedBlock decoded = DecodeBlock(block.Bytes, block.Encoding, block.BeginsScan);  // as its scan reads it
+    std::string notWellFormed;  // for the journal: why a block not valid in its encoding is not typed
     // Decided once per block, before any typing starts.
     const bool shown = frmMain->Visible();
     if (shown && detailsPage_ && detailsPage_->TakeScan(block.Bytes, block.BeginsScan)) {
@@ -393,26 +397,35 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         // What the reader sent: the receive box shows the data, not what a rule would make of it.
         const bool suffix = block.EndsScan;
         const std::string text =
-            ReceivedText(block.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
-        const std::string box = ReceiveBoxWithBlock(Memo1.Text(), plat::AnsiToUtf8(text), block.EndsScan);
+            ReceivedText(decoded.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
+        const bool utf8 = decoded.Encoding == TKeyTextEncoding::keUtf8;
+        const std::string box = ReceiveBoxWithBlock(Memo1.Text(), utf8 ? text : plat::AnsiToUtf8(text), block.EndsScan);
         Memo1.SetText(box);
         Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(box).size()));
         Memo1.SetFocus();
         Memo1.Refresh();
+    } else if (typeIt && !decoded.WellFormed) {
+        // Not typed at all: its box comes with the scan's end, its line keeps its bytes.
+        failure = TTypingFailure::tfNotWellFormed;
+        notWellFormed = NotWellFormedOutcome(decoded);
     } else if (typeIt) {
         if (journal_.On()) target = ::GetForegroundWindow();
         shaping_.AddCR = chkAddCR.Checked();
         shaping_.AddLF = chkAddLF.Checked();
         shaping_.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
-        const TBlockKeys keys = KeysForBlock(block.Bytes, block.BeginsScan, block.EndsScan, shaping_);
+        const bool utf8 = decoded.Encoding == TKeyTextEncoding::keUtf8;
+        const TBlockKeys keys =
+            KeysForBlock(decoded.Bytes, block.BeginsScan, block.EndsScan,
+                         utf8 ? ShapingInUtf8(shaping_, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); })
+                              : shaping_);
         if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
         blockBeingTyped_ = &block;
         try {
-            failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd);
+            failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd, decoded.Encoding);
             // The suffix as a string of its own: only after keys that all went in.
             if (!keys.Ending.empty() && failure == TTypingFailure::tfNone &&
                 parseEnd == TKeyParseEnd::kpeEndOfString && !sessionEnded_ && !plat::Application.Terminated()) {
-                failure = SendKeys(keys.Ending, &scanFailureState_.Target(), &parseEnd);
+                failure = SendKeys(keys.Ending, &scanFailureState_.Target(), &parseEnd, decoded.Encoding);
             }
         } catch (const plat::EConvertError& error) {
             blockBeingTyped_ = nullptr;
@@ -433,6 +446,8 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         } else if (!typeIt) {
             JournalBlock(block, scanFailureState_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
                                                                                   : NotTypedOutcome());
+        } else if (!notWellFormed.empty()) {
+            JournalBlock(block, notWellFormed);
         } else if (failure != TTypingFailure::tfNone) {
             JournalBlock(block, RefusedOutcome(failure, DescribeWindow(target)), typedKeys);
         } else if (parseError) {
@@ -444,9 +459,11 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     // One box a scan, once all of it is in; a notice, so the scans behind it are typed meanwhile.
     const std::optional<TFailedScan> failedScan = scanFailureState_.End(block, failure, parseError);
     if (failedScan && !plat::Application.Terminated()) {
-        plat::ShowNotice(
-            FailedScanMessage(failedScan->Reason, plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut))),
-            plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
+        const bool utf8 = DecodeBlock(failedScan->Text, block.Encoding, false).Encoding == TKeyTextEncoding::keUtf8;
+        const std::string shownText = utf8 ? ShownUtf8ScanText(failedScan->Text, failedScan->Cut)
+                                           : plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut));
+        plat::ShowNotice(FailedScanMessage(failedScan->Reason, shownText),
+                         plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
     }
 }
 
@@ -454,7 +471,9 @@ void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, s
     // Its time is when its first byte arrived, however long it waited for its turn and its typing.
     const std::uint64_t now = ScanClockMs();
     const std::uint64_t ageMs = now > block.ArrivedAt ? now - block.ArrivedAt : 0;
-    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome, ageMs, typedKeys);
+    // Its data as its encoding read it; a UTF-8 block's line says so.
+    const TKeyTextEncoding encoding = DecodeBlock(block.Bytes, block.Encoding, block.BeginsScan).Encoding;
+    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome, ageMs, typedKeys, encoding);
     journal_.NoteDropped(CommX1.PortNo(), block.Dropped, ageMs);
 }
 
