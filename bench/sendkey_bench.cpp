@@ -394,7 +394,7 @@ void TypingMethods(testkit::Notepad& notepad) {
 // each way of typing, into notepad, runs of the two taken in turn: the UTF-8 rate beside the
 // Shift-JIS one, and their ratio.
 void TypingUtf8(testkit::Notepad& notepad) {
-    const std::string shiftJis = Repeat("\x8E\x52\x93\x63\x91\xBE\x98\x59", 25);                        // 山田太郎
+    const std::string shiftJis = Repeat("\x8E\x52\x93\x63\x91\xBE\x98\x59", 25);              // 山田太郎
     const std::string utf8 = Repeat("\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E", 25);  // 山田太郎
     const std::string expected = Repeat("山田太郎", 25);
     const size_t characters = Characters(expected);

@@ -29,7 +29,8 @@ bool TakesEveryCharacter(KeyInputPort& port, WindowHandle focus, std::string_vie
     ParseKeyString(
         keys, anyKey,
         [&](const TKeyAction& action) {
-            if (action.Kind == TKeyActionKind::kaUnicode && (action.CodePoint == 0 || !port.AnsiOfCharacter(action.CodePoint))) {
+            if (action.Kind == TKeyActionKind::kaUnicode &&
+                (action.CodePoint == 0 || !port.AnsiOfCharacter(action.CodePoint))) {
                 takes = false;
             }
         },
@@ -246,7 +247,7 @@ void KeyInjector::TypeUnicode(WindowHandle target, char32_t code) {
         if (!ansi || ansi->empty()) return;
         const auto first = static_cast<std::uint8_t>((*ansi)[0]);
         TypeCharacter(target, ansi->size() > 1 ? TKeyAction::CharPair(first, static_cast<std::uint8_t>((*ansi)[1]))
-                                                : TKeyAction::Char(first));
+                                               : TKeyAction::Char(first));
         return;
     }
     ledger_.SettleKeyOnItsWay(target);

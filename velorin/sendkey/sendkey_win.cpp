@@ -7,10 +7,10 @@
 #include "platform/str_to_int.h"
 #include "platform/text.h"
 #include "platform/utf8.h"
-#include "velorin/sendkey/typing_method.h"
 #include "velorin/sendkey/key_injector.h"
 #include "velorin/sendkey/key_string_parser.h"
 #include "velorin/sendkey/system_input_win.h"
+#include "velorin/sendkey/typing_method.h"
 
 #include <windows.h>
 
@@ -68,7 +68,8 @@ std::optional<std::string> AnsiOfCodePoint(char32_t code) {
     if (length <= 0 || usedDefault) return std::nullopt;
     wchar_t back[4] = {};
     if (::MultiByteToWideChar(kShiftJis, 0, bytes, length, back, 4) != count ||
-        std::wstring_view(back, static_cast<std::size_t>(count)) != std::wstring_view(wide, static_cast<std::size_t>(count))) {
+        std::wstring_view(back, static_cast<std::size_t>(count)) !=
+            std::wstring_view(wide, static_cast<std::size_t>(count))) {
         return std::nullopt;
     }
     return std::string(bytes, static_cast<std::size_t>(length));

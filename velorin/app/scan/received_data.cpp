@@ -95,8 +95,8 @@ bool EndsCleanly(std::string_view text, TKeyTextEncoding encoding) {
     probe += 'a';
     TKeyAction last;
     const CharToKeyFn plainKey = [](std::uint8_t, TModifiers&) -> std::uint8_t { return 0x41; };
-    const TKeyParseResult result =
-        ParseKeyString(probe, plainKey, [&](const TKeyAction& action) { last = action; }, encoding);
+    const TKeyParseResult result = ParseKeyString(
+        probe, plainKey, [&](const TKeyAction& action) { last = action; }, encoding);
     return result.End != TKeyParseEnd::kpeUnclosedBrace && last == TKeyAction::Key(0x41, 1, TModifiers{});
 }
 

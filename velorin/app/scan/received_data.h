@@ -29,8 +29,7 @@ bool EndsInsideCharacterPair(std::string_view text, TKeyTextEncoding encoding = 
 // The same for a text typed as it stands (no notation): true when its last byte is the first
 // byte of a double-byte character whose second byte has not come. Bytes pair as TypedAsItStands
 // pairs them.
-bool EndsInsideDoubleByteCharacter(std::string_view text,
-                                   TKeyTextEncoding encoding = TKeyTextEncoding::keShiftJis);
+bool EndsInsideDoubleByteCharacter(std::string_view text, TKeyTextEncoding encoding = TKeyTextEncoding::keShiftJis);
 
 // EndsCleanly for a text typed as it stands: no notation is ever open, so only a byte of 0x80 or
 // above standing alone at the end (a cut pair, or a half-width katakana, which takes the byte

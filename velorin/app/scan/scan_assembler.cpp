@@ -114,7 +114,8 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
         if (waitedLongest) scan.FirstAt = now;
         return std::nullopt;
     }
-    TScanBlock block{scan.Bytes.substr(0, length), false, !scan.Begun, {}, TakeArrivals(scan, length), text_, encoding_};
+    TScanBlock block{scan.Bytes.substr(0, length), false, !scan.Begun, {}, TakeArrivals(scan, length), text_,
+                     encoding_};
     scan.Begun = true;
     scan.Bytes.erase(0, length);
     pendingBytes_ -= length;

@@ -34,9 +34,9 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // How a UTF-8 text stands.
 struct TUtf8Check {
     bool WellFormed = true;
-    bool MultiByte = false;      // it holds a character of two bytes or more
-    std::size_t BadAt = 0;       // where the first byte that is no character is (not WellFormed)
-    bool CutAtEnd = false;       // all it lacks is the rest of its last character
+    bool MultiByte = false;  // it holds a character of two bytes or more
+    std::size_t BadAt = 0;   // where the first byte that is no character is (not WellFormed)
+    bool CutAtEnd = false;   // all it lacks is the rest of its last character
 };
 TUtf8Check CheckUtf8(std::string_view text);
 

@@ -323,7 +323,8 @@ TEST_F(VelorinSettingsTest, TheSavedFileHoldsTheSectionsAndKeysInOrderInTheirFor
               "[COMPORT]\r\nPortNo=7\r\nBitRate=4800\r\nCharSize=7\r\nParityBit=2\r\nStopBit=1\r\nFlowControl=0\r\n"
               "FollowReader=1\r\nReaderHardwareId=USB\\VID_0C2E&PID_0B61&REV_0100\r\n"
               "ReaderDescription=USB Serial Device\r\n"
-              "[RX_DATA]\r\nAdd_LF=1\r\nAdd_CR=1\r\nScanGap=0\r\nNotation=0\r\nEncoding=1\r\nPrefix={HOME}\r\nSuffix={F8}\r\n"
+              "[RX_DATA]\r\nAdd_LF=1\r\nAdd_CR=1\r\nScanGap=0\r\nNotation=0\r\nEncoding=1\r\n"
+              "Prefix={HOME}\r\nSuffix={F8}\r\n"
               "[OUTPUT]\r\nMethod=1\r\nHoldModifiers=1\r\n"
               "[LOG]\r\nJournal=1\r\nJournalFolder=D:\\logs\r\nJournalDays=7\r\n");
 
