@@ -4,6 +4,7 @@
 #include "velorin/app/scan/byte_escapes.h"
 #include "velorin/app/scan/scan_failure.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velorin {
@@ -68,6 +69,14 @@ TScanShaping ShapingInUtf8(TScanShaping shaping, const TAnsiToUtf8& ansiToUtf8) 
         rule.Type = ansiToUtf8(rule.Type);
     }
     return shaping;
+}
+
+std::vector<std::string> FindsInEitherEncoding(const TScanShaping& shaping, const TAnsiToUtf8& ansiToUtf8) {
+    std::vector<std::string> finds = FindsOf(shaping);
+    for (std::string& find : FindsOf(ShapingInUtf8(shaping, ansiToUtf8))) {
+        if (std::find(finds.begin(), finds.end(), find) == finds.end()) finds.push_back(std::move(find));
+    }
+    return finds;
 }
 
 std::string ShownUtf8ScanText(std::string_view text, bool cut) {

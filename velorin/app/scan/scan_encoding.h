@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velorin {
 
@@ -56,6 +57,10 @@ std::string NotWellFormedOutcome(const TDecodedBlock& block);
 // The shaping for a UTF-8 scan: the prefix, suffix and rules (code page 932 as the file holds
 // them) in UTF-8, so they are found in and typed with the scan's own characters.
 TScanShaping ShapingInUtf8(TScanShaping shaping, const TAnsiToUtf8& ansiToUtf8);
+
+// The rules' finds as the scan assembler keeps them whole (TScanAssembler::KeepWhole): as the
+// file holds them, and in UTF-8 where that differs, so a UTF-8 stream is not cut inside one either.
+std::vector<std::string> FindsInEitherEncoding(const TScanShaping& shaping, const TAnsiToUtf8& ansiToUtf8);
 
 // A UTF-8 scan's text for a message box (UTF-8), as ShownScanText spells a code page 932 one:
 // control characters as "[CR]", "[1B]", bytes that are no character as "[FF]", "…" after a cut one.

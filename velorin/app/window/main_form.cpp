@@ -73,6 +73,11 @@ constexpr UINT_PTR kJournalTimerId = 3;
 // day's file finds the lines in it at once; rare enough to cost nothing.
 constexpr UINT kJournalTimerMs = 5000;
 
+// What a cut must not split: the rules' finds, in UTF-8 too (a scan may be either).
+std::vector<std::string> KeptWhole(const TScanShaping& shaping) {
+    return FindsInEitherEncoding(shaping, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); });
+}
+
 plat::UniqueIcon LoadIconResource(int id) {
     return plat::UniqueIcon(static_cast<HICON>(
         ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
@@ -128,7 +133,7 @@ std::vector<std::string> TfrmMain::ApplySettings(const TVelorinSettings& setting
     shapingSettings_ = settings.Shaping;
     TShapingCheck shaping = CheckShaping(settings, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); });
     shaping_ = std::move(shaping.Shaping);
-    assembler_.KeepWhole(FindsOf(shaping_));
+    assembler_.KeepWhole(KeptWhole(shaping_));
     return std::move(shaping.Refused);
 }
 
@@ -143,8 +148,8 @@ void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
     shapingSettings_ = settings.Shaping;
     shapingChosen_ = CheckShaping(settings).Shaping;
     // Until the new rules are taken, a cut splits neither the old rules' finds nor the new ones.
-    std::vector<std::string> finds = FindsOf(shaping_);
-    for (std::string& find : FindsOf(*shapingChosen_)) finds.push_back(std::move(find));
+    std::vector<std::string> finds = KeptWhole(shaping_);
+    for (std::string& find : KeptWhole(*shapingChosen_)) finds.push_back(std::move(find));
     assembler_.KeepWhole(std::move(finds));
     typingChosen_ = TTypingChoice{settings.Method, settings.HoldModifiers};
     if (!scanScheduler_.Handling()) TakeChosenTyping();
@@ -156,7 +161,7 @@ void TfrmMain::TakeChosenShaping() {
     if (!shapingChosen_) return;
     shaping_ = std::move(*shapingChosen_);
     shapingChosen_.reset();
-    assembler_.KeepWhole(FindsOf(shaping_));
+    assembler_.KeepWhole(KeptWhole(shaping_));
 }
 
 void TfrmMain::TakeChosenTyping() {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace velorin {
 namespace {
@@ -117,6 +118,8 @@ TEST(ScanEncoding, AUtf8ScanIsShapedInItsOwnCharacters) {
     plain.Notation = false;
     plain.Rules.clear();
     EXPECT_EQ(KeysForBlock("\xE5\x90\x8D{", false, false, plain).Keys, "\xE5\x90\x8D{{}");
+    // A long UTF-8 stream is not cut inside the rule's find either.
+    EXPECT_EQ(FindsInEitherEncoding(shaping, toUtf8), (std::vector<std::string>{"\x96\xBC", "\xE5\x90\x8D"}));
 }
 
 }  // namespace
