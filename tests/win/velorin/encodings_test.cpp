@@ -2,10 +2,11 @@
 // to every scan and Encoding=1, the scanner on COM6 sending UTF-8 as a reader set to UTF-8 does,
 // each way of typing: notepad (a Unicode window) gets each scan's characters, those beyond code
 // page 932 too; a block that is no UTF-8 is not typed and its box keeps its bytes; an ANSI window
-// gets what code page 932 has, and a scan it cannot take is refused with its box. One Velorin a
-// way of typing. (Files without the key type as before: the Shift-JIS scans of
-// typing_methods_test and scans_test.)
+// gets what code page 932 has, and a scan it cannot take is refused with its box; the journal
+// writes each as UTF-8 read it. One Velorin a way of typing. (Files without the key type as
+// before: the Shift-JIS scans of typing_methods_test and scans_test.)
 
+#include "../journal/journal_files.h"
 #include "child_process.h"
 #include "notepad.h"
 #include "scanner.h"
@@ -60,7 +61,7 @@ TEST_P(EncodingTest, Utf8ScansAreTypedAsCharactersOrRefusedWithTheirBox) {
     VelorinApp app;
     ASSERT_TRUE(app.Install("[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\n[RX_DATA]\r\nAdd_CR=1\r\nScanGap=300\r\n"
                             "Encoding=1\r\n[OUTPUT]\r\nMethod=" +
-                            std::to_string(GetParam()) + "\r\n"));
+                            std::to_string(GetParam()) + "\r\n[LOG]\r\nJournal=1\r\n"));
     Notepad notepad;
     ASSERT_TRUE(notepad.BringToFront());
     ChildProcess velorin = app.StartResident();
@@ -112,6 +113,25 @@ TEST_P(EncodingTest, Utf8ScansAreTypedAsCharactersOrRefusedWithTheirBox) {
     EXPECT_NE(box.text.find("Shift-JIS にない文字"), std::string::npos) << box.text;
     EXPECT_TRUE(box.text.ends_with("受信データ: 한글")) << box.text;
     EXPECT_EQ(recorder.Characters(), "\x8E\x52\x93\x63\r") << "nothing of the refused scan";
+
+    // The journal writes each scan as UTF-8 read it, and says so; a refused one keeps its bytes.
+    const std::wstring log = Folder(app) + L"\\log";
+    const std::vector<std::vector<std::string>> expected = {
+        {"\t12\t山田太郎\ttyped into notepad.exe", "; read as UTF-8"},
+        {"\t6\tAB<FF><FE>CD\tnot typed: not valid UTF-8 (byte 3: <FF><FE><43><44>); read as UTF-8"},
+        {"\t6\t한글\tnot typed: the window takes no Unicode", "; read as UTF-8"},
+    };
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> lines = JournalLines(log);
+        for (const auto& parts : expected) {
+            if (FindLine(lines, parts) < 0) return false;
+        }
+        return true;
+    })) << [&] {
+        std::string all;
+        for (const std::string& line : JournalLines(log)) all += line + "\n";
+        return all;
+    }();
 }
 
 INSTANTIATE_TEST_SUITE_P(PostedAndSystemInput, EncodingTest, ::testing::Values(0, 1));
