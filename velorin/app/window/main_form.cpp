@@ -396,7 +396,9 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     std::string notWellFormed;  // for the journal: why a block not valid in its encoding is not typed
     // Decided once per block, before any typing starts.
     const bool shown = frmMain->Visible();
-    if (shown && detailsPage_ && detailsPage_->TakeScan(block.Bytes, block.BeginsScan)) {
+    const bool utf8Scan = decoded.Encoding == TKeyTextEncoding::keUtf8 && decoded.WellFormed;
+    if (shown && detailsPage_ &&
+        detailsPage_->TakeScan(utf8Scan ? decoded.Bytes : block.Bytes, block.BeginsScan, utf8Scan)) {
         // In the details page's sample field, which shows what it would be typed as.
     } else if (shown) {
         // What the reader sent: the receive box shows the data, not what a rule would make of it.
