@@ -14,6 +14,8 @@
 //   notepad and into the Unicode key recorder, in characters per second, beside notepad's own
 //   intake of character messages (as above) and of keyboard input (the text inserted into the
 //   system's input as Unicode key events at once).
+// - the same kanji typed from Shift-JIS and from UTF-8, each way, into notepad: the two rates and
+//   their ratio.
 // - five scans (codes with capitals, each with its Enter) typed back to back into a slow
 //   single-line field that selects its text on Enter (busy_edit.exe field 300): the time per scan
 //   beside the field's own time for the same messages posted at once, and their ratio.
@@ -391,6 +393,39 @@ void TypingMethods(testkit::Notepad& notepad) {
     ::DeleteFileW(log.c_str());
 }
 
+// The same kanji from a reader set to Shift-JIS and from one set to UTF-8 ([RX_DATA] Encoding=1),
+// each way of typing, into notepad, runs of the two taken in turn: the UTF-8 rate beside the
+// Shift-JIS one, and their ratio.
+void TypingUtf8(testkit::Notepad& notepad) {
+    const std::string shiftJis = Repeat("\x8E\x52\x93\x63\x91\xBE\x98\x59", 25);              // 山田太郎
+    const std::string utf8 = Repeat("\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E", 25);  // 山田太郎
+    const std::string expected = Repeat("山田太郎", 25);
+    const size_t characters = Characters(expected);
+    for (const auto method : {velorin::TTypingMethod::tmPostedMessages, velorin::TTypingMethod::tmSystemInput}) {
+        velorin::SetTypingMethod(method);
+        std::vector<double> fromShiftJis, fromUtf8;
+        bool differs = false;
+        for (int run = 0; run < kRuns; ++run) {
+            for (const bool isUtf8 : {false, true}) {
+                notepad.Clear();
+                notepad.BringToFront();
+                const double start = bench::Now();
+                velorin::SendKeys(isUtf8 ? utf8 : shiftJis, nullptr, nullptr,
+                                  isUtf8 ? velorin::TKeyTextEncoding::keUtf8 : velorin::TKeyTextEncoding::keShiftJis);
+                testkit::WaitUntil([&] { return Characters(notepad.Text()) >= characters; }, std::chrono::seconds(30));
+                (isUtf8 ? fromUtf8 : fromShiftJis).push_back(bench::Now() - start);
+                differs = differs || notepad.Text() != expected;
+            }
+        }
+        const double sjisRate = static_cast<double>(characters) / Median(fromShiftJis);
+        const double utf8Rate = static_cast<double>(characters) / Median(fromUtf8);
+        std::printf("kanji, %-12s: Shift-JIS %6.1f chars/s, UTF-8 %6.1f chars/s, ratio %.2f (%zu characters)%s\n",
+                    method == velorin::TTypingMethod::tmSystemInput ? "system input" : "posted", sjisRate, utf8Rate,
+                    utf8Rate / sjisRate, characters, differs ? " TEXT DIFFERS" : "");
+    }
+    velorin::SetTypingMethod(velorin::TTypingMethod::tmPostedMessages);
+}
+
 // A till's code field on a slow machine: 300 ms a character, its text selected on Enter for the
 // next scan to replace; the codes it took are listed in its window's caption.
 constexpr const char* kFieldScans[] = {"Ab3Cd5E7\r", "Fg9Hj2K4\r", "Lm6Np8Q1\r", "Rs3Tu5V7\r", "Wx9Yz2A4\r"};
@@ -561,7 +596,7 @@ int main(int argc, char** argv) {
         if (wanted("recorder")) TypingIntoRecorder();
         if (wanted("field")) TypingIntoASlowField();
         if (wanted("form")) TypingIntoAForm();
-        if (!wanted("notepad") && !wanted("code") && !wanted("load") && !wanted("methods")) return 0;
+        if (!wanted("notepad") && !wanted("code") && !wanted("load") && !wanted("methods") && !wanted("utf8")) return 0;
         testkit::Notepad notepad;
         notepad.BringToFront();
         velorin::SendKeys("warm");
@@ -570,6 +605,7 @@ int main(int argc, char** argv) {
         if (wanted("code")) TypingACode(notepad);
         if (wanted("load")) TypingUnderLoad(notepad);
         if (wanted("methods")) TypingMethods(notepad);
+        if (wanted("utf8")) TypingUtf8(notepad);
         return 0;
     });
 }

@@ -3,6 +3,7 @@
 
 #include "velorin/sendkey/key_names.h"
 #include "platform/code_page_932.h"
+#include "platform/utf8.h"
 #include "velorin/sendkey/key_string_parser.h"
 
 #include <charconv>
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
                 typed += static_cast<char>(action.FirstByte);
                 if (action.SecondByte != 0) typed += static_cast<char>(action.SecondByte);
                 break;
+            case velorin::TKeyActionKind::kaUnicode: Check(false); break;  // UTF-8 strings only
             }
         });
     if (plainText) Check(typed == untilZero);
@@ -69,6 +71,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     } else {
         Check(result.CountText.empty());
     }
+
+    // Read as UTF-8, the same bytes without notation come out as they went in whenever they are
+    // well-formed: each character whole, ASCII as its key; bytes that are no character make a
+    // character 0 and never more actions than bytes.
+    std::string typedUtf8;
+    bool wellFormed = true;
+    size_t utf8Actions = 0;
+    velorin::ParseKeyString(
+        keys, FuzzCharToKey,
+        [&](const velorin::TKeyAction& action) {
+            ++utf8Actions;
+            if (action.Kind == velorin::TKeyActionKind::kaUnicode) {
+                if (action.CodePoint == 0) wellFormed = false;
+                Check(action.CodePoint >= 0x80 || action.CodePoint == 0);
+                plat::AppendUtf8(typedUtf8, action.CodePoint);
+            } else if (action.Kind == velorin::TKeyActionKind::kaKey) {
+                typedUtf8 += static_cast<char>(action.VirtualKey);
+            } else {
+                Check(action.Kind == velorin::TKeyActionKind::kaChar && action.FirstByte < 0x80);
+                typedUtf8 += static_cast<char>(action.FirstByte);
+            }
+        },
+        velorin::TKeyTextEncoding::keUtf8);
+    Check(utf8Actions <= untilZero.size());
+    if (plainText && wellFormed) Check(typedUtf8 == untilZero);
 
     // A plain optionally-signed decimal must agree with the standard conversion.
     std::string_view count = untilZero;

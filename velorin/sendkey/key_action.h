@@ -22,7 +22,12 @@ enum class TKeyActionKind : std::uint8_t {
     kaKey,       // press and release VirtualKey RepeatCount times, with the modifiers
     kaCharPair,  // two character messages, FirstByte then SecondByte
     kaChar,      // one character message, FirstByte
+    kaUnicode,   // one character of a UTF-8 key string: CodePoint (0: bytes that are no character)
 };
+
+// What the bytes of a key string are: code page 932 (the received data's, and the settings
+// file's), or UTF-8 (a reader that sends UTF-8).
+enum class TKeyTextEncoding : std::uint8_t { keShiftJis, keUtf8 };
 
 struct TKeyAction {
     TKeyActionKind Kind = TKeyActionKind::kaKey;
@@ -33,15 +38,19 @@ struct TKeyAction {
     bool Alt = false;
     std::uint8_t FirstByte = 0;
     std::uint8_t SecondByte = 0;
+    char32_t CodePoint = 0;
 
     static TKeyAction Key(std::uint16_t virtualKey, std::int32_t repeatCount, TModifiers flags) {
-        return {TKeyActionKind::kaKey, virtualKey, repeatCount, flags.Shift, flags.Ctrl, flags.Alt, 0, 0};
+        return {TKeyActionKind::kaKey, virtualKey, repeatCount, flags.Shift, flags.Ctrl, flags.Alt, 0, 0, 0};
     }
     static TKeyAction CharPair(std::uint8_t first, std::uint8_t second) {
-        return {TKeyActionKind::kaCharPair, 0, 1, false, false, false, first, second};
+        return {TKeyActionKind::kaCharPair, 0, 1, false, false, false, first, second, 0};
     }
     static TKeyAction Char(std::uint8_t byte) {
-        return {TKeyActionKind::kaChar, 0, 1, false, false, false, byte, 0};
+        return {TKeyActionKind::kaChar, 0, 1, false, false, false, byte, 0, 0};
+    }
+    static TKeyAction Unicode(char32_t codePoint) {
+        return {TKeyActionKind::kaUnicode, 0, 1, false, false, false, 0, 0, codePoint};
     }
     friend bool operator==(const TKeyAction&, const TKeyAction&) = default;
 };

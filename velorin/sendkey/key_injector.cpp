@@ -1,6 +1,7 @@
 #include "velorin/sendkey/key_injector.h"
 
 #include "platform/code_page_932.h"
+#include "platform/utf8.h"
 
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
@@ -19,6 +20,22 @@ TTypingFailure RefusedTarget(KeyInputPort& port, WindowHandle focus) {
     case TTargetKind::tkOwnProgram: return TTypingFailure::tfOwnWindow;
     }
     return TTypingFailure::tfNone;
+}
+
+bool TakesEveryCharacter(KeyInputPort& port, WindowHandle focus, std::string_view keys, TKeyTextEncoding encoding) {
+    if (encoding != TKeyTextEncoding::keUtf8 || port.TakesUnicode(focus)) return true;
+    bool takes = true;
+    const CharToKeyFn anyKey = [](std::uint8_t, TModifiers&) -> std::uint8_t { return 0x41; };
+    ParseKeyString(
+        keys, anyKey,
+        [&](const TKeyAction& action) {
+            if (action.Kind == TKeyActionKind::kaUnicode &&
+                (action.CodePoint == 0 || !port.AnsiOfCharacter(action.CodePoint))) {
+                takes = false;
+            }
+        },
+        encoding);
+    return takes;
 }
 
 // The focus of another thread is read without attaching to it: an attachment for a look changes
@@ -61,10 +78,13 @@ bool KeyInjector::Stopped() {
 // A refused message ends the string: nothing more goes to that target but the key-ups of the keys
 // it has down (those of the key at hand, as its press goes on to its end), as far as it still
 // takes them; the Shift and Control bytes go back to 0 as at any end of a string.
-void KeyInjector::Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) {
+void KeyInjector::Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam,
+                       bool unicode) {
     const std::size_t key = wParam & 0xFF;
     if (failure_ != TTypingFailure::tfNone && !(message == kWmKeyUp && keysDown_.test(key))) return;
-    if (!port_.PostMessage(window, message, wParam, lParam)) {
+    const bool posted = unicode ? port_.PostUnicodeMessage(window, message, wParam, lParam)
+                                : port_.PostMessage(window, message, wParam, lParam);
+    if (!posted) {
         // A program that is ending reports nothing more about its string.
         if (!stopped_) failure_ = TTypingFailure::tfPostRefused;
         stopped_ = true;
@@ -284,6 +304,8 @@ void KeyInjector::TypeAction(const TKeyAction& action) {
     if (target_ != told_) port_.TypingInto(told_ = target_);
     if (action.Kind == TKeyActionKind::kaKey) {
         PostKey(target_, action.VirtualKey, action.RepeatCount, action.Shift, action.Ctrl, action.Alt);
+    } else if (action.Kind == TKeyActionKind::kaUnicode) {
+        TypeUnicode(target_, action.CodePoint);
     } else {
         TypeCharacter(target_, action);
     }
@@ -303,6 +325,54 @@ bool KeyInjector::PostCharByte(WindowHandle target, std::uint8_t byte) {
     Post(target, kWmChar, byte, kCharLParam);
     ProcessOwnMessages();
     return !Stopped();
+}
+
+// One UTF-16 unit as a character message of a Unicode window. False when the program is ending.
+bool KeyInjector::PostCharUnit(WindowHandle target, char16_t unit) {
+    if (stopped_) return false;
+    Post(target, kWmChar, unit, kCharLParam, true);
+    ProcessOwnMessages();
+    return !Stopped();
+}
+
+// One character of a UTF-8 string. A Unicode window gets its UTF-16 units (a surrogate pair
+// beyond the BMP, high first), which its text counts as they are; an ANSI window its code page
+// 932 bytes, as a character of a Shift-JIS string. A character an ANSI window cannot take never
+// comes here: TakesEveryCharacter refused the string before its first key (or, where the focus
+// moved on to such a window, the string stops there).
+void KeyInjector::TypeUnicode(WindowHandle target, char32_t code) {
+    if (code == 0 || stopped_) return;
+    if (!port_.TakesUnicode(target)) {
+        const std::optional<std::string> ansi = port_.AnsiOfCharacter(code);
+        if (!ansi || ansi->empty()) {
+            // The focus moved on to an ANSI control after the string was checked: stop rather
+            // than drop the character.
+            failure_ = TTypingFailure::tfCharacterNotTaken;
+            stopped_ = true;
+            return;
+        }
+        const auto first = static_cast<std::uint8_t>((*ansi)[0]);
+        TypeCharacter(target, ansi->size() > 1 ? TKeyAction::CharPair(first, static_cast<std::uint8_t>((*ansi)[1]))
+                                               : TKeyAction::Char(first));
+        return;
+    }
+    ledger_.SettleKeyOnItsWay(target);
+    ChangeHeldModifiers(target, false, false);
+    const std::u16string units = plat::Utf16Of(code);
+    // A C1 control character is no text the control counts.
+    const bool counted = code >= 0xA0 && ledger_.WatchText(target) && ledger_.TextUnit() == TTextUnit::tuUtf16;
+    if (!counted && ledger_.TextTracked()) {
+        ledger_.Settle(target);
+        ledger_.ExpectUncountedKey(target);
+    }
+    for (const char16_t unit : units) {
+        if (!PostCharUnit(target, unit)) return;
+    }
+    if (counted) {
+        ledger_.PostedCharacters(target, static_cast<int>(units.size()));
+    } else {
+        ledger_.PostedUncountedCharacters(target);
+    }
 }
 
 // One character as its byte or its two bytes. Into an edit control it counts once the whole
@@ -351,7 +421,7 @@ std::uint8_t KeyInjector::CharToVirtualKey(std::uint8_t character, TModifiers& f
     return VirtualKeyFromScanResult(port_.ScanCharacter(character), flags);
 }
 
-TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
+TKeyParseResult KeyInjector::SendKeys(std::string_view keys, TKeyTextEncoding encoding) {
     stopped_ = false;
     failure_ = TTypingFailure::tfNone;
     keysDown_.reset();
@@ -363,6 +433,10 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
     target_ = FindFocusWindow();
     failure_ = RefusedTarget(port_, target_);
     if (failure_ != TTypingFailure::tfNone) return TKeyParseResult{};
+    if (!TakesEveryCharacter(port_, target_, keys, encoding)) {
+        failure_ = TTypingFailure::tfCharacterNotTaken;
+        return TKeyParseResult{};
+    }
     port_.SetActiveWindow(target_);
     window_ = port_.TopLevelOf(target_);
     controls_.push_back(target_);
@@ -378,7 +452,9 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
             const bool character = action.Kind != TKeyActionKind::kaKey ||
                                    (TypesACharacter(action.VirtualKey) && !action.Ctrl && !action.Alt);
             const bool pair = action.Kind == TKeyActionKind::kaCharPair;
-            const int units = pair && !(plat::IsLeadByte932(action.FirstByte) && ledger_.TextUnit() == TTextUnit::tuUtf16)
+            const bool unicode = action.Kind == TKeyActionKind::kaUnicode;
+            const int units = unicode ? (action.CodePoint > 0xFFFF ? 2 : 1)
+                              : pair && !(plat::IsLeadByte932(action.FirstByte) && ledger_.TextUnit() == TTextUnit::tuUtf16)
                                   ? 2
                                   : 1;
             const bool full = character && FieldFull(units);
@@ -387,7 +463,8 @@ TKeyParseResult KeyInjector::SendKeys(std::string_view keys) {
             const std::int64_t lengthBefore = full ? ledger_.TextLength() : 0;
             TypeAction(action);
             if (full && !stopped_) TypeRefusedElsewhere(action, field, lengthBefore);
-        });
+        },
+        encoding);
     following_ = false;
 
     // Everything typed is in before the string counts as typed (and before the next one may

@@ -19,6 +19,8 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +70,17 @@ public:
     // False when the window refused the message: it is gone, or its process runs with higher
     // rights than ours (Windows lets no input be posted up the integrity levels).
     virtual bool PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam) = 0;
+    // The same with wParam a UTF-16 unit, for a window that takes Unicode (PostMessageW).
+    virtual bool PostUnicodeMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                    std::uint32_t lParam) {
+        return PostMessage(window, message, wParam, lParam);
+    }
+    // True for a window that takes Unicode characters; an ANSI window takes only what code page
+    // 932 has (the system turns anything else into "?").
+    virtual bool TakesUnicode(WindowHandle /*window*/) { return true; }
+    // A character as code page 932 bytes (one or two), when it has them and they convert back to
+    // it; none otherwise.
+    virtual std::optional<std::string> AnsiOfCharacter(char32_t /*code*/) { return std::nullopt; }
     virtual void GetKeyboardState(KeyboardState& state) = 0;
     virtual void SetKeyboardState(const KeyboardState& state) = 0;
     // Handles the program's own pending messages (tray icon, menus) between keys. Never called
@@ -95,6 +108,11 @@ public:
 // window in front without controls may, when it has the focus itself).
 TTypingFailure RefusedTarget(KeyInputPort& port, WindowHandle focus);
 
+// False when `focus` takes no Unicode and the UTF-8 key string `keys` holds a character it
+// cannot take (none of code page 932, or bytes that are no character): no key of it may go,
+// or the window would show "?" where the character was meant. A code page 932 string always may.
+bool TakesEveryCharacter(KeyInputPort& port, WindowHandle focus, std::string_view keys, TKeyTextEncoding encoding);
+
 class KeyInjector {
 public:
     // With `holdModifiers`, Shift and Control stay held in the keyboard state from one key to
@@ -111,7 +129,9 @@ public:
     // - kpeBadCount, kpeCountTooLarge: the caller raises the conversion error;
     // - nothing to type into (RefusedTarget): nothing is typed; a message refused: the rest of
     //   the string is not typed. Either way no error of the parse is reported; Failure() says why.
-    TKeyParseResult SendKeys(std::string_view keys);
+    // `encoding`: what the bytes of `keys` are (a UTF-8 string's characters beyond code page 932
+    // go as Unicode characters, into a window that takes them; TakesEveryCharacter).
+    TKeyParseResult SendKeys(std::string_view keys, TKeyTextEncoding encoding = TKeyTextEncoding::keShiftJis);
     // Why the last SendKeys did not type all its keys; tfNone when it did.
     TTypingFailure Failure() const { return failure_; }
 
@@ -138,9 +158,12 @@ private:
     void ProcessOwnMessages();
     void NoteModifiersHeld(bool held);
     bool Stopped();
-    void Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam);
+    void Post(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uint32_t lParam,
+              bool unicode = false);
     bool PostCharByte(WindowHandle target, std::uint8_t byte);
+    bool PostCharUnit(WindowHandle target, char16_t unit);
     void TypeCharacter(WindowHandle target, const TKeyAction& action);
+    void TypeUnicode(WindowHandle target, char32_t code);
     void PostModifiedKey(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);
     void PostHeldKey(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);
     void PressInTurn(WindowHandle target, std::uint16_t virtualKey, bool shift, bool ctrl);

@@ -4,6 +4,9 @@
 
 #include "platform/code_page_932.h"
 #include "platform/str_to_int.h"
+#include "platform/utf8.h"
+
+#include <algorithm>
 
 namespace velorin {
 namespace {
@@ -62,8 +65,9 @@ namespace {
 // them for several. Each Read step takes one token and delivers what it types.
 class KeyStringReader {
 public:
-    KeyStringReader(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction)
-        : keys_(keys), charToKey_(charToKey), onAction_(onAction) {}
+    KeyStringReader(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction,
+                    TKeyTextEncoding encoding)
+        : keys_(keys), charToKey_(charToKey), onAction_(onAction), encoding_(encoding) {}
 
     TKeyParseResult Read() {
         while (pos_ < keys_.size()) {
@@ -90,6 +94,8 @@ private:
             inGroup_ = true;
         } else if (byte == ')' && inGroup_) {
             inGroup_ = false;
+        } else if (byte >= 0x80 && encoding_ == TKeyTextEncoding::keUtf8) {
+            ReadUtf8Character(byte);
         } else if (byte >= 0x80) {
             ReadHighByte(byte);
         } else {
@@ -134,6 +140,18 @@ private:
         if (hasSecond) ++pos_;
     }
 
+    // The first byte of a UTF-8 sequence, already passed: the sequence it claims, taken whole
+    // whatever it holds (as a double-byte character takes its second byte), so that nothing of
+    // a broken one is read as notation.
+    void ReadUtf8Character(std::uint8_t byte) {
+        const std::size_t start = pos_ - 1;
+        const std::size_t claimed = std::min(plat::Utf8ClaimedLength(byte), keys_.size() - start);
+        char32_t code = 0;
+        if (plat::Utf8Sequence(keys_.substr(0, start + claimed), start, code) != claimed || claimed == 1) code = 0;
+        pos_ = start + claimed;
+        Deliver(TKeyAction::Unicode(code));
+    }
+
     // Any other character, already passed: the key the layout types it with. No key of the
     // layout types it (the mapping says 0xFF): a key 0xFF would type nothing, so the character
     // goes as a character message, as double-byte ones do.
@@ -154,6 +172,7 @@ private:
     std::string_view keys_;
     const CharToKeyFn& charToKey_;
     const KeyActionSink& onAction_;
+    const TKeyTextEncoding encoding_;
     size_t pos_ = 0;
     TModifiers flags_;
     bool inGroup_ = false;
@@ -161,9 +180,10 @@ private:
 
 }  // namespace
 
-TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction) {
+TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction,
+                               TKeyTextEncoding encoding) {
     // The string ends at its first zero byte.
-    return KeyStringReader(keys.substr(0, keys.find('\0')), charToKey, onAction).Read();
+    return KeyStringReader(keys.substr(0, keys.find('\0')), charToKey, onAction, encoding).Read();
 }
 
 }  // namespace velorin

@@ -9,7 +9,8 @@
 // - "~" the Break key;
 // - "{NAME}" or "{NAME count}" a named key (or the key of the name's first character), repeated;
 // - a byte of 0x80 or above: a character message together with the byte after it (a single-byte
-//   character alone when that byte starts a double-byte character);
+//   character alone when that byte starts a double-byte character); in a UTF-8 key string, the
+//   whole character its sequence makes, so notation after it is notation as after any other;
 // - anything else typed through the mapping.
 
 #include "velorin/sendkey/key_action.h"
@@ -28,8 +29,11 @@ using KeyActionSink = std::function<void(const TKeyAction& action)>;
 
 // Parses `keys` up to its first zero byte (or its end), handing each action to `onAction` as
 // soon as it is complete. Returns how the parse ended; nothing after an unclosed "{" or a bad
-// count is handed on.
-TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction);
+// count is handed on. In `encoding` keUtf8 a byte of 0x80 or above takes the bytes its sequence
+// claims (as many as there are) and makes one kaUnicode action: its code point, or 0 when they
+// are no well-formed character.
+TKeyParseResult ParseKeyString(std::string_view keys, const CharToKeyFn& charToKey, const KeyActionSink& onAction,
+                               TKeyTextEncoding encoding = TKeyTextEncoding::keShiftJis);
 
 // The largest repeat count typed; a larger one stops the string like a count that is no number.
 // Why: see docs/behaviour.md, "Key strings".

@@ -25,8 +25,11 @@ namespace velorin {
 // - `parseEnd`, when given: how the parse ended (set before the conversion error is raised).
 // - `controls`, when given: each control keys went into, added as its first key went in (a Tab, an
 //   Enter or a full box moves the keys on to the next), described as DescribeControl does.
+// - `encoding`: what the bytes of `keys` are; a UTF-8 string's characters go to a Unicode window
+//   as Unicode characters, and one a window cannot take types nothing (tfCharacterNotTaken).
 TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr,
-                        TKeyParseEnd* parseEnd = nullptr, std::vector<std::string>* controls = nullptr);
+                        TKeyParseEnd* parseEnd = nullptr, std::vector<std::string>* controls = nullptr,
+                        TKeyTextEncoding encoding = TKeyTextEncoding::keShiftJis);
 
 // A control for a person (UTF-8): its class, and where it is among the controls of that class in
 // its window, counted in the window's order from 1: "Edit 2".

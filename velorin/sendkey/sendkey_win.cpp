@@ -6,10 +6,11 @@
 #include "platform/notice_box.h"
 #include "platform/str_to_int.h"
 #include "platform/text.h"
-#include "velorin/sendkey/typing_method.h"
+#include "platform/utf8.h"
 #include "velorin/sendkey/key_injector.h"
 #include "velorin/sendkey/key_string_parser.h"
 #include "velorin/sendkey/system_input_win.h"
+#include "velorin/sendkey/typing_method.h"
 
 #include <windows.h>
 
@@ -53,6 +54,27 @@ bool IsEditControl(HWND window) {
                                                                     "RichEdit", 8) == CSTR_EQUAL;
 }
 
+// A character's code page 932 bytes, only when they stand for it exactly: no best fit (which
+// would make a "?" or a look-alike of it), and back again the same character.
+std::optional<std::string> AnsiOfCodePoint(char32_t code) {
+    constexpr UINT kShiftJis = 932;
+    const std::u16string units = plat::Utf16Of(code);
+    const auto* wide = reinterpret_cast<const wchar_t*>(units.data());
+    const int count = static_cast<int>(units.size());
+    char bytes[8] = {};
+    BOOL usedDefault = FALSE;
+    const int length =
+        ::WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, wide, count, bytes, sizeof bytes, nullptr, &usedDefault);
+    if (length <= 0 || usedDefault) return std::nullopt;
+    wchar_t back[4] = {};
+    if (::MultiByteToWideChar(kShiftJis, 0, bytes, length, back, 4) != count ||
+        std::wstring_view(back, static_cast<std::size_t>(count)) !=
+            std::wstring_view(wide, static_cast<std::size_t>(count))) {
+        return std::nullopt;
+    }
+    return std::string(bytes, static_cast<std::size_t>(length));
+}
+
 class Win32KeyInputPort final : public KeyInputPort {
 public:
     std::uint32_t CurrentThreadId() override { return ::GetCurrentThreadId(); }
@@ -85,6 +107,13 @@ public:
             ::PostMessageA(ToHwnd(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
         return posted != FALSE;
     }
+    bool PostUnicodeMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                            std::uint32_t lParam) override {
+        return ::PostMessageW(ToHwnd(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) !=
+               FALSE;
+    }
+    bool TakesUnicode(WindowHandle window) override { return ::IsWindowUnicode(ToHwnd(window)) != FALSE; }
+    std::optional<std::string> AnsiOfCharacter(char32_t code) override { return AnsiOfCodePoint(code); }
     void GetKeyboardState(KeyboardState& state) override { ::GetKeyboardState(state.data()); }
     void SetKeyboardState(const KeyboardState& state) override {
         KeyboardState copy = state;  // the API takes a non-const pointer
@@ -225,7 +254,7 @@ std::string DescribeControl(WindowHandle control) {
 }
 
 TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget, TKeyParseEnd* parseEnd,
-                        std::vector<std::string>* controls) {
+                        std::vector<std::string>* controls, TKeyTextEncoding encoding) {
     Win32KeyInputPort port;
     port.controls_ = controls;
     TKeyParseResult result;
@@ -233,14 +262,14 @@ TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* sca
     if (TypingMethod() == TTypingMethod::tmSystemInput) {
         Win32SystemInputPort input;
         SystemInputInjector injector(port, input);
-        result = injector.SendKeys(keys, scanTarget);
+        result = injector.SendKeys(keys, scanTarget, encoding);
         failure = injector.Failure();
     } else {
         // A pace learnt and an Enter still to come carry over to the next string to the same
         // control. Typing runs on the main thread only.
         static TextWatchMemory memory;
         KeyInjector injector(port, HoldModifiers(), &memory);
-        result = injector.SendKeys(keys);
+        result = injector.SendKeys(keys, encoding);
         failure = injector.Failure();
     }
     if (parseEnd) *parseEnd = result.End;

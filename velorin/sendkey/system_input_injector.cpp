@@ -3,6 +3,8 @@
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
 
 namespace velorin {
@@ -65,6 +67,9 @@ TInputEvents SystemInputInjector::EventsOf(const TKeyAction& action, std::uint8_
     }
     case TKeyActionKind::kaChar:
         AppendUnicodeCharacters(events, input_.AnsiToUtf16(std::string(1, static_cast<char>(action.FirstByte))));
+        break;
+    case TKeyActionKind::kaUnicode:
+        if (action.CodePoint != 0) AppendUnicodeCharacters(events, plat::Utf16Of(action.CodePoint));
         break;
     case TKeyActionKind::kaKey:
         if (IsPrintableAscii(character)) {
@@ -191,7 +196,8 @@ bool SystemInputInjector::TypeEvents(const TInputEvents& events, std::int32_t re
     return true;
 }
 
-TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget) {
+TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget,
+                                              TKeyTextEncoding encoding) {
     stopped_ = false;
     failure_ = TTypingFailure::tfNone;
     if (scanTarget && *scanTarget) {
@@ -203,6 +209,10 @@ TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::option
     // Nothing in front to take the keys, or a window of ours: nothing of the scan is typed.
     failure_ = RefusedTarget(keys_, scanTarget_.Foreground ? scanTarget_.Focus : 0);
     if (failure_ != TTypingFailure::tfNone) return TKeyParseResult{};
+    if (!TakesEveryCharacter(keys_, scanTarget_.Focus, keys, encoding)) {
+        failure_ = TTypingFailure::tfCharacterNotTaken;
+        return TKeyParseResult{};
+    }
     target_ = keys_.ForegroundWindow();
     typingInto_ = 0;
     unlimited_ = 0;
@@ -223,7 +233,8 @@ TKeyParseResult SystemInputInjector::SendKeys(std::string_view keys, std::option
             if (stopped_ || failure_ != TTypingFailure::tfNone) return;
             const std::int32_t repeatCount = action.Kind == TKeyActionKind::kaKey ? action.RepeatCount : 1;
             TypeEvents(EventsOf(action, from), repeatCount);
-        });
+        },
+        encoding);
 
     // A program that is ending reports nothing more about a string it stopped typing; a string
     // that failed is reported once, as that failure, by the caller.

@@ -74,7 +74,10 @@ public:
     // - When the system refuses the input or the target is no longer in front, the keys left down
     //   are let go and the rest of the string is not typed; no error of the parse is reported, and
     //   Failure() says why.
-    TKeyParseResult SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr);
+    // - `encoding`: what the bytes of `keys` are; a UTF-8 string's characters go as Unicode key
+    //   events, and one the focused window cannot take (TakesEveryCharacter) types nothing of it.
+    TKeyParseResult SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr,
+                             TKeyTextEncoding encoding = TKeyTextEncoding::keShiftJis);
     // Why the last SendKeys did not type all its keys; tfNone when it did.
     TTypingFailure Failure() const { return failure_; }
 

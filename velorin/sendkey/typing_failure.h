@@ -16,6 +16,12 @@ enum class TTypingFailure : std::uint8_t {
     tfNoTarget,       // nothing to type into: no window in front, the desktop, or no focused control
     tfOwnWindow,      // the focus is on a window of Velorin's own (a box of ours): nothing is typed there
     tfCharacterRefused,  // a full field did not take a character, and the focus stayed in it
+    // The window takes no Unicode (an ANSI window) and the string holds a character code page 932
+    // does not have, which it would turn into "?": nothing of the string is typed.
+    tfCharacterNotTaken,
+    // The scan's bytes are not valid in the encoding they are read in (a broken UTF-8 sequence):
+    // the block is not typed at all. Decided before typing, by the scan's road.
+    tfNotWellFormed,
 };
 
 // What was in front when a scan's typing started. System input types into whatever is in front,

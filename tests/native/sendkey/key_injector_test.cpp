@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -134,6 +136,21 @@ public:
         return true;
     }
     TTextUnit TextUnit(WindowHandle) override { return unit; }
+    // A Unicode window takes UTF-16 units (posted as "WM_CHAR(W)"); an ANSI one, the code page 932
+    // bytes of the characters in `ansi` alone.
+    bool unicodeWindow = true;
+    std::map<char32_t, std::string> ansi;
+    std::u16string units;  // the UTF-16 units the target took
+    bool TakesUnicode(WindowHandle) override { return unicodeWindow; }
+    std::optional<std::string> AnsiOfCharacter(char32_t code) override {
+        const auto found = ansi.find(code);
+        return found == ansi.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    static constexpr std::uint32_t kUnicodeMark = 0x10000;
+    bool PostUnicodeMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                            std::uint32_t lParam) override {
+        return PostMessage(window, message | kUnicodeMark, wParam, lParam);
+    }
     TTextUnit unit = TTextUnit::tuByte;  // what the control's length counts
     LengthAnswer answer = LengthAnswer::exact;
     static constexpr size_t kLag = 3;
@@ -242,6 +259,9 @@ public:
                         break;
                     }
                 }
+            } else if (message == (kWmChar | kUnicodeMark)) {
+                units += static_cast<char16_t>(wParam);
+                typed += 'U';  // one unit of the text, as a Unicode edit control counts it
             } else if (message == kWmChar && !holdsText) {
                 typed += static_cast<char>(wParam);
             } else if (message == kWmChar && singleLine) {
@@ -292,6 +312,7 @@ private:
         case kWmKeyDown: return "WM_KEYDOWN";
         case kWmKeyUp: return "WM_KEYUP";
         case kWmChar: return "WM_CHAR";
+        case kWmChar | kUnicodeMark: return "WM_CHAR(W)";
         case kWmSysKeyDown: return "WM_SYSKEYDOWN";
         default: return "WM_" + Hex(message);
         }
@@ -856,6 +877,51 @@ TEST_F(KeyInjectorTest, SendKeysTypesIntoTheFocusOfTheForegroundAndDetachesAtThe
                                 "WM_CHAR 82 1 to 510 shift=0 ctrl=0",
                                 "WM_CHAR A0 1 to 510 shift=0 ctrl=0",
                             }));
+}
+
+// A UTF-8 string's characters go to a Unicode window as its UTF-16 units, a surrogate pair beyond
+// the BMP; to an ANSI window as their code page 932 bytes, and a string with a character it
+// cannot take is not typed at all (it would show "?").
+TEST(KeyInjectorUnicode, CharactersGoAsTheTargetTakesThemOrTheStringIsNotTyped) {
+    const std::string keys = "\xE5\x90\x8D{TAB}\xF0\xA0\xAE\xB7";  // 名{TAB}𠮷
+    {
+        RecordingPort port;
+        KeyInjector injector(port);
+        injector.SendKeys(keys, TKeyTextEncoding::keUtf8);
+        EXPECT_EQ(injector.Failure(), TTypingFailure::tfNone);
+        EXPECT_EQ(port.Posts(), (std::vector<std::string>{
+                                    "WM_CHAR(W) 540D 1 to 510 shift=0 ctrl=0",
+                                    "WM_KEYDOWN 9 1 to 510 shift=0 ctrl=0",
+                                    "WM_KEYUP 9 C0000001 to 510 shift=0 ctrl=0",
+                                    "WM_CHAR(W) D842 1 to 510 shift=0 ctrl=0",
+                                    "WM_CHAR(W) DFB7 1 to 510 shift=0 ctrl=0",
+                                }));
+    }
+    {
+        RecordingPort port;
+        port.unicodeWindow = false;
+        port.ansi = {{U'\u540D', "\x96\xBC"}, {U'\u3042', "\x82\xA0"}};
+        KeyInjector injector(port);
+        injector.SendKeys("\xE5\x90\x8D\xE3\x81\x82", TKeyTextEncoding::keUtf8);  // 名あ
+        EXPECT_EQ(injector.Failure(), TTypingFailure::tfNone);
+        EXPECT_EQ(port.typed, "\x96\xBC\x82\xA0");
+        injector.SendKeys(keys, TKeyTextEncoding::keUtf8);
+        EXPECT_EQ(injector.Failure(), TTypingFailure::tfCharacterNotTaken);
+        EXPECT_EQ(port.Posts().size(), 4u) << "nothing more posted";
+    }
+    // Into a Unicode edit control the text counts the units, and everything comes out in order.
+    for (const LengthAnswer answer : {LengthAnswer::exact, LengthAnswer::lagging}) {
+        RecordingPort port;
+        port.holdsText = true;
+        port.unit = TTextUnit::tuUtf16;
+        port.answer = answer;
+        port.pausesTakeAll = false;
+        KeyInjector injector(port);
+        injector.SendKeys("\xED\x95\x9C" "A\xF0\x9F\x98\x80" "b\xEA\xB8\x80", TKeyTextEncoding::keUtf8);
+        EXPECT_EQ(port.units, u"\uD55C\U0001F600\uAE00");
+        EXPECT_EQ(port.typed, "UAUUbU");
+        EXPECT_TRUE(port.queue.empty());
+    }
 }
 
 // Whatever end the parse comes to, everything typed is in before the string counts as typed

@@ -23,6 +23,10 @@ std::string Describe(const TKeyAction& a) {
         std::snprintf(text, sizeof text, "C%02X", a.FirstByte);
         return text;
     }
+    if (a.Kind == TKeyActionKind::kaUnicode) {
+        std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(a.CodePoint));
+        return text;
+    }
     std::snprintf(text, sizeof text, "%02X", a.VirtualKey);
     std::string out = text;
     if (a.RepeatCount != 1) out += "x" + std::to_string(a.RepeatCount);
@@ -42,14 +46,16 @@ struct Parsed {
 
 // The input is copied into a buffer of exactly its size, so a read past the end is caught by
 // AddressSanitizer.
-Parsed Parse(const std::string& keys) {
+Parsed Parse(const std::string& keys, TKeyTextEncoding encoding = TKeyTextEncoding::keShiftJis) {
     std::vector<char> exact(keys.begin(), keys.end());
     Parsed parsed;
-    parsed.result = ParseKeyString(std::string_view(exact.data(), exact.size()), testing::UsLayoutCharToKey,
-                                   [&](const TKeyAction& action) {
-                                       if (!parsed.actions.empty()) parsed.actions += ' ';
-                                       parsed.actions += Describe(action);
-                                   });
+    parsed.result = ParseKeyString(
+        std::string_view(exact.data(), exact.size()), testing::UsLayoutCharToKey,
+        [&](const TKeyAction& action) {
+            if (!parsed.actions.empty()) parsed.actions += ' ';
+            parsed.actions += Describe(action);
+        },
+        encoding);
     return parsed;
 }
 
@@ -145,6 +151,29 @@ TEST(ParseKeyString, TypesTheNotationToTheEnd) {
         EXPECT_EQ(parsed.actions, c.actions) << "keys '" << c.keys << "'";
         EXPECT_EQ(parsed.result.End, TKeyParseEnd::kpeEndOfString) << "keys '" << c.keys << "'";
     }
+}
+
+// A UTF-8 key string is read in characters: a sequence is one action whatever its length, and the
+// notation after it is notation. The same bytes read as code page 932 pair the "{" away.
+TEST(ParseKeyString, AUtf8StringIsReadInCharacters) {
+    const Case cases[] = {
+        {"\xE5\x90\x8D{TAB}\xE5\x89\x8D\r", "U+540D 09 U+524D 0D"},  // 名{TAB}前 CR
+        {"+\xE5\x90\x8D" "a", "U+540D 41"},  // a modifier before a character is dropped after it
+        {"\xC3\xA9+a", "U+00E9 41:S"},
+        {"\xED\x95\x9C\xEA\xB8\x80\xF0\xA0\xAE\xB7", "U+D55C U+AE00 U+20BB7"},  // 한글𠮷
+        {"\xF0\x9F\x98\x80{ENTER}", "U+1F600 0D"},
+        {"+(\xE5\x90\x8D" "a)", "U+540D 41:S"},
+        // Bytes that make no character take what their first byte claims, no notation among it.
+        {"\xE5{T", "U+0000"},
+        {"\xFF{ENTER}", "U+0000 0D"},
+        {"A\xE5\x90", "41:S U+0000"},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = Parse(c.keys, TKeyTextEncoding::keUtf8);
+        EXPECT_EQ(parsed.actions, c.actions) << c.keys;
+        EXPECT_EQ(parsed.result.End, TKeyParseEnd::kpeEndOfString) << c.keys;
+    }
+    EXPECT_EQ(Parse("\xE5\x90\x8D{TAB}").actions, "PE590 P8D7B 54:S 41:S 42:S DD:S") << "as code page 932";
 }
 
 TEST(ParseKeyString, ACharacterNoKeyTypesGoesAsACharacter) {

@@ -76,6 +76,11 @@ public:
     WindowHandle ThreadFocus(std::uint32_t) override { return 0x510; }
     TTargetKind targetKind = TTargetKind::tkApplication;
     TTargetKind KindOfTarget(WindowHandle) override { return targetKind; }
+    bool unicodeWindow = true;  // false: an ANSI window, which takes only 本 beyond ASCII
+    bool TakesUnicode(WindowHandle) override { return unicodeWindow; }
+    std::optional<std::string> AnsiOfCharacter(char32_t code) override {
+        return code == U'本' ? std::optional<std::string>("\x96\x7B") : std::nullopt;
+    }
     void SetActiveWindow(WindowHandle) override { log.push_back("activate"); }
     bool PostMessage(WindowHandle, std::uint32_t, std::uintptr_t, std::uint32_t) override {
         log.push_back("post");
@@ -160,6 +165,22 @@ TEST_F(SystemInputTest, CharactersGoAsUnicodeAndKeysAsVirtualKeysWithTheirModifi
         injector.SendKeys(c.keys);
         EXPECT_EQ(system.Events(), c.events) << "keys '" << c.keys << "'";
     }
+}
+
+// A UTF-8 string's characters go as their UTF-16 units, a surrogate pair beyond the BMP; into a
+// window that takes no Unicode, a string with a character it cannot take types nothing.
+TEST_F(SystemInputTest, AUtf8StringsCharactersGoAsUnicodeOrNotAtAll) {
+    injector.SendKeys("\xE6\x9C\xAC{TAB}\xF0\x9F\x98\x80", nullptr, TKeyTextEncoding::keUtf8);  // 本{TAB}😀
+    EXPECT_EQ(system.Events(), "U+672C U-672C K+9 K-9 U+D83D U-D83D U+DE00 U-DE00");
+    system.log.clear();
+    system.unicodeWindow = false;
+    injector.SendKeys("\xE6\x9C\xAC", nullptr, TKeyTextEncoding::keUtf8);
+    EXPECT_EQ(injector.Failure(), TTypingFailure::tfNone);
+    EXPECT_EQ(system.Events(), "U+672C U-672C") << "the system gives an ANSI window its code page 932 bytes";
+    system.log.clear();
+    injector.SendKeys("\xE6\x9C\xAC\xED\x95\x9C", nullptr, TKeyTextEncoding::keUtf8);  // 本한
+    EXPECT_EQ(injector.Failure(), TTypingFailure::tfCharacterNotTaken);
+    EXPECT_EQ(system.Events(), "");
 }
 
 // A key that may move the focus (no character: Tab, a key with a modifier) gets two round trips

@@ -12,18 +12,19 @@ int ScanGapFromSetting(std::int64_t stored) {
     return static_cast<int>(stored);
 }
 
-void TScanAssembler::SetRules(TScanLimits limits, TScanText text) {
-    chosen_ = Rules{limits, text};
+void TScanAssembler::SetRules(TScanLimits limits, TScanText text, TScanEncoding encoding) {
+    chosen_ = Rules{limits, text, encoding};
     if (scans_.empty()) {
         limits_ = limits;
         text_ = text;
+        encoding_ = encoding;
         chosen_.reset();
     }
 }
 
 void TScanAssembler::Add(std::string_view bytes, std::uint64_t arrivedAt) {
     if (bytes.empty()) return;
-    if (chosen_ && scans_.empty()) SetRules(chosen_->Limits, chosen_->Text);
+    if (chosen_ && scans_.empty()) SetRules(chosen_->Limits, chosen_->Text, chosen_->Encoding);
     const bool startsScan = scans_.empty() || scans_.back().Closed ||
                             (arrivedAt >= scans_.back().LastAt + static_cast<std::uint64_t>(limits_.GapMs) &&
                              !(scans_.back().AwaitsSecondByte && arrivedAt < EndDue(scans_.back())));
@@ -51,10 +52,31 @@ void TScanAssembler::Add(std::string_view bytes, std::uint64_t arrivedAt) {
     scan.Bytes.append(bytes);
     pendingBytes_ += bytes.size();
     scan.Arrivals.push_back({bytes.size(), arrivedAt});
-    // Only a lead byte at the end can be waiting for its second; the whole rule is asked then.
-    scan.AwaitsSecondByte = !scan.Dropping && !scan.Bytes.empty() &&
-                            plat::IsLeadByte932(static_cast<std::uint8_t>(scan.Bytes.back())) &&
-                            EndsInsideCharacter(scan.Bytes);
+    scan.AwaitsSecondByte = !scan.Dropping && !scan.Bytes.empty() && AwaitsRestOfCharacter(scan.Bytes);
+}
+
+// What the scan's bytes are read as so far. Automatic: UTF-8 once they hold a multi-byte
+// character and are well-formed (but for the rest of the last), as the block will be decoded.
+TKeyTextEncoding TScanAssembler::ReadAs(std::string_view scanBytes) const {
+    switch (encoding_) {
+    case TScanEncoding::seShiftJis: return TKeyTextEncoding::keShiftJis;
+    case TScanEncoding::seUtf8: return TKeyTextEncoding::keUtf8;
+    case TScanEncoding::seAutomatic: break;
+    }
+    const TUtf8Check check = CheckUtf8(scanBytes);
+    return check.MultiByte && (check.WellFormed || check.CutAtEnd) ? TKeyTextEncoding::keUtf8
+                                                                  : TKeyTextEncoding::keShiftJis;
+}
+
+// Only a lead byte at the end can be waiting for its second (a half-width katakana there is a
+// whole character), or a byte of 0x80 or above for the rest of a UTF-8 sequence; the whole rule
+// is asked then.
+bool TScanAssembler::AwaitsRestOfCharacter(std::string_view bytes) const {
+    const auto last = static_cast<std::uint8_t>(bytes.back());
+    if (last < 0x80) return false;
+    const TKeyTextEncoding encoding = ReadAs(bytes);
+    if (encoding == TKeyTextEncoding::keShiftJis && !plat::IsLeadByte932(last)) return false;
+    return EndsInsideCharacter(bytes, encoding);
 }
 
 // The scan at the front has ended: a later one has begun, or the line has been quiet for the
@@ -66,12 +88,13 @@ std::uint64_t TScanAssembler::EndDue(const Scan& scan) const {
     return scan.LastAt + static_cast<std::uint64_t>(wait);
 }
 
-bool TScanAssembler::EndsInsideCharacter(std::string_view bytes) const {
-    return text_ == TScanText::stKeyStrings ? EndsInsideCharacterPair(bytes) : EndsInsideDoubleByteCharacter(bytes);
+bool TScanAssembler::EndsInsideCharacter(std::string_view bytes, TKeyTextEncoding encoding) const {
+    return text_ == TScanText::stKeyStrings ? EndsInsideCharacterPair(bytes, encoding)
+                                            : EndsInsideDoubleByteCharacter(bytes, encoding);
 }
 
-bool TScanAssembler::EndsCleanlyAsRead(std::string_view bytes) const {
-    return text_ == TScanText::stKeyStrings ? EndsCleanly(bytes) : EndsCleanlyAsItStands(bytes);
+bool TScanAssembler::EndsCleanlyAsRead(std::string_view bytes, TKeyTextEncoding encoding) const {
+    return text_ == TScanText::stKeyStrings ? EndsCleanly(bytes, encoding) : EndsCleanlyAsItStands(bytes, encoding);
 }
 
 std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
@@ -91,7 +114,8 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
         if (waitedLongest) scan.FirstAt = now;
         return std::nullopt;
     }
-    TScanBlock block{scan.Bytes.substr(0, length), false, !scan.Begun, {}, TakeArrivals(scan, length), text_};
+    TScanBlock block{scan.Bytes.substr(0, length), false, !scan.Begun, {}, TakeArrivals(scan, length), text_,
+                     encoding_};
     scan.Begun = true;
     scan.Bytes.erase(0, length);
     pendingBytes_ -= length;
@@ -101,12 +125,15 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
 }
 
 TScanBlock TScanAssembler::TakeWhole(Scan& scan) {
-    TScanBlock block{std::move(scan.Bytes), true, !scan.Begun, std::move(scan.Dropped), TakeArrivals(scan, 0), text_};
+    TScanBlock block{std::move(scan.Bytes), true, !scan.Begun, std::move(scan.Dropped), TakeArrivals(scan, 0),
+                     text_, encoding_};
     pendingBytes_ -= block.Bytes.size();
     // The second byte never came: typed alone, the first would pair with the suffix or the end.
-    // (A half-width katakana at the end is a whole character and stays.)
+    // (A half-width katakana at the end is a whole character and stays.) A UTF-8 sequence cut
+    // short stays: its block is not typed, and the journal keeps its bytes.
     if (!block.Bytes.empty() && plat::IsLeadByte932(static_cast<std::uint8_t>(block.Bytes.back())) &&
-        EndsInsideCharacter(block.Bytes)) {
+        ReadAs(block.Bytes) == TKeyTextEncoding::keShiftJis &&
+        EndsInsideCharacter(block.Bytes, TKeyTextEncoding::keShiftJis)) {
         block.Dropped.LoneLeadByte = block.Bytes.substr(block.Bytes.size() - 1);
         block.Bytes.pop_back();
     }
@@ -132,8 +159,9 @@ std::size_t TScanAssembler::CutLength(const Scan& scan) const {
     const std::size_t wanted = std::min(scan.Bytes.size(), limits_.MostBytes);
     const std::string_view bytes(scan.Bytes);
     const std::size_t lowest = wanted > limits_.MostHeldBack ? wanted - limits_.MostHeldBack : 0;
+    const TKeyTextEncoding encoding = ReadAs(bytes);
     for (std::size_t length = wanted; length > lowest; --length) {
-        if (EndsCleanlyAsRead(bytes.substr(0, length)) && !SplitsKeptWhole(bytes, length)) return length;
+        if (EndsCleanlyAsRead(bytes.substr(0, length), encoding) && !SplitsKeptWhole(bytes, length)) return length;
     }
     // Nothing clean near the end (no notation ever closes there): cut where the bound says,
     // unless the block would be a short tail still being written.

@@ -7,7 +7,9 @@
 //   - A scan ends where the line was quiet for GapMs: a byte that arrived less than GapMs after
 //     the one before belongs to the same scan, whenever it was read.
 //   - While a scan's bytes end in the first byte of a double-byte character the gap does not end
-//     it: the second byte is awaited up to LongestWaitMs, then the lone byte is dropped.
+//     it: the second byte is awaited up to LongestWaitMs, then the lone byte is dropped. A scan
+//     read as UTF-8 (TScanEncoding) waits so for the rest of a 2- to 4-byte sequence, and keeps
+//     a sequence still cut then (its block is refused when it is decoded).
 //   - A line that never goes quiet still flows: a block goes once it holds MostBytes or its
 //     oldest byte waited LongestWaitMs. Such a block does not end its scan (EndsScan false).
 //   - That cut moves back, up to MostHeldBack bytes, so that it splits no double-byte character,
@@ -15,6 +17,8 @@
 //   - A zero byte ends a scan's text: it and the scan's later bytes are dropped and counted.
 //   - Blocks come in the order received.
 // Why scans come in pieces, and the limits' figures: see docs/behaviour.md, "Scans kept whole".
+
+#include "velorin/app/scan/scan_encoding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -64,12 +68,14 @@ struct TScanBlock {
     TDroppedBytes Dropped;  // only in a scan's final block
     std::uint64_t ArrivedAt = 0;  // when its first byte arrived (of its scan's, if it has none)
     TScanText Text = TScanText::stKeyStrings;  // how its scan was read, and so how it is typed
+    TScanEncoding Encoding = TScanEncoding::seShiftJis;  // what its scan's bytes were read as
 };
 
 class TScanAssembler {
 public:
-    explicit TScanAssembler(TScanLimits limits, TScanText text = TScanText::stKeyStrings)
-        : limits_(limits), text_(text) {}
+    explicit TScanAssembler(TScanLimits limits, TScanText text = TScanText::stKeyStrings,
+                            TScanEncoding encoding = TScanEncoding::seShiftJis)
+        : limits_(limits), text_(text), encoding_(encoding) {}
 
     // Byte strings a cut must not split (the replacement rules' finds), so that a rule finds in a
     // scan's blocks what it finds in the whole scan.
@@ -93,9 +99,10 @@ public:
 
     // New rules, from the next scan on: taken up when bytes come while no scan is held, so that
     // no scan is read under two rules. Until then the last rules chosen are these.
-    void SetRules(TScanLimits limits, TScanText text);
+    void SetRules(TScanLimits limits, TScanText text, TScanEncoding encoding = TScanEncoding::seShiftJis);
     const TScanLimits& ChosenLimits() const { return chosen_ ? chosen_->Limits : limits_; }
     TScanText ChosenText() const { return chosen_ ? chosen_->Text : text_; }
+    TScanEncoding ChosenEncoding() const { return chosen_ ? chosen_->Encoding : encoding_; }
 
 private:
     struct Scan {
@@ -120,18 +127,22 @@ private:
 
     TScanBlock TakeWhole(Scan& scan);
     std::size_t CutLength(const Scan& scan) const;
-    bool EndsInsideCharacter(std::string_view bytes) const;
-    bool EndsCleanlyAsRead(std::string_view bytes) const;
+    TKeyTextEncoding ReadAs(std::string_view scanBytes) const;
+    bool AwaitsRestOfCharacter(std::string_view bytes) const;
+    bool EndsInsideCharacter(std::string_view bytes, TKeyTextEncoding encoding) const;
+    bool EndsCleanlyAsRead(std::string_view bytes, TKeyTextEncoding encoding) const;
     bool SplitsKeptWhole(std::string_view bytes, std::size_t cut) const;
     bool Ended(const Scan& scan, std::uint64_t now) const;
     std::uint64_t EndDue(const Scan& scan) const;
 
     TScanLimits limits_;
     TScanText text_;
+    TScanEncoding encoding_;
     std::vector<std::string> keptWhole_;
     struct Rules {
         TScanLimits Limits;
         TScanText Text;
+        TScanEncoding Encoding;
     };
     std::optional<Rules> chosen_;  // waiting for the scans held to be handed on
     std::deque<Scan> scans_;

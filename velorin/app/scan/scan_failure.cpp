@@ -107,6 +107,16 @@ std::string FailedScanMessage(TTypingFailure reason, std::string_view shownText)
     case TTypingFailure::tfCharacterRefused:
         message += "入力欄が文字を受け付けませんでした(入力できる文字数を超えています)。\r\n";
         break;
+    case TTypingFailure::tfCharacterNotTaken:
+        message +=
+            "入力先のウィンドウは Shift-JIS にない文字(ハングル、簡体字、絵文字など)を受け取れないため、"
+            "「?」にならないよう入力しませんでした。\r\n";
+        break;
+    case TTypingFailure::tfNotWellFormed:
+        message +=
+            "受信データが UTF-8 として正しくありません(文字にならないバイト、途中で切れた文字)。"
+            "リーダーの文字コードの設定と Velorin.ini の [RX_DATA] Encoding を確かめてください。\r\n";
+        break;
     case TTypingFailure::tfNone: break;
     }
     message += "このデータの残りは入力されていません(途中まで入力されていることがあります)。\r\n";

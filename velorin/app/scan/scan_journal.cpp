@@ -4,6 +4,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/code_page_932.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -13,58 +14,15 @@ namespace velorin {
 
 namespace {
 
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
+using plat::AppendUtf8;
+using plat::Utf8Sequence;
 
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
 // A code point a line may hold as it is: no control character, no surrogate, none past Unicode.
 bool Printable(char32_t code) {
     return code >= 0x20 && code != 0x7F && !(code >= 0x80 && code < 0xA0) && !(code >= 0xD800 && code < 0xE000) &&
            code <= 0x10FFFF;
-}
-
-// The length of the UTF-8 sequence at `at` if it is a well-formed one (shortest form, no
-// surrogate), with its code point; 0 otherwise.
-std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t& code) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
-    const std::uint8_t first = byte(0);
-    std::size_t length = 0;
-    char32_t least = 0;
-    if (first < 0x80) {
-        code = first;
-        return 1;
-    } else if (first >= 0xC2 && first <= 0xDF) {
-        length = 2, code = first & 0x1F, least = 0x80;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3, code = first & 0x0F, least = 0x800;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4, code = first & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return 0;
-    return length;
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
@@ -239,6 +197,32 @@ std::string JournalDataText(std::string_view bytes, const TDoubleByteDecoder& de
     return text;
 }
 
+std::string JournalUtf8DataText(std::string_view bytes, std::size_t mostBytes) {
+    std::string text;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t code = 0;
+        const std::size_t length = Utf8Sequence(bytes, i, code);
+        if (i + std::max<std::size_t>(length, 1) > mostBytes) break;
+        if (length == 0 || !Printable(code) || code == '<' || code == 0xFEFF) {
+            for (std::size_t b = 0; b < std::max<std::size_t>(length, 1); ++b) {
+                AppendByteEscape(text, static_cast<std::uint8_t>(bytes[i + b]));
+            }
+        } else {
+            text.append(bytes.substr(i, length));
+        }
+        i += std::max<std::size_t>(length, 1);
+    }
+    if (i < bytes.size()) text += kEllipsis;
+    return text;
+}
+
+std::string WithEncodingNamed(std::string_view outcome, TKeyTextEncoding encoding) {
+    std::string text(outcome);
+    if (encoding == TKeyTextEncoding::keUtf8) text.append("; read as UTF-8");
+    return text;
+}
+
 std::string JournalNameText(std::string_view utf8, std::size_t mostChars) {
     std::string text;
     std::size_t chars = 0;
@@ -276,6 +260,9 @@ std::string RefusedOutcome(TTypingFailure reason, const TJournalWindow& window) 
     case TTypingFailure::tfInputRefused: why = "Windows refused the input (a window with higher rights)"; break;
     case TTypingFailure::tfTargetChanged: why = "the window or field in front changed"; break;
     case TTypingFailure::tfCharacterRefused: why = "a full field did not take a character"; break;
+    case TTypingFailure::tfCharacterNotTaken:
+        return "not typed: the window takes no Unicode, and a character has no Shift-JIS form; " + WindowText(window);
+    case TTypingFailure::tfNotWellFormed: return "not typed: not valid UTF-8";
     case TTypingFailure::tfNone: why = "none"; break;
     }
     return "refused: " + why + "; the rest not typed; " + WindowText(window);

@@ -23,6 +23,7 @@
 //     and the file then says how many, from when to when.
 
 #include "velorin/app/port/port_keeper.h"
+#include "velorin/sendkey/key_action.h"
 #include "velorin/sendkey/typing_failure.h"
 
 #include <cstddef>
@@ -91,6 +92,14 @@ using TDoubleByteDecoder = std::function<std::optional<char32_t>(std::uint8_t le
 // Received bytes (code page 932) as a line's data field; see above.
 std::string JournalDataText(std::string_view bytes, const TDoubleByteDecoder& decode,
                             std::size_t mostBytes = kMostJournalDataBytes);
+
+// Received UTF-8 bytes (a scan read as UTF-8) as a line's data field: each character as itself;
+// control characters, "<", a byte order mark and bytes that are no character as "<0D>"-style
+// escapes; cut as JournalDataText cuts.
+std::string JournalUtf8DataText(std::string_view bytes, std::size_t mostBytes = kMostJournalDataBytes);
+// An outcome that names the encoding its block was read in, where that is not Shift-JIS:
+// "typed into ...; read as UTF-8".
+std::string WithEncodingNamed(std::string_view outcome, TKeyTextEncoding encoding);
 
 // A name for a line (UTF-8 from the system: a title, a class): control characters and bytes
 // that are no UTF-8 as "<0D>"-style escapes, cut to `mostChars` characters with "…".

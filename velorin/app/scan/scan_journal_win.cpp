@@ -84,14 +84,17 @@ void TScanJournal::Keep(const TJournalTime& time, std::int32_t portNo, std::stri
     backlog_.Keep({time, portNo, std::move(text)});
 }
 
-void TScanJournal::NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome,
-                             std::uint64_t ageMs, std::string_view typedKeys) {
+void TScanJournal::NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome, std::uint64_t ageMs,
+                             std::string_view typedKeys, TKeyTextEncoding encoding) {
     if (!on_) return;
     const TJournalTime arrived = JournalTimeBefore(JournalTimeNow(), ageMs);
-    const std::string told =
-        typedKeys.empty() ? std::string(outcome)
-                          : WithTypedKeys(outcome, JournalDataText(typedKeys, DecodeDoubleByte932));
-    Keep(arrived, portNo, JournalLine(arrived, portNo, bytes.size(), JournalDataText(bytes, DecodeDoubleByte932), told));
+    const bool utf8 = encoding == TKeyTextEncoding::keUtf8;
+    const auto dataText = [&](std::string_view text) {
+        return utf8 ? JournalUtf8DataText(text) : JournalDataText(text, DecodeDoubleByte932);
+    };
+    const std::string told = WithEncodingNamed(
+        typedKeys.empty() ? std::string(outcome) : WithTypedKeys(outcome, dataText(typedKeys)), encoding);
+    Keep(arrived, portNo, JournalLine(arrived, portNo, bytes.size(), dataText(bytes), told));
 }
 
 void TScanJournal::NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped, std::uint64_t ageMs) {

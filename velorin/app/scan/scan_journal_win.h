@@ -50,8 +50,9 @@ public:
 
     // A block's line: `ageMs` is how long ago its first byte arrived; `typedKeys`, when not
     // empty, the keys typed for it (a replacement rule changed them), added to the outcome.
+    // `encoding`: what the bytes (and the keys) were read as; a line of a UTF-8 block says so.
     void NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome, std::uint64_t ageMs,
-                   std::string_view typedKeys = {});
+                   std::string_view typedKeys = {}, TKeyTextEncoding encoding = TKeyTextEncoding::keShiftJis);
     void NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped, std::uint64_t ageMs);
     void NotePortEvent(std::int32_t portNo, std::optional<TJournalPortEvent> event, std::string_view cause = {});
     TJournalPortEvents& PortEvents() { return portEvents_; }

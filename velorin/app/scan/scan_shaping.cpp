@@ -2,10 +2,12 @@
 
 #include "platform/code_page_932.h"
 #include "platform/str_to_int.h"
+#include "platform/utf8.h"
 #include "velorin/app/scan/byte_escapes.h"
 #include "velorin/app/scan/received_data.h"
 #include "velorin/sendkey/key_string_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -38,8 +40,13 @@ std::string KeyStringProblem(const TKeysCheck& check, const TAnsiToUtf8& ansiToU
     return "最後の + ^ % ( や文字の1バイト目が、後に続くキーを変えてしまいます";
 }
 
-// How many bytes the code page 932 character at `i` takes.
-std::size_t CharacterLength(std::string_view text, std::size_t i) {
+// How many bytes the character at `i` takes: a code page 932 one, or a UTF-8 sequence as the
+// parser takes it.
+std::size_t CharacterLength(std::string_view text, std::size_t i,
+                            TKeyTextEncoding encoding = TKeyTextEncoding::keShiftJis) {
+    if (encoding == TKeyTextEncoding::keUtf8) {
+        return std::min(plat::Utf8ClaimedLength(static_cast<std::uint8_t>(text[i])), text.size() - i);
+    }
     return plat::IsLeadByte932(static_cast<std::uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
 }
 
@@ -57,9 +64,9 @@ std::string FindProblem(const TEscapedBytes& bytes) {
 }
 
 // True when the `length` bytes at `at` are whole characters.
-bool WholeCharacters(std::string_view text, std::size_t at, std::size_t length) {
+bool WholeCharacters(std::string_view text, std::size_t at, std::size_t length, TKeyTextEncoding encoding) {
     std::size_t i = at;
-    while (i < at + length) i += CharacterLength(text, i);
+    while (i < at + length) i += CharacterLength(text, i, encoding);
     return i == at + length;
 }
 
@@ -75,17 +82,17 @@ void AppendKeys(std::string& keys, std::string_view part) {
 }
 
 // Received bytes that no rule took, as typing reads them.
-void AppendAsReceived(std::string& keys, std::string_view bytes, bool notation) {
-    if (notation) {
+void AppendAsReceived(std::string& keys, std::string_view bytes, const TScanShaping& shaping) {
+    if (shaping.Notation) {
         AppendKeys(keys, bytes);
     } else {
-        AppendKeys(keys, TypedAsItStands(bytes));
+        AppendKeys(keys, TypedAsItStands(bytes, shaping.Encoding));
     }
 }
 
 // Whether keys may follow `bytes` (typed as AppendAsReceived types them) and mean what they say.
-bool ReceivedEndsCleanly(std::string_view bytes, bool notation) {
-    return notation ? EndsCleanly(bytes) : EndsCleanlyAsItStands(bytes);
+bool ReceivedEndsCleanly(std::string_view bytes, const TScanShaping& shaping) {
+    return shaping.Notation ? EndsCleanly(bytes, shaping.Encoding) : EndsCleanlyAsItStands(bytes, shaping.Encoding);
 }
 
 // The rule taken at `at`, if any: the first whose Find the text goes on with there, in whole
@@ -94,10 +101,10 @@ const TReplaceRule* RuleAt(std::string_view text, std::size_t at, std::size_t si
     for (const TReplaceRule& rule : shaping.Rules) {
         // An empty Find (CheckShaping refuses it) would be found everywhere and take nothing.
         if (rule.Find.empty() || text.compare(at, rule.Find.size(), rule.Find) != 0 ||
-            !WholeCharacters(text, at, rule.Find.size())) {
+            !WholeCharacters(text, at, rule.Find.size(), shaping.Encoding)) {
             continue;
         }
-        return ReceivedEndsCleanly(text.substr(since, at - since), shaping.Notation) ? &rule : nullptr;
+        return ReceivedEndsCleanly(text.substr(since, at - since), shaping) ? &rule : nullptr;
     }
     return nullptr;
 }
@@ -105,7 +112,7 @@ const TReplaceRule* RuleAt(std::string_view text, std::size_t at, std::size_t si
 // The block's text with the rules applied, left to right. True when a rule was taken.
 bool AppendShaped(std::string& keys, std::string_view text, const TScanShaping& shaping) {
     if (shaping.Rules.empty()) {
-        AppendAsReceived(keys, text, shaping.Notation);
+        AppendAsReceived(keys, text, shaping);
         return false;
     }
     std::array<bool, 256> mayStartFind{};
@@ -117,16 +124,16 @@ bool AppendShaped(std::string& keys, std::string_view text, const TScanShaping& 
         const TReplaceRule* rule =
             mayStartFind[static_cast<std::uint8_t>(text[i])] ? RuleAt(text, i, since, shaping) : nullptr;
         if (!rule) {
-            i += CharacterLength(text, i);
+            i += CharacterLength(text, i, shaping.Encoding);
             continue;
         }
-        AppendAsReceived(keys, text.substr(since, i - since), shaping.Notation);
+        AppendAsReceived(keys, text.substr(since, i - since), shaping);
         AppendKeys(keys, rule->Type);
         taken = true;
         i += rule->Find.size();
         since = i;
     }
-    AppendAsReceived(keys, text.substr(since), shaping.Notation);
+    AppendAsReceived(keys, text.substr(since), shaping);
     return taken;
 }
 
@@ -206,7 +213,7 @@ TBlockKeys KeysForBlock(std::string_view bytes, bool beginsScan, bool endsScan, 
     result.RuleTaken = AppendShaped(result.Keys, text, shaping);
     if (!endsScan) return result;
     // Without a suffix the CR/LF go with the text as they always did.
-    const bool apart = !shaping.Suffix.empty() && !EndsCleanly(result.Keys);
+    const bool apart = !shaping.Suffix.empty() && !EndsCleanly(result.Keys, shaping.Encoding);
     std::string& ending = apart ? result.Ending : result.Keys;
     AppendKeys(ending, shaping.Suffix);
     if (shaping.AddCR) ending += '\r';

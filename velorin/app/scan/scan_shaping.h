@@ -75,6 +75,9 @@ struct TScanShaping {
     bool Notation = true;  // the bytes no rule took are read as key strings
     bool AddCR = false;
     bool AddLF = false;
+    // What the scan's bytes, and so the keys above, are in: a UTF-8 scan is shaped with the keys
+    // in UTF-8 (ShapingInUtf8, scan_encoding), and read in characters of that encoding.
+    TKeyTextEncoding Encoding = TKeyTextEncoding::keShiftJis;
 };
 
 // The settings checked: what is used, and what is not, one text a key (UTF-8), naming it:

@@ -450,9 +450,11 @@ void TfrmDetails::ShowSample() {
     sampleKeys_->SetText(sample ? SampleKeys(*sample, shown, ToUtf8) : "Shift-JIS で書けない文字があります");
 }
 
-bool TfrmDetails::TakeScan(std::string_view bytes, bool beginsScan) {
+bool TfrmDetails::TakeScan(std::string_view bytes, bool beginsScan, bool utf8) {
     if (!sampleBox_ || !sampleBox_->Focused()) return false;
-    const std::string text = (beginsScan ? std::string() : sampleBox_->Text()) + ToUtf8(SampleText(bytes));
+    // Escapes touch no byte of 0x80 or above, so a UTF-8 scan's characters stay as they are.
+    const std::string sample = utf8 ? SampleText(bytes) : ToUtf8(SampleText(bytes));
+    const std::string text = (beginsScan ? std::string() : sampleBox_->Text()) + sample;
     sampleBox_->SetText(text);
     const auto end = static_cast<WPARAM>(plat::Utf8ToWide(text).size());
     ::SendMessageW(sampleBox_->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));

@@ -35,8 +35,9 @@ public:
 
     // A block of a scan from the reader while the page is open: shown in the sample field, in the
     // journal's form, when that field has the focus (a scan's first block replaces the sample).
-    // False when it is not taken.
-    bool TakeScan(std::string_view bytes, bool beginsScan);
+    // False when it is not taken. `utf8`: the bytes are a well-formed UTF-8 scan's, shown as its
+    // characters (one code page 932 lacks then makes the keys field say so).
+    bool TakeScan(std::string_view bytes, bool beginsScan, bool utf8 = false);
 
     // One field's controls: show a value, take it back or refuse it. (The rules' list and the
     // sample are no field of the table: the page keeps them itself.)

@@ -11,12 +11,14 @@ namespace {
 
 using enum TDetailKind;
 
+constexpr const char* kEncodings[] = {"Shift-JIS (標準)", "UTF-8", "自動 (UTF-8 らしければ UTF-8)"};
 constexpr const char* kMethods[] = {"キーのメッセージを送る (標準)", "システムの入力で送る (SendInput)"};
 
 constexpr TDetailField kReading[] = {
     {.Section = "RX_DATA", .Key = "ScanGap", .Kind = dkNumber, .Caption = "スキャンの区切り", .Unit = "ms",
      .Note = "受信がこれだけとぎれたらスキャンの終わり"},
     {.Section = "RX_DATA", .Key = "Notation", .Kind = dkCheck, .Caption = "{TAB} などのキー表記を読む"},
+    {.Section = "RX_DATA", .Key = "Encoding", .Kind = dkChoice, .Caption = "文字コード", .Choices = kEncodings},
 };
 
 constexpr TDetailField kInput[] = {

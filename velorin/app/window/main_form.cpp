@@ -15,6 +15,7 @@
 #include "velorin/app/port/port_setting_items.h"
 #include "velorin/app/scan/received_data.h"
 #include "velorin/app/scan/received_reads_win.h"
+#include "velorin/app/scan/scan_encoding.h"
 #include "velorin/app/scan/scan_shaping.h"
 #include "velorin/app/window/velorin_settings.h"
 #include "velorin/resources/resource_ids.h"
@@ -72,6 +73,11 @@ constexpr UINT_PTR kJournalTimerId = 3;
 // day's file finds the lines in it at once; rare enough to cost nothing.
 constexpr UINT kJournalTimerMs = 5000;
 
+// What a cut must not split: the rules' finds, in UTF-8 too (a scan may be either).
+std::vector<std::string> KeptWhole(const TScanShaping& shaping) {
+    return FindsInEitherEncoding(shaping, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); });
+}
+
 plat::UniqueIcon LoadIconResource(int id) {
     return plat::UniqueIcon(static_cast<HICON>(
         ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
@@ -127,13 +133,13 @@ std::vector<std::string> TfrmMain::ApplySettings(const TVelorinSettings& setting
     shapingSettings_ = settings.Shaping;
     TShapingCheck shaping = CheckShaping(settings, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); });
     shaping_ = std::move(shaping.Shaping);
-    assembler_.KeepWhole(FindsOf(shaping_));
+    assembler_.KeepWhole(KeptWhole(shaping_));
     return std::move(shaping.Refused);
 }
 
 void TfrmMain::ApplyScanRules(const TVelorinSettings& settings) {
     assembler_.SetRules(TScanLimits{.GapMs = settings.ScanGapMs},
-                        settings.Notation ? TScanText::stKeyStrings : TScanText::stAsItStands);
+                        settings.Notation ? TScanText::stKeyStrings : TScanText::stAsItStands, settings.Encoding);
 }
 
 void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
@@ -142,8 +148,8 @@ void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
     shapingSettings_ = settings.Shaping;
     shapingChosen_ = CheckShaping(settings).Shaping;
     // Until the new rules are taken, a cut splits neither the old rules' finds nor the new ones.
-    std::vector<std::string> finds = FindsOf(shaping_);
-    for (std::string& find : FindsOf(*shapingChosen_)) finds.push_back(std::move(find));
+    std::vector<std::string> finds = KeptWhole(shaping_);
+    for (std::string& find : KeptWhole(*shapingChosen_)) finds.push_back(std::move(find));
     assembler_.KeepWhole(std::move(finds));
     typingChosen_ = TTypingChoice{settings.Method, settings.HoldModifiers};
     if (!scanScheduler_.Handling()) TakeChosenTyping();
@@ -155,7 +161,7 @@ void TfrmMain::TakeChosenShaping() {
     if (!shapingChosen_) return;
     shaping_ = std::move(*shapingChosen_);
     shapingChosen_.reset();
-    assembler_.KeepWhole(FindsOf(shaping_));
+    assembler_.KeepWhole(KeptWhole(shaping_));
 }
 
 void TfrmMain::TakeChosenTyping() {
@@ -194,6 +200,7 @@ TVelorinSettings TfrmMain::CurrentSettings() {
         .AddCR = chkAddCR.Checked(),
         .ScanGapMs = assembler_.ChosenLimits().GapMs,
         .Notation = assembler_.ChosenText() == TScanText::stKeyStrings,
+        .Encoding = assembler_.ChosenEncoding(),
         .Shaping = shapingSettings_,
         .Method = typingChosen_ ? typingChosen_->Method : TypingMethod(),
         .HoldModifiers = typingChosen_ ? typingChosen_->HoldModifiers : HoldModifiers(),
@@ -386,36 +393,49 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     TJournalWindow target;  // for the journal: what was in front when typing began, described then
     std::vector<std::string> controls;  // for the journal: the controls its keys went into
     std::string typedKeys;  // for the journal, when a rule changed them
+    const TDecodedBlock decoded = DecodeBlock(block.Bytes, block.Encoding, block.BeginsScan);  // as its scan reads it
+    std::string notWellFormed;  // for the journal: why a block not valid in its encoding is not typed
     // Decided once per block, before any typing starts.
     const bool shown = frmMain->Visible();
-    if (shown && detailsPage_ && detailsPage_->TakeScan(block.Bytes, block.BeginsScan)) {
+    const bool utf8Scan = decoded.Encoding == TKeyTextEncoding::keUtf8 && decoded.WellFormed;
+    if (shown && detailsPage_ &&
+        detailsPage_->TakeScan(utf8Scan ? decoded.Bytes : block.Bytes, block.BeginsScan, utf8Scan)) {
         // In the details page's sample field, which shows what it would be typed as.
     } else if (shown) {
         // What the reader sent: the receive box shows the data, not what a rule would make of it.
         const bool suffix = block.EndsScan;
         const std::string text =
-            ReceivedText(block.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
-        const std::string box = ReceiveBoxWithBlock(Memo1.Text(), plat::AnsiToUtf8(text), block.EndsScan);
+            ReceivedText(decoded.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
+        const bool utf8 = decoded.Encoding == TKeyTextEncoding::keUtf8;
+        const std::string box = ReceiveBoxWithBlock(Memo1.Text(), utf8 ? text : plat::AnsiToUtf8(text), block.EndsScan);
         Memo1.SetText(box);
         Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(box).size()));
         Memo1.SetFocus();
         Memo1.Refresh();
+    } else if (typeIt && !decoded.WellFormed) {
+        // Not typed at all: its box comes with the scan's end, its line keeps its bytes.
+        failure = TTypingFailure::tfNotWellFormed;
+        notWellFormed = NotWellFormedOutcome(decoded);
     } else if (typeIt) {
         // Described before its keys go in: the scan's last key may close it (an Enter in a console).
         if (journal_.On()) target = DescribeWindow(::GetForegroundWindow());
         shaping_.AddCR = chkAddCR.Checked();
         shaping_.AddLF = chkAddLF.Checked();
         shaping_.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
-        const TBlockKeys keys = KeysForBlock(block.Bytes, block.BeginsScan, block.EndsScan, shaping_);
+        const bool utf8 = decoded.Encoding == TKeyTextEncoding::keUtf8;
+        const TBlockKeys keys =
+            KeysForBlock(decoded.Bytes, block.BeginsScan, block.EndsScan,
+                         utf8 ? ShapingInUtf8(shaping_, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); })
+                              : shaping_);
         if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
         blockBeingTyped_ = &block;
         try {
-            failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd, &controls);
+            failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd, &controls, decoded.Encoding);
             // The suffix as a string of its own: only after keys that all went in.
             if (!keys.Ending.empty() && failure == TTypingFailure::tfNone &&
                 parseEnd == TKeyParseEnd::kpeEndOfString && !sessionEnded_ && !plat::Application.Terminated()) {
                 std::vector<std::string> endingControls;
-                failure = SendKeys(keys.Ending, &scanFailureState_.Target(), &parseEnd, &endingControls);
+                failure = SendKeys(keys.Ending, &scanFailureState_.Target(), &parseEnd, &endingControls, decoded.Encoding);
                 // It begins in the control the keys ended in: no new part.
                 auto first = endingControls.begin();
                 if (first != endingControls.end() && !controls.empty() && *first == controls.back()) ++first;
@@ -440,6 +460,8 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         } else if (!typeIt) {
             JournalBlock(block, scanFailureState_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
                                                                                   : NotTypedOutcome());
+        } else if (!notWellFormed.empty()) {
+            JournalBlock(block, notWellFormed);
         } else if (failure != TTypingFailure::tfNone) {
             JournalBlock(block, WithControls(RefusedOutcome(failure, target), controls), typedKeys);
         } else if (parseError) {
@@ -451,9 +473,11 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     // One box a scan, once all of it is in; a notice, so the scans behind it are typed meanwhile.
     const std::optional<TFailedScan> failedScan = scanFailureState_.End(block, failure, parseError);
     if (failedScan && !plat::Application.Terminated()) {
-        plat::ShowNotice(
-            FailedScanMessage(failedScan->Reason, plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut))),
-            plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
+        const bool utf8 = DecodeBlock(failedScan->Text, block.Encoding, false).Encoding == TKeyTextEncoding::keUtf8;
+        const std::string shownText = utf8 ? ShownUtf8ScanText(failedScan->Text, failedScan->Cut)
+                                           : plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut));
+        plat::ShowNotice(FailedScanMessage(failedScan->Reason, shownText),
+                         plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
     }
 }
 
@@ -461,7 +485,9 @@ void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, s
     // Its time is when its first byte arrived, however long it waited for its turn and its typing.
     const std::uint64_t now = ScanClockMs();
     const std::uint64_t ageMs = now > block.ArrivedAt ? now - block.ArrivedAt : 0;
-    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome, ageMs, typedKeys);
+    // Its data as its encoding read it; a UTF-8 block's line says so.
+    const TKeyTextEncoding encoding = DecodeBlock(block.Bytes, block.Encoding, block.BeginsScan).Encoding;
+    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome, ageMs, typedKeys, encoding);
     journal_.NoteDropped(CommX1.PortNo(), block.Dropped, ageMs);
 }
 

@@ -13,6 +13,7 @@
 
 #include "velorin/app/port/reader_follow.h"
 #include "velorin/app/scan/scan_assembler.h"
+#include "velorin/app/scan/scan_encoding.h"
 #include "velorin/app/scan/scan_journal.h"
 #include "velorin/app/scan/scan_shaping.h"
 #include "velorin/commx/comm_types.h"
@@ -44,6 +45,7 @@ struct TVelorinSettings {
     bool AddCR = false;
     int ScanGapMs = kDefaultScanGapMs;
     bool Notation = true;  // received data read as key strings
+    TScanEncoding Encoding = TScanEncoding::seShiftJis;  // what received bytes are read as
     // [RX_DATA] Prefix and Suffix, and the rules of [REPLACE] (scan_shaping), as the file holds
     // them.
     TShapingSettings Shaping;

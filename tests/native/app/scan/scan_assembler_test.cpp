@@ -209,6 +209,49 @@ TEST(ScanAssembler, NeverEndsAScanInsideADoubleByteCharacter) {
     EXPECT_EQ(block->Bytes, "12\x83\x6F");
 }
 
+// A scan read as UTF-8 keeps a 2- to 4-byte sequence whole as a Shift-JIS one keeps its pair: split
+// across reads or a stall longer than the gap, cut nowhere inside, and kept when its end never
+// comes (its block is refused when decoded, with its bytes). Automatic reads a scan as UTF-8 once
+// it can only be that, and as Shift-JIS before.
+TEST(ScanAssembler, KeepsAUtf8SequenceWhole) {
+    struct Case {
+        const char* name;
+        TScanEncoding encoding;
+        TScanText text;
+        std::vector<Piece> pieces;
+        std::uint64_t askAt;
+        std::string blocks;
+    };
+    const auto utf8 = TScanEncoding::seUtf8;
+    const auto automatic = TScanEncoding::seAutomatic;
+    const auto keys = TScanText::stKeyStrings;
+    const auto asItStands = TScanText::stAsItStands;
+    const Case cases[] = {
+        {"名 split between chunks", utf8, keys, {{0, "A\xE5\x90"}, {16, "\x8D" "B"}}, 100, "A\xE5\x90\x8D" "B|"},
+        {"名 split by a 600 ms stall", utf8, keys, {{0, "A\xE5"}, {600, "\x90\x8D" "B"}}, 2000, "A\xE5\x90\x8D" "B|"},
+        {"𠮷 in three reads past the gap", utf8, asItStands, {{0, "\xF0"}, {80, "\xA0\xAE"}, {160, "\xB7"}}, 1000,
+         "\xF0\xA0\xAE\xB7|"},
+        {"a sequence cut for good is kept for its refusal", utf8, keys, {{0, "AB\xE5\x90"}}, 1000, "AB\xE5\x90|"},
+        {"a whole sequence waits no longer than the gap", utf8, keys, {{0, "\xE3\x81\x82"}}, 50, "\xE3\x81\x82|"},
+        {"automatic: あ in UTF-8 ends in a Shift-JIS lead byte, and waits no longer", automatic, keys,
+         {{0, "\xE3\x81\x82"}}, 50, "\xE3\x81\x82|"},
+        {"automatic: 名 split between chunks", automatic, keys, {{0, "\xE5\xB1\xB1\xE5\x90"}, {16, "\x8D"}}, 100,
+         "\xE5\xB1\xB1\xE5\x90\x8D|"},
+        {"automatic: Shift-JIS as ever", automatic, keys, {{0, "12\x83"}, {100, "\x6F" "3"}}, 2000, "12\x83\x6F" "3|"},
+    };
+    for (const Case& c : cases) {
+        TScanAssembler assembler(TScanLimits{.GapMs = 50}, c.text, c.encoding);
+        EXPECT_EQ(Deliver(assembler, c.pieces, c.askAt), c.blocks) << c.name;
+    }
+    // A stream cut at its bound moves the cut back to a character's start.
+    TScanAssembler stream(TScanLimits{.GapMs = 50, .MostBytes = 8}, TScanText::stKeyStrings, utf8);
+    stream.Add("123456\xE5\x90\x8D" "78", 0);
+    const auto block = stream.Next(1);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Bytes, "123456");
+    EXPECT_EQ(block->Encoding, utf8);
+}
+
 // What a scan loses is told with its final block, and only there: a lone first byte of a
 // double-byte character, and every byte from a zero byte on (counted all, the first kept).
 TEST(ScanAssembler, TellsWhatAScanDroppedWithItsFinalBlock) {

@@ -104,6 +104,7 @@ TEST(DetailsPage, ValuesGoFromTheSettingsToThePageAndBack) {
     TVelorinSettings changed;
     changed.ScanGapMs = 0;
     changed.Notation = false;
+    changed.Encoding = TScanEncoding::seAutomatic;
     changed.Method = TTypingMethod::tmSystemInput;
     changed.HoldModifiers = true;
     changed.FollowReader = true;

@@ -169,6 +169,7 @@ TVelorinSettings OtherThanDefaults() {
     s.AddCR = true;
     s.ScanGapMs = 0;
     s.Notation = false;
+    s.Encoding = TScanEncoding::seUtf8;
     s.Shaping.Prefix = "{HOME}";
     s.Shaping.Suffix = "{F8}";
     s.Method = TTypingMethod::tmSystemInput;
@@ -202,7 +203,7 @@ TEST_F(VelorinSettingsTest, AMissingFileReadsAsTheDefaultsAndTheFirstSaveWritesE
     EXPECT_EQ(SavedText(read),
               "[COMPORT]\r\nPortNo=1\r\nBitRate=9600\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n"
               "FollowReader=0\r\nReaderHardwareId=\r\nReaderDescription=\r\n"
-              "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\nPrefix=\r\nSuffix=\r\n"
+              "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\nEncoding=0\r\nPrefix=\r\nSuffix=\r\n"
               "[OUTPUT]\r\nMethod=0\r\nHoldModifiers=0\r\n"
               "[LOG]\r\nJournal=0\r\nJournalFolder=\r\nJournalDays=31\r\n");
 }
@@ -238,6 +239,9 @@ TEST_F(VelorinSettingsTest, AValueAKeyDoesNotTakeReadsAsItsDefault) {
         {"[RX_DATA]\r\nScanGap=0\r\n", [](const auto& s) { return s.ScanGapMs == 0; }},
         {"[RX_DATA]\r\nNotation=0\r\n", [](const auto& s) { return !s.Notation; }},
         {"[RX_DATA]\r\nNotation=off\r\n", [](const auto& s) { return s.Notation; }},
+        {"[RX_DATA]\r\nEncoding=2\r\n", [](const auto& s) { return s.Encoding == TScanEncoding::seAutomatic; }},
+        {"[RX_DATA]\r\nEncoding=3\r\n", [](const auto& s) { return s.Encoding == TScanEncoding::seShiftJis; }},
+        {"[RX_DATA]\r\nEncoding=utf8\r\n", [](const auto& s) { return s.Encoding == TScanEncoding::seShiftJis; }},
         {"[OUTPUT]\r\nMethod=2\r\n", [](const auto& s) { return s.Method == TTypingMethod::tmPostedMessages; }},
         {"[OUTPUT]\r\nMethod=1\r\n", [](const auto& s) { return s.Method == TTypingMethod::tmSystemInput; }},
         {"[OUTPUT]\r\nHoldModifiers=2\r\n", [](const auto& s) { return !s.HoldModifiers; }},
@@ -297,7 +301,7 @@ TEST_F(VelorinSettingsTest, ASaveWritesWhatVelorinChangedAndKeepsWhatAPersonEdit
               "; set up by the shop's IT\r\n"
               "[COMPORT]\r\nPortNo=7\r\nBitRate=2400\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\n"
               "FlowControl=5\r\nFollowReader=0\r\nReaderHardwareId=\r\nReaderDescription=\r\n"
-              "[RX_DATA]\r\nAdd_CR=2\r\nAdd_LF=0\r\nNotation=1\r\nPrefix=\r\nSuffix=\r\n"
+              "[RX_DATA]\r\nAdd_CR=2\r\nAdd_LF=0\r\nNotation=1\r\nEncoding=0\r\nPrefix=\r\nSuffix=\r\n"
               "[NOTES]\r\nCounter=13\r\n"
               "[LOG]\r\nJournalFolder=D:\\shop\r\nJournalDays=99999\r\nJournal=1\r\n"
               "[OUTPUT]\r\nMethod=0\r\nHoldModifiers=0\r\n")
@@ -319,7 +323,8 @@ TEST_F(VelorinSettingsTest, TheSavedFileHoldsTheSectionsAndKeysInOrderInTheirFor
               "[COMPORT]\r\nPortNo=7\r\nBitRate=4800\r\nCharSize=7\r\nParityBit=2\r\nStopBit=1\r\nFlowControl=0\r\n"
               "FollowReader=1\r\nReaderHardwareId=USB\\VID_0C2E&PID_0B61&REV_0100\r\n"
               "ReaderDescription=USB Serial Device\r\n"
-              "[RX_DATA]\r\nAdd_LF=1\r\nAdd_CR=1\r\nScanGap=0\r\nNotation=0\r\nPrefix={HOME}\r\nSuffix={F8}\r\n"
+              "[RX_DATA]\r\nAdd_LF=1\r\nAdd_CR=1\r\nScanGap=0\r\nNotation=0\r\nEncoding=1\r\n"
+              "Prefix={HOME}\r\nSuffix={F8}\r\n"
               "[OUTPUT]\r\nMethod=1\r\nHoldModifiers=1\r\n"
               "[LOG]\r\nJournal=1\r\nJournalFolder=D:\\logs\r\nJournalDays=7\r\n");
 
@@ -343,7 +348,7 @@ TEST_F(VelorinSettingsTest, TheSavedFileHoldsTheSectionsAndKeysInOrderInTheirFor
               "[COMPORT]\r\nPortNo=5\r\nBitRate=4800\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n"
               "FollowReader=0\r\nReaderHardwareId=\r\nReaderDescription=\r\n"
               "[NOTES]\r\nCounter=12\r\n"
-              "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\nPrefix=\r\nSuffix=\r\n"
+              "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\nEncoding=0\r\nPrefix=\r\nSuffix=\r\n"
               "[OUTPUT]\r\nMethod=0\r\nHoldModifiers=0\r\n"
               "[LOG]\r\nJournal=0\r\nJournalFolder=\r\nJournalDays=31\r\n");
 }
@@ -418,7 +423,7 @@ TEST_F(VelorinSettingsTest, EachKeyIsInTheTableOnceAndARefusedWriteStopsTheSave)
     for (const TSettingKey& key : SettingKeys()) {
         EXPECT_TRUE(keys.emplace(key.Section, key.Key).second) << key.Section << " " << key.Key;
     }
-    EXPECT_EQ(keys.size(), 20u);
+    EXPECT_EQ(keys.size(), 21u);
 
     system.readOnly.insert(kPath);
     TVelorinSettings known;
