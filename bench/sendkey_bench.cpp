@@ -410,7 +410,7 @@ void TypingUtf8(testkit::Notepad& notepad) {
                 notepad.Clear();
                 notepad.BringToFront();
                 const double start = bench::Now();
-                velorin::SendKeys(isUtf8 ? utf8 : shiftJis, nullptr, nullptr,
+                velorin::SendKeys(isUtf8 ? utf8 : shiftJis, nullptr, nullptr, nullptr,
                                   isUtf8 ? velorin::TKeyTextEncoding::keUtf8 : velorin::TKeyTextEncoding::keShiftJis);
                 testkit::WaitUntil([&] { return Characters(notepad.Text()) >= characters; }, std::chrono::seconds(30));
                 (isUtf8 ? fromUtf8 : fromShiftJis).push_back(bench::Now() - start);
