@@ -26,9 +26,10 @@ TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* sca
 
 // Each pause between key events, in microseconds: two per key, two per character message, so
 // that the target takes each key while our keyboard state still fits it. Into an edit control
-// the text takes their place for characters. It sleeps, so on Windows it lasts until the next
-// timer tick at least (up to about 16 ms). Why 10 ms, and why round trips cannot replace it: see
-// docs/behaviour.md, "Slow targets and the text watch".
+// the text takes their place for characters. Why 10 ms, and why round trips cannot replace it:
+// see docs/behaviour.md, "Slow targets and the text watch".
 inline constexpr int kKeyPauseMicroseconds = 10000;
+// Between two looks at a target's text, in microseconds.
+inline constexpr int kDozeMicroseconds = 1000;
 
 }  // namespace velorin
