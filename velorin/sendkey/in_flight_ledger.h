@@ -7,8 +7,10 @@
 // Promises:
 // - Settle returns once the target has taken everything on its way: by the text when all of it
 //   is characters the text will show and the text is watched; otherwise (or when the text gives
-//   up) after two KeyPauses, a CatchUp and TextWatch::AwaitKeyEffect.
-// - CatchUp: one RoundTrip per message posted since the target last caught up, and two more,
+//   up) after two KeyPauses, a CatchUp and TextWatch::AwaitKeyEffect; into a window that holds no
+//   text after a CatchUp and a TakePause.
+// - CatchUp: one RoundTrip per message posted since the target last caught up and per character
+//   message its keys make in the target's own queue, and two more,
 //   stopping at the first not answered in time (a hung target gets only the pauses). It keeps the
 //   target's queue short; it does not prove a given key taken. A text that shows everything in
 //   counts as caught up.
@@ -60,6 +62,9 @@ public:
     // After a key released between KeyPauses: round trips for what was posted, then its effect
     // on the text.
     void KeyTakenByPauses(WindowHandle target);
+    // After a key posted whole into a window that holds no text: round trips for what was
+    // posted, then a TakePause.
+    void KeyTakenByRoundTrips(WindowHandle target);
     // A string that stopped waits for nothing more.
     void Abandon() { onItsWay_ = false; }
 
@@ -85,6 +90,7 @@ private:
     int charactersOnTheirWay_ = 0;  // the units of those, in the text's units
     bool nextAlone_ = false;        // the next character is waited for alone (it may replace a selection)
     int uncaught_ = 0;              // messages posted since the target last caught up
+    int madeByTarget_ = 0;          // keys among them, whose characters join the target's queue too
 };
 
 }  // namespace velorin

@@ -29,6 +29,10 @@ TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* sca
 // the text takes their place for characters. Why 10 ms, and why round trips cannot replace it:
 // see docs/behaviour.md, "Slow targets and the text watch".
 inline constexpr int kKeyPauseMicroseconds = 10000;
+// The pause after round trips into a window that holds no text (one per key where Shift or
+// Control changes), in microseconds. Under load round trips alone let 3 % of the keys be taken
+// after their Shift went up; with 1 ms after them none.
+inline constexpr int kTakePauseMicroseconds = 2000;
 // Between two looks at a target's text, in microseconds.
 inline constexpr int kDozeMicroseconds = 1000;
 

@@ -95,6 +95,7 @@ public:
     // spinning typist takes the processor the target needs to catch up (and used 80 to 90 % of
     // a core while typing).
     void KeyPause() override { waits_.Pause(kKeyPauseMicroseconds); }
+    void TakePause() override { waits_.Pause(kTakePauseMicroseconds); }
     // Between two looks at a target's text.
     void Doze() override { waits_.Pause(kDozeMicroseconds); }
     std::int16_t ScanCharacter(std::uint8_t character) override {
@@ -121,10 +122,12 @@ public:
             ::IsWindowUnicode(window)
                 ? ::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result)
                 : ::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result);
+        lastAnswerAfterWork_ = answered && TypingWaits::Microseconds() - start >= kAnswerAfterWorkMicroseconds;
         if (!Answered(answered, start)) return false;
         length = static_cast<std::int64_t>(result);
         return true;
     }
+    bool AnsweredAfterWork() override { return lastAnswerAfterWork_; }
     bool HoldsText(WindowHandle target) override { return IsEditControl(ToHwnd(target)); }
     TTextUnit TextUnit(WindowHandle target) override {
         return ::IsWindowUnicode(ToHwnd(target)) ? TTextUnit::tuUtf16 : TTextUnit::tuByte;
@@ -160,8 +163,12 @@ private:
     }
 
     static constexpr UINT kWaitFlags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
+    // A question to a thread waiting at its queue is answered within tens of microseconds (under
+    // Wine too); one that takes longer waited for the thread to finish a message of its own.
+    static constexpr std::uint64_t kAnswerAfterWorkMicroseconds = 300;
     UINT waitFlags_ = kWaitFlags;
     TypingWaits waits_;
+    bool lastAnswerAfterWork_ = false;
 };
 
 }  // namespace

@@ -27,6 +27,11 @@ public:
     // of taking its keys can take them while the keyboard state still fits them. It leaves the
     // processor to others.
     virtual void KeyPause() = 0;
+    // For a window that holds no text, once round trips have shown it back at its queue: a short
+    // fixed wait for it to take the key it has come to. Round trips alone let a busy machine's
+    // target take a key after its Shift went up; a short wait after them keeps it right
+    // (bench/shift_probe.cpp).
+    virtual void TakePause() { KeyPause(); }
     // Sends the target a message that does nothing and waits, bounded, until its thread has
     // handled it; false when it did not in time. A thread handles sent messages whenever it looks
     // at its queue, so round trips keep its queue short, but they are no promise that it has
@@ -36,6 +41,10 @@ public:
     // asked of it and answered when it next looks at its queue. False for any other target, and
     // when it does not answer in time.
     virtual bool TextLength(WindowHandle, std::int64_t& /*length*/) { return false; }
+    // True when the last TextLength was answered only once the target had done some work of its
+    // own (it was at work, not waiting at its queue): the next look may follow at once, as it
+    // waits on the target again, and no spinning comes of it.
+    virtual bool AnsweredAfterWork() { return false; }
     // True for a target that holds text: one whose TextLength fails only while it is busy (or
     // has just closed).
     virtual bool HoldsText(WindowHandle) { return false; }

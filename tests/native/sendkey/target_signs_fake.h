@@ -2,7 +2,9 @@
 // A typing target seen only through its signs, for the tests of InFlightLedger and TextWatch.
 // Every call is logged (`log`). Its text and queue:
 //   - the text is `text` units long; `queued` units posted to it wait in its queue;
-//   - each doze takes `takesPerDoze` of them, each round trip `takesPerRoundTrip`, each pause all;
+//   - each doze takes `takesPerDoze` of them, each round trip `takesPerRoundTrip`, each pause
+//     (a take pause too) all; each look `takesPerLook`, and a look that took some was answered
+//     after that work;
 //   - a slow target's units may instead come by the clock: `comesAt` holds, in order, the clock
 //     at which each next unit is in the text.
 // Its answers:
@@ -13,7 +15,8 @@
 //     `selectsAllAt`, all of its text from then on;
 //   - the first `looksUnanswered` looks go unanswered; so does every look before the clock
 //     reaches `busyUntil`, which takes the question's whole time limit (200 ms) or until then.
-// The clock (`clock`, µs): 100 a look or round trip, 1,000 a doze, 10,000 a pause.
+// The clock (`clock`, µs): 100 a look or round trip, 1,000 a doze, 2,000 a take pause, 10,000 a
+// pause.
 
 #include "velorin/sendkey/target_signs.h"
 
@@ -35,6 +38,7 @@ public:
     std::int64_t queued = 0;
     std::int64_t takesPerDoze = 1;
     std::int64_t takesPerRoundTrip = 0;
+    std::int64_t takesPerLook = 0;
     std::deque<std::int64_t> lengths;
     std::deque<bool> nothingSelected{false};
     std::uint64_t selectsAllAt = UINT64_MAX;
@@ -47,6 +51,11 @@ public:
     void KeyPause() override {
         log.push_back("pause");
         clock += 10000;
+        Take(queued);
+    }
+    void TakePause() override {
+        log.push_back("take pause");
+        clock += 2000;
         Take(queued);
     }
     bool RoundTrip(WindowHandle) override {
@@ -70,9 +79,12 @@ public:
             return false;
         }
         for (; !comesAt.empty() && comesAt.front() <= clock; comesAt.pop_front()) ++text;
+        answeredAfterWork = std::min(takesPerLook, queued) > 0;
+        Take(takesPerLook);
         length = lengths.empty() ? text : Next(lengths);
         return true;
     }
+    bool AnsweredAfterWork() override { return answeredAfterWork; }
     bool HoldsText(WindowHandle) override { return holdsText; }
     bool NothingSelected(WindowHandle, std::int64_t) override {
         log.push_back("selection?");
@@ -97,6 +109,8 @@ public:
         text += units;
     }
     long Count(const std::string& line) const { return std::count(log.begin(), log.end(), line); }
+    bool answeredAfterWork = false;
+
     // No two looks at the text without a doze between them.
     bool LooksAreDozedApart() const {
         for (std::size_t i = 1; i < log.size(); ++i) {
