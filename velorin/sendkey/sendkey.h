@@ -24,10 +24,11 @@ namespace velorin {
 TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr,
                         TKeyParseEnd* parseEnd = nullptr);
 
-// Each pause between key events, in microseconds: two per key, two per character message, so
-// that the target takes each key while our keyboard state still fits it. Into an edit control
-// the text takes their place for characters. Why 10 ms, and why round trips cannot replace it:
-// see docs/behaviour.md, "Slow targets and the text watch".
+// Each pause between key events into an edit control whose text does not show the key, in
+// microseconds: two per key, so that the target takes it while our keyboard state still fits
+// it. Where the text shows the characters it takes their place; a window that holds no text gets
+// round trips and kTakePauseMicroseconds instead. Why 10 ms, and why round trips cannot replace
+// it there: see docs/behaviour.md, "Slow targets and the text watch".
 inline constexpr int kKeyPauseMicroseconds = 10000;
 // The pause after round trips into a window that holds no text (one per key where Shift or
 // Control changes), in microseconds. Under load round trips alone let 3 % of the keys be taken

@@ -122,12 +122,10 @@ public:
             ::IsWindowUnicode(window)
                 ? ::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result)
                 : ::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result);
-        lastAnswerAfterWork_ = answered && TypingWaits::Microseconds() - start >= kAnswerAfterWorkMicroseconds;
         if (!Answered(answered, start)) return false;
         length = static_cast<std::int64_t>(result);
         return true;
     }
-    bool AnsweredAfterWork() override { return lastAnswerAfterWork_; }
     bool HoldsText(WindowHandle target) override { return IsEditControl(ToHwnd(target)); }
     TTextUnit TextUnit(WindowHandle target) override {
         return ::IsWindowUnicode(ToHwnd(target)) ? TTextUnit::tuUtf16 : TTextUnit::tuByte;
@@ -163,12 +161,8 @@ private:
     }
 
     static constexpr UINT kWaitFlags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
-    // A question to a thread waiting at its queue is answered within tens of microseconds (under
-    // Wine too); one that takes longer waited for the thread to finish a message of its own.
-    static constexpr std::uint64_t kAnswerAfterWorkMicroseconds = 300;
     UINT waitFlags_ = kWaitFlags;
     TypingWaits waits_;
-    bool lastAnswerAfterWork_ = false;
 };
 
 }  // namespace

@@ -41,10 +41,6 @@ public:
     // asked of it and answered when it next looks at its queue. False for any other target, and
     // when it does not answer in time.
     virtual bool TextLength(WindowHandle, std::int64_t& /*length*/) { return false; }
-    // True when the last TextLength was answered only once the target had done some work of its
-    // own (it was at work, not waiting at its queue): the next look may follow at once, as it
-    // waits on the target again, and no spinning comes of it.
-    virtual bool AnsweredAfterWork() { return false; }
     // True for a target that holds text: one whose TextLength fails only while it is busy (or
     // has just closed).
     virtual bool HoldsText(WindowHandle) { return false; }

@@ -149,10 +149,7 @@ std::optional<int> TextWatch::WaitForCharacters(WindowHandle target, int onTheir
     bool replaced = false;       // a selection was replaced: everything is in
     bool lookedAgain = false;    // the text read whole, and is looked at once more
     for (bool first = true;; first = false) {
-        // A target at work answers when it next looks at its queue, which is when it has taken a
-        // message: looks then wait on it, not on the clock. One that answers at once is left alone
-        // a while.
-        if (!first && !port_.AnsweredAfterWork()) port_.Doze();
+        if (!first) port_.Doze();
         const TLookAnswer look = LookAtLength(target, length);
         const bool answered = look == TLookAnswer::laLength;
         if (!answered) length = most;

@@ -11,8 +11,7 @@
 //
 // Promises:
 // - Every look at the text is a message the target handles between its keys; within a wait each
-//   look after the first comes after a Doze, unless the one before was answered only after the
-//   target's own work (it then waited on the target).
+//   look after the first comes after a Doze.
 // - The text growing is progress, however slowly it grows.
 // - A target that leaves a look unanswered while it holds text is busy, and is waited for up to
 //   kLongestTextWaitMicroseconds (5 s); a window that holds no text is not watched.

@@ -3,8 +3,7 @@
 // Every call is logged (`log`). Its text and queue:
 //   - the text is `text` units long; `queued` units posted to it wait in its queue;
 //   - each doze takes `takesPerDoze` of them, each round trip `takesPerRoundTrip`, each pause
-//     (a take pause too) all; each look `takesPerLook`, and a look that took some was answered
-//     after that work;
+//     (a take pause too) all;
 //   - a slow target's units may instead come by the clock: `comesAt` holds, in order, the clock
 //     at which each next unit is in the text.
 // Its answers:
@@ -38,7 +37,6 @@ public:
     std::int64_t queued = 0;
     std::int64_t takesPerDoze = 1;
     std::int64_t takesPerRoundTrip = 0;
-    std::int64_t takesPerLook = 0;
     std::deque<std::int64_t> lengths;
     std::deque<bool> nothingSelected{false};
     std::uint64_t selectsAllAt = UINT64_MAX;
@@ -79,12 +77,9 @@ public:
             return false;
         }
         for (; !comesAt.empty() && comesAt.front() <= clock; comesAt.pop_front()) ++text;
-        answeredAfterWork = std::min(takesPerLook, queued) > 0;
-        Take(takesPerLook);
         length = lengths.empty() ? text : Next(lengths);
         return true;
     }
-    bool AnsweredAfterWork() override { return answeredAfterWork; }
     bool HoldsText(WindowHandle) override { return holdsText; }
     bool NothingSelected(WindowHandle, std::int64_t) override {
         log.push_back("selection?");
@@ -109,8 +104,6 @@ public:
         text += units;
     }
     long Count(const std::string& line) const { return std::count(log.begin(), log.end(), line); }
-    bool answeredAfterWork = false;
-
     // No two looks at the text without a doze between them.
     bool LooksAreDozedApart() const {
         for (std::size_t i = 1; i < log.size(); ++i) {

@@ -66,34 +66,6 @@ TEST(TextWatch, AWaitEndsOnWhatTheTextProvesAndGivesUpWithinItsBounds) {
     }
 }
 
-// A target at work answers a look only once it has taken a message: looks then follow one
-// another without a doze, each waiting on the target, and the character is seen as soon as it is
-// in. Once a look is answered at once (it waits at its queue, with nothing more to take), the
-// next waits a doze.
-TEST(TextWatch, LooksAtATargetAtWorkWaitOnItAndOnlyAQuickAnswerIsDozedAfter) {
-    TargetSignsFake port;
-    port.text = 10;
-    port.takesPerDoze = 0;
-    port.takesPerLook = 1;
-    TextWatch watch(port);
-    watch.Begin(kSignsTarget);
-    watch.ReadLength(kSignsTarget);
-    port.log.clear();
-    port.queued = 4;
-    EXPECT_EQ(watch.WaitForCharacters(kSignsTarget, 4, 0, false), 0);
-    EXPECT_EQ(port.Count("doze"), 0) << "each look waited on the target's work";
-    EXPECT_EQ(port.text, 14);
-
-    // A target that waits at its queue and takes nothing: every look after a doze.
-    port.log.clear();
-    port.takesPerLook = 0;
-    port.queued = 3;
-    port.takesPerDoze = 1;
-    EXPECT_EQ(watch.WaitForCharacters(kSignsTarget, 3, 0, false), 0);
-    EXPECT_TRUE(port.LooksAreDozedApart());
-    EXPECT_GE(port.Count("doze"), 3);
-}
-
 // A text that reads whole may count more than we do (twice, say) and be only half way: it is
 // looked at once more, until a character waited for alone grew it by just what we count. That
 // proof holds for its target, from string to string, and for no other.
