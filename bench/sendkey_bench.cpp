@@ -27,6 +27,7 @@
 #include "velorin/sendkey/key_string_parser.h"
 #include "velorin/sendkey/sendkey.h"
 #include "velorin/sendkey/system_input_win.h"
+#include "velorin/sendkey/typing_waits_win.h"
 #include "velorin/sendkey/windows_clock.h"
 
 #include "bench_support.h"
@@ -472,6 +473,7 @@ int main(int argc, char** argv) {
     std::printf("typing's waits on %s\n", velorin::WindowsClockSimulated()
                                                 ? "Windows' default clock (simulated: plain sleeps and time-outs to the next 15.625 ms tick)"
                                                 : "Wine's clock (a sleep lasts what it asks)");
+    std::printf("typing's short waits: %s\n", velorin::TypingWaits().Kind());
     const auto wanted = [&](const char* part) { return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end(); };
     return bench::Main("sendkey_bench", [&] {
         if (wanted("parse")) ParseRate();

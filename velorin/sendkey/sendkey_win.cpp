@@ -91,9 +91,9 @@ public:
         ::SetKeyboardState(copy.data());
     }
     void ProcessMessages() override { plat::Application.ProcessMessages(); }
-    // Sleeps rather than spins: the pause is there for the target, and on a busy machine a
-    // spinning typist takes the processor the target needs to catch up (and used 80 to 90 % of
-    // a core while typing).
+    // Waits rather than spins (where Windows has the high-resolution timer): the pause is there
+    // for the target, and on a busy machine a spinning typist takes the processor the target
+    // needs to catch up (and used 80 to 90 % of a core while typing).
     void KeyPause() override { waits_.Pause(kKeyPauseMicroseconds); }
     void TakePause() override { waits_.Pause(kTakePauseMicroseconds); }
     // Between two looks at a target's text.
