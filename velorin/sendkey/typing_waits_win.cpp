@@ -45,7 +45,7 @@ void TypingWaits::Pause(std::uint32_t microseconds) {
             return;
         }
     }
-    // Spins, but gives the rest of its time to any thread ready to run (the target first): a
+    // Spins, but gives the rest of its time to any thread ready to run (the target too): a
     // sleep would last a tick.
     const std::uint64_t end = Microseconds() + microseconds;
     while (Microseconds() < end) ::Sleep(0);
