@@ -1,5 +1,7 @@
 #include "velorin/sendkey/in_flight_ledger.h"
 
+#include <algorithm>
+
 namespace velorin {
 
 void InFlightLedger::Begin(WindowHandle target) {
@@ -67,7 +69,8 @@ void InFlightLedger::KeyTakenByPauses(WindowHandle target) {
 // once it is back at its queue, where the key waits, and the short pause lets it take the key.
 void InFlightLedger::KeyTakenByRoundTrips(WindowHandle target) {
     CatchUp(target);
-    port_.TakePause();
+    port_.TakePause(static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
+        kRoundTripsPerTakePause * slowestAnswer_, kShortestTakePauseMicroseconds, kLongestTakePauseMicroseconds)));
 }
 
 bool InFlightLedger::WatchText(WindowHandle target) {
@@ -91,8 +94,11 @@ bool InFlightLedger::WaitForText(WindowHandle target, int mayStillCome, bool alo
 }
 
 void InFlightLedger::CatchUp(WindowHandle target) {
+    slowestAnswer_ = 0;
     for (int i = uncaught_ + madeByTarget_ + 2; i > 0; --i) {
+        const std::uint64_t asked = port_.Microseconds();
         if (!port_.RoundTrip(target)) break;  // a hung target: the pauses are all it gets
+        slowestAnswer_ = std::max(slowestAnswer_, port_.Microseconds() - asked);
     }
     uncaught_ = madeByTarget_ = 0;
 }

@@ -26,14 +26,10 @@ TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* sca
 
 // Each pause between key events into an edit control whose text does not show the key, in
 // microseconds: two per key, so that the target takes it while our keyboard state still fits
-// it. Where the text shows the characters it takes their place; a window that holds no text gets
-// round trips and kTakePauseMicroseconds instead. Why 10 ms, and why round trips cannot replace
-// it there: see docs/behaviour.md, "Slow targets and the text watch".
+// it. Where the text shows the characters it takes their place; a window that holds no text
+// gets round trips and a shorter pause instead (InFlightLedger). Why 10 ms, and why round trips
+// cannot replace it there: see docs/behaviour.md, "Slow targets and the text watch".
 inline constexpr int kKeyPauseMicroseconds = 10000;
-// The pause after round trips into a window that holds no text (one per key where Shift or
-// Control changes), in microseconds. Under load round trips alone let 3 % of the keys be taken
-// after their Shift went up; with 1 ms after them none.
-inline constexpr int kTakePauseMicroseconds = 2000;
 // Between two looks at a target's text, in microseconds.
 inline constexpr int kDozeMicroseconds = 1000;
 

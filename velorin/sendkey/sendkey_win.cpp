@@ -95,7 +95,7 @@ public:
     // for the target, and on a busy machine a spinning typist takes the processor the target
     // needs to catch up (and used 80 to 90 % of a core while typing).
     void KeyPause() override { waits_.Pause(kKeyPauseMicroseconds); }
-    void TakePause() override { waits_.Pause(kTakePauseMicroseconds); }
+    void TakePause(std::uint32_t microseconds) override { waits_.Pause(microseconds); }
     // Between two looks at a target's text.
     void Doze() override { waits_.Pause(kDozeMicroseconds); }
     std::int16_t ScanCharacter(std::uint8_t character) override {

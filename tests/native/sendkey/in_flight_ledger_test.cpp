@@ -118,6 +118,27 @@ TEST(InFlightLedger, CatchesUpAfter32UncaughtMessagesAndStopsAtAHungTarget) {
     }
 }
 
+// Into a window that holds no text, the pause after the round trips is four of their slowest
+// answers, no shorter than 2 ms and no longer than 10 ms: a slow machine's target takes as long
+// over its last steps to the key.
+TEST(InFlightLedger, ThePauseAfterRoundTripsStretchesWithTheirAnswers) {
+    struct Case {
+        std::uint64_t roundTrip;
+        std::uint32_t pause;
+    };
+    for (const Case& c : {Case{100, 2000}, Case{1500, 6000}, Case{5000, 10000}}) {
+        TargetSignsFake port;
+        port.holdsText = false;
+        port.roundTripTakes = c.roundTrip;
+        InFlightLedger ledger(port);
+        ledger.Begin(kSignsTarget);
+        ledger.MessagePosted();
+        ledger.PostedKey(kSignsTarget);
+        ledger.Settle(kSignsTarget);
+        EXPECT_EQ(port.takePauses, (std::vector<std::uint32_t>{c.pause})) << "round trips of " << c.roundTrip << " us";
+    }
+}
+
 // Characters the text will show go out one after the other until 64 units are on their way; then
 // the text is waited for until at most 32 are. A text that gives up brings the pauses back.
 TEST(InFlightLedger, KeepsAtMost64CharactersOnTheirWay) {

@@ -185,7 +185,7 @@ public:
     bool Cancelled() override { return processCallsUntilCancel == 0; }
     // After round trips: a target that takes its messages in the pauses takes them all, else a
     // short pause is one more chance, no more (the round trips took the rest).
-    void TakePause() override {
+    void TakePause(std::uint32_t) override {
         Add("take pause");
         Take(pausesTakeAll && takesPerChance == 0 ? queue.size() * 2 : Chance());
     }

@@ -14,8 +14,8 @@
 //     `selectsAllAt`, all of its text from then on;
 //   - the first `looksUnanswered` looks go unanswered; so does every look before the clock
 //     reaches `busyUntil`, which takes the question's whole time limit (200 ms) or until then.
-// The clock (`clock`, µs): 100 a look or round trip, 1,000 a doze, 2,000 a take pause, 10,000 a
-// pause.
+// The clock (`clock`, µs): 100 a look, `roundTripTakes` (100) a round trip, 1,000 a doze, what it
+// is asked a take pause (each is noted in `takePauses`), 10,000 a pause.
 
 #include "velorin/sendkey/target_signs.h"
 
@@ -45,20 +45,23 @@ public:
     int looksUnanswered = 0;
     std::uint64_t busyUntil = 0;
     std::uint64_t clock = 0;
+    std::uint64_t roundTripTakes = 100;
+    std::vector<std::uint32_t> takePauses;
 
     void KeyPause() override {
         log.push_back("pause");
         clock += 10000;
         Take(queued);
     }
-    void TakePause() override {
+    void TakePause(std::uint32_t microseconds) override {
         log.push_back("take pause");
-        clock += 2000;
+        takePauses.push_back(microseconds);
+        clock += microseconds;
         Take(queued);
     }
     bool RoundTrip(WindowHandle) override {
         log.push_back("round trip");
-        clock += 100;
+        clock += roundTripTakes;
         if (roundTripsUntilHung == 0) return false;
         if (roundTripsUntilHung > 0) --roundTripsUntilHung;
         Take(takesPerRoundTrip);
