@@ -24,12 +24,16 @@
 //   own for the same keys posted at once.
 // Each rate is the median of a few runs. Characters are as notepad shows them: a Shift-JIS
 // character is one character, though two bytes and two character messages.
+// With "--windows-clock", typing's plain sleeps and timed waits last to the next 15.625 ms tick,
+// as on Windows at its default clock (Wine's sleeps last what they ask).
 
 #include "velorin/sendkey/typing_method.h"
 #include "velorin/sendkey/key_names.h"
 #include "velorin/sendkey/key_string_parser.h"
 #include "velorin/sendkey/sendkey.h"
 #include "velorin/sendkey/system_input_win.h"
+#include "velorin/sendkey/typing_waits_win.h"
+#include "velorin/sendkey/windows_clock.h"
 
 #include "bench_support.h"
 #include "child_process.h"
@@ -586,10 +590,18 @@ void TypingIntoAForm() {
 
 }  // namespace
 
-// Arguments name the parts to run (parse recorder notepad code load methods field form); none runs
-// them all.
+// Arguments name the parts to run (parse recorder notepad code load methods field form utf8); none
+// runs them all. "--windows-clock" simulates Windows' default clock for typing's waits.
 int main(int argc, char** argv) {
-    const std::vector<std::string> parts(argv + 1, argv + argc);
+    std::vector<std::string> parts(argv + 1, argv + argc);
+    if (const auto clock = std::find(parts.begin(), parts.end(), "--windows-clock"); clock != parts.end()) {
+        parts.erase(clock);
+        velorin::SimulateWindowsClock(true);
+    }
+    std::printf("typing's waits on %s\n", velorin::WindowsClockSimulated()
+                                                ? "Windows' default clock (simulated: plain sleeps and time-outs to the next 15.625 ms tick)"
+                                                : "Wine's clock (a sleep lasts what it asks)");
+    std::printf("typing's short waits: %s\n", velorin::TypingWaits().Kind());
     const auto wanted = [&](const char* part) { return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end(); };
     return bench::Main("sendkey_bench", [&] {
         if (wanted("parse")) ParseRate();

@@ -6,8 +6,10 @@
 //      target's GetKeyboardState and GetKeyState show the new byte;
 //   2. round trips: after posting n messages, does one sent WM_NULL per message let the target
 //      take them all? (a sent message is handled before any posted one, whenever the target asks)
-//   3. typing: shifted keys with Shift released after no wait, after round trips alone, after the
-//      target has taken the key (a cooperating target says when), and after the 10 ms pauses;
+//   3. typing: shifted keys with Shift released after no wait, after round trips alone, after
+//      round trips and 1, 2 or 5 ms, after one 10 ms pause (after the key-down, or after the
+//      key-up), after the target has taken the key (a cooperating target says when), and after
+//      the two 10 ms pauses;
 //   4. Wine's notepad: how fast it takes 100 characters as key presses and as character
 //      messages, posted at once and with round trips between;
 //   5. Wine's notepad: how many round trips it answers per character it makes, read from where
@@ -149,15 +151,31 @@ void RoundTrips(HWND target) {
                 short1, kRounds, short2, missing);
 }
 
-enum class Release { kAtOnce, kRoundTrips, kTaken, kPauses };
+enum class Release { kAtOnce, kRoundTrips, kRoundTripsAnd1, kRoundTripsAnd2, kRoundTripsAnd5, kFirstPause, kSecondPause,
+                     kTaken, kPauses };
 const char* ReleaseName(Release release) {
     switch (release) {
     case Release::kAtOnce: return "Shift released at once";
     case Release::kRoundTrips: return "after one round trip per message + 2";
+    case Release::kRoundTripsAnd1: return "after those round trips and 1 ms";
+    case Release::kRoundTripsAnd2: return "after those round trips and 2 ms";
+    case Release::kRoundTripsAnd5: return "after those round trips and 5 ms";
+    case Release::kFirstPause: return "after 10 ms from the key-down alone";
+    case Release::kSecondPause: return "after 10 ms from the key-up alone";
     case Release::kTaken: return "once the target has taken the key";
     case Release::kPauses: return "after two 10 ms pauses + round trips";
     }
     return "";
+}
+
+// What is waited after the round trips, in milliseconds.
+double PauseAfterRoundTrips(Release release) {
+    switch (release) {
+    case Release::kRoundTripsAnd1: return 1;
+    case Release::kRoundTripsAnd2: return 2;
+    case Release::kRoundTripsAnd5: return 5;
+    default: return 0;
+    }
 }
 
 void BusyWaitMs(double ms) {
@@ -175,12 +193,14 @@ void Typing(HWND target, Release release) {
         ::PostMessageA(target, WM_KEYDOWN, VK_SHIFT, 1);
         SetShiftByte(0x81);
         ::PostMessageA(target, WM_KEYDOWN, 'A', 1);
-        if (release == Release::kPauses) BusyWaitMs(10);
+        if (release == Release::kPauses || release == Release::kFirstPause) BusyWaitMs(10);
         ::PostMessageA(target, WM_KEYUP, 'A', 0xC0000001);
-        if (release == Release::kPauses) BusyWaitMs(10);
-        if (release == Release::kRoundTrips || release == Release::kPauses) {
+        if (release == Release::kPauses || release == Release::kSecondPause) BusyWaitMs(10);
+        const double pause = PauseAfterRoundTrips(release);
+        if (release == Release::kRoundTrips || release == Release::kPauses || pause > 0) {
             for (int r = 0; r < 5; ++r) Query(target, WM_NULL);
         }
+        if (pause > 0) BusyWaitMs(pause);
         if (release == Release::kTaken) {
             // Shift down, A down, A up, and the WM_CHAR that TranslateMessage posted.
             while (Query(target, kQueryTaken) - before < 4) {
@@ -233,6 +253,33 @@ void NotepadIntake() {
         ::PostMessageA(edit, WM_KEYUP, 'A' + i % 20, 0xC0000001);
         Query(edit, WM_NULL);
     });
+    // Capitals one at a time, each with Shift down in the keyboard state and its messages, the next
+    // only once the one before is in (looked at without pause): the fastest any typing can be that
+    // lets the Shift byte go back to 0 between two capitals. Then the same with the byte left held.
+    const auto oneAtATime = [&](bool release) {
+        return [&, release](int i) {
+            SetShiftByte(0x81);
+            ::PostMessageA(edit, WM_KEYDOWN, VK_SHIFT, 1);
+            ::PostMessageA(edit, WM_KEYDOWN, 'A' + i % 20, 1);
+            ::PostMessageA(edit, WM_KEYUP, 'A' + i % 20, 0xC0000001);
+            while (static_cast<int>(Query(edit, WM_GETTEXTLENGTH)) < i + 1) {
+            }
+            ::PostMessageA(edit, WM_KEYUP, VK_SHIFT, 0xC0000001);
+            if (release) SetShiftByte(0);
+        };
+    };
+    timed("capitals, each once the last is in", oneAtATime(true));
+    timed("capitals, each once the last is in, held", oneAtATime(false));
+    SetShiftByte(0);
+    timed("capitals posted at once", [&](int i) {
+        SetShiftByte(0x81);
+        ::PostMessageA(edit, WM_KEYDOWN, VK_SHIFT, 1);
+        ::PostMessageA(edit, WM_KEYDOWN, 'A' + i % 20, 1);
+        ::PostMessageA(edit, WM_KEYUP, 'A' + i % 20, 0xC0000001);
+        ::PostMessageA(edit, WM_KEYUP, VK_SHIFT, 0xC0000001);
+    });
+    testkit::WaitUntil([&] { return notepad.Text().size() >= 100; }, std::chrono::seconds(30));
+    SetShiftByte(0);
     timed("character messages posted at once", [&](int i) { ::PostMessageA(edit, WM_CHAR, 'a' + i % 20, 1); });
     timed("character messages, a round trip each", [&](int i) {
         ::PostMessageA(edit, WM_CHAR, 'a' + i % 20, 1);
@@ -278,7 +325,9 @@ void NotepadIntake() {
 void RunAll(HWND target) {
     Visibility(target);
     RoundTrips(target);
-    for (Release release : {Release::kAtOnce, Release::kRoundTrips, Release::kTaken, Release::kPauses}) {
+    for (Release release : {Release::kAtOnce, Release::kRoundTrips, Release::kRoundTripsAnd1, Release::kRoundTripsAnd2,
+                            Release::kRoundTripsAnd5, Release::kFirstPause, Release::kSecondPause, Release::kTaken,
+                            Release::kPauses}) {
         Typing(target, release);
     }
     NotepadIntake();

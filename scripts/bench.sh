@@ -3,7 +3,9 @@
 # COM5 <-> COM6 linked for the ones that need a port, and prints their figures. Benchmarks assert
 # nothing about speed; the command fails only when a program cannot run to its end.
 #   scripts/bench.sh [NAME...]   NAME: sendkey commx scan velorin reconnect (default: all, in this order),
-#                                or shift (shift_probe, the experiment behind the typing pauses)
+#                                or shift (shift_probe, the experiment behind the typing pauses);
+#                                sendkey runs twice: on Wine's clock, then on Windows' default
+#                                clock (simulated; SENDKEY_PARTS picks its parts)
 # Environment:
 #   BUILD_DIR    the win64 build folder (default build/win64); the benchmarks are in its bin/
 #   DIST         where the shipped programs go (default dist/win64; $BUILD_DIR/dist when BUILD_DIR
@@ -53,7 +55,15 @@ for name in "${names[@]}"; do
     status=0
     args=()
     [[ $name == reconnect ]] && args=("$state/pty")  # it asks the ptys' watcher to unplug the reader
-    timeout --kill-after=10 900 tests/wine/wine-run.sh "$build/bin/$program.exe" "${args[@]}" || status=$?
+    runs=("")
+    if [[ $name == sendkey ]]; then
+        read -ra args <<<"${SENDKEY_PARTS:-}"
+        runs=("" --windows-clock)
+    fi
+    for clock in "${runs[@]}"; do
+        timeout --kill-after=10 900 tests/wine/wine-run.sh "$build/bin/$program.exe" "${args[@]}" ${clock:+"$clock"} ||
+            status=$?
+    done
     if ((status)); then
         echo "$program did not run to its end (exit status $status)"
         failed+=("$name")

@@ -1,9 +1,11 @@
 #include "velorin/sendkey/in_flight_ledger.h"
 
+#include <algorithm>
+
 namespace velorin {
 
 void InFlightLedger::Begin(WindowHandle target) {
-    uncaught_ = 0;
+    uncaught_ = madeByTarget_ = 0;
     onItsWay_ = keyOnItsWay_ = false;
     textShowsAll_ = true;
     charactersOnTheirWay_ = 0;
@@ -24,6 +26,7 @@ void InFlightLedger::PostedCharacterKeyAlone(WindowHandle target) {
 void InFlightLedger::Posted(WindowHandle target, int characters, bool key) {
     onItsWay_ = true;
     keyOnItsWay_ = keyOnItsWay_ || key;
+    if (key) ++madeByTarget_;
     if (characters == 0) {
         textShowsAll_ = false;
         text_.Forget();
@@ -43,7 +46,9 @@ void InFlightLedger::Posted(WindowHandle target, int characters, bool key) {
 void InFlightLedger::Settle(WindowHandle target, bool alone, bool awaitEffect) {
     if (!onItsWay_) return;
     const bool textSettled = text_.Tracked() && textShowsAll_ && text_.Known() && WaitForText(target, 0, alone);
-    if (!textSettled) {
+    if (!textSettled && !port_.HoldsText(target)) {
+        KeyTakenByRoundTrips(target);
+    } else if (!textSettled) {
         port_.KeyPause();
         port_.KeyPause();
         CatchUp(target);
@@ -65,6 +70,14 @@ void InFlightLedger::KeyTakenByPauses(WindowHandle target) {
     text_.AwaitKeyEffect(target);
 }
 
+// A window that holds no text gives no sign of having taken a key; a round trip is answered
+// once it is back at its queue, where the key waits, and the short pause lets it take the key.
+void InFlightLedger::KeyTakenByRoundTrips(WindowHandle target) {
+    CatchUp(target);
+    port_.TakePause(static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
+        kRoundTripsPerTakePause * slowestAnswer_, kShortestTakePauseMicroseconds, kLongestTakePauseMicroseconds)));
+}
+
 bool InFlightLedger::WatchText(WindowHandle target) {
     if (!text_.Tracked()) return false;
     if (!textShowsAll_) Settle(target);
@@ -81,15 +94,18 @@ bool InFlightLedger::WaitForText(WindowHandle target, int mayStillCome, bool alo
     const std::optional<int> left = text_.WaitForCharacters(target, charactersOnTheirWay_, mayStillCome, alone);
     if (!left) return false;
     charactersOnTheirWay_ = *left;
-    if (charactersOnTheirWay_ == 0) uncaught_ = 0;  // everything is in: the target has caught up
+    if (charactersOnTheirWay_ == 0) uncaught_ = madeByTarget_ = 0;  // everything is in: the target has caught up
     return true;
 }
 
 void InFlightLedger::CatchUp(WindowHandle target) {
-    for (int i = uncaught_ + 2; i > 0; --i) {
+    slowestAnswer_ = 0;
+    for (int i = uncaught_ + madeByTarget_ + 2; i > 0; --i) {
+        const std::uint64_t asked = port_.Microseconds();
         if (!port_.RoundTrip(target)) break;  // a hung target: the pauses are all it gets
+        slowestAnswer_ = std::max(slowestAnswer_, port_.Microseconds() - asked);
     }
-    uncaught_ = 0;
+    uncaught_ = madeByTarget_ = 0;
 }
 
 }  // namespace velorin

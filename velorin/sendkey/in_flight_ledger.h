@@ -7,8 +7,10 @@
 // Promises:
 // - Settle returns once the target has taken everything on its way: by the text when all of it
 //   is characters the text will show and the text is watched; otherwise (or when the text gives
-//   up) after two KeyPauses, a CatchUp and TextWatch::AwaitKeyEffect.
-// - CatchUp: one RoundTrip per message posted since the target last caught up, and two more,
+//   up) after two KeyPauses, a CatchUp and TextWatch::AwaitKeyEffect; into a window that holds no
+//   text after a CatchUp and a TakePause as long as four of its slowest answers (2 to 10 ms).
+// - CatchUp: one RoundTrip per message posted since the target last caught up and per character
+//   message its keys make in the target's own queue, and two more,
 //   stopping at the first not answered in time (a hung target gets only the pauses). It keeps the
 //   target's queue short; it does not prove a given key taken. A text that shows everything in
 //   counts as caught up.
@@ -26,6 +28,13 @@ namespace velorin {
 
 inline constexpr int kMostCharactersOnTheirWay = 64;
 inline constexpr int kMostMessagesUncaught = 32;
+// The TakePause after round trips, in microseconds: kRoundTripsPerTakePause times the slowest of
+// their answers, within these bounds. Under load round trips alone let 3 % of the keys be taken
+// after their Shift went up, with 1 ms after them none; a slow machine (an emulated one, a busy
+// till) answers slowly, and its last steps to the key take as long.
+inline constexpr std::uint32_t kShortestTakePauseMicroseconds = 2000;
+inline constexpr std::uint32_t kLongestTakePauseMicroseconds = 10000;
+inline constexpr std::uint32_t kRoundTripsPerTakePause = 4;
 
 class InFlightLedger {
 public:
@@ -71,6 +80,9 @@ public:
     // After a key released between KeyPauses: round trips for what was posted, then its effect
     // on the text.
     void KeyTakenByPauses(WindowHandle target);
+    // After a key posted whole into a window that holds no text: round trips for what was
+    // posted, then a TakePause.
+    void KeyTakenByRoundTrips(WindowHandle target);
     // A string that stopped waits for nothing more.
     void Abandon() { onItsWay_ = false; }
 
@@ -97,6 +109,8 @@ private:
     bool nextAlone_ = false;        // the next character is waited for alone (it may replace a selection)
     int uncaught_ = 0;              // messages posted since the target last caught up
     std::int64_t limit_ = -1;       // the edit control's own limit on its text, -1 none
+    int madeByTarget_ = 0;          // keys among them, whose characters join the target's queue too
+    std::uint64_t slowestAnswer_ = 0;  // microseconds: the slowest round trip of the last CatchUp
 };
 
 }  // namespace velorin

@@ -127,6 +127,9 @@ void KeyInjector::PostModifiedKey(WindowHandle target, std::uint16_t virtualKey,
         Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
         ledger_.PostedCharacterKeyAlone(target);  // waits until the character is in
         ledger_.Settle(target);                   // or, when it never came, pauses
+    } else if (!port_.HoldsText(target)) {
+        Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);
+        ledger_.KeyTakenByRoundTrips(target);
     } else {
         port_.KeyPause();
         Post(target, kWmKeyUp, virtualKey, kKeyUpLParam);

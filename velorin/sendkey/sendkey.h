@@ -35,11 +35,13 @@ TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* sca
 // its window, counted in the window's order from 1: "Edit 2".
 std::string DescribeControl(WindowHandle control);
 
-// Each pause between key events, in microseconds: two per key, two per character message, so
-// that the target takes each key while our keyboard state still fits it. Into an edit control
-// the text takes their place for characters. It sleeps, so on Windows it lasts until the next
-// timer tick at least (up to about 16 ms). Why 10 ms, and why round trips cannot replace it: see
-// docs/behaviour.md, "Slow targets and the text watch".
+// Each pause between key events into an edit control whose text does not show the key, in
+// microseconds: two per key, so that the target takes it while our keyboard state still fits
+// it. Where the text shows the characters it takes their place; a window that holds no text
+// gets round trips and a shorter pause instead (InFlightLedger). Why 10 ms, and why round trips
+// cannot replace it there: see docs/behaviour.md, "Slow targets and the text watch".
 inline constexpr int kKeyPauseMicroseconds = 10000;
+// Between two looks at a target's text, in microseconds.
+inline constexpr int kDozeMicroseconds = 1000;
 
 }  // namespace velorin

@@ -11,6 +11,7 @@
 #include "velorin/sendkey/key_string_parser.h"
 #include "velorin/sendkey/system_input_win.h"
 #include "velorin/sendkey/typing_method.h"
+#include "velorin/sendkey/typing_waits_win.h"
 
 #include <windows.h>
 
@@ -120,13 +121,13 @@ public:
         ::SetKeyboardState(copy.data());
     }
     void ProcessMessages() override { plat::Application.ProcessMessages(); }
-    // Sleeps rather than spins: the pause is there for the target, and on a busy machine a
-    // spinning typist takes the processor the target needs to catch up (and used 80 to 90 % of
-    // a core while typing).
-    void KeyPause() override { ::Sleep((kKeyPauseMicroseconds + 999) / 1000); }
-    // Between two looks at a target's text. Under Wine a sleep of 1 ms lasts about that; on
-    // Windows it may last a timer tick, which the target spends on its keys.
-    void Doze() override { ::Sleep(1); }
+    // Waits rather than spins (where Windows has the high-resolution timer): the pause is there
+    // for the target, and on a busy machine a spinning typist takes the processor the target
+    // needs to catch up (and used 80 to 90 % of a core while typing).
+    void KeyPause() override { waits_.Pause(kKeyPauseMicroseconds); }
+    void TakePause(std::uint32_t microseconds) override { waits_.Pause(microseconds); }
+    // Between two looks at a target's text.
+    void Doze() override { waits_.Pause(kDozeMicroseconds); }
     // In the layout of the thread that takes the keys: on Windows each thread has its own input
     // language, and a person may have switched the target's (a US keyboard in one window of a
     // Japanese PC), where "@ [ ] : ; ^ _" sit on other keys than in ours. Wine gives every thread
@@ -138,7 +139,9 @@ public:
     bool Cancelled() override { return plat::Application.Terminated(); }
     bool RoundTrip(WindowHandle target) override {
         DWORD_PTR result = 0;
-        return ::SendMessageTimeoutA(ToHwnd(target), WM_NULL, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result) != 0;
+        const std::uint64_t start = TypingWaits::Microseconds();
+        return Answered(::SendMessageTimeoutA(ToHwnd(target), WM_NULL, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result),
+                        start);
     }
     // Asked in the window's own character set. Windows documents that WM_GETTEXTLENGTH asked by
     // an ANSI caller of a Unicode window may answer more than the text holds (room for a
@@ -149,11 +152,12 @@ public:
         const HWND window = ToHwnd(target);
         if (!IsEditControl(window)) return false;
         DWORD_PTR result = 0;
+        const std::uint64_t start = TypingWaits::Microseconds();
         const LRESULT answered =
             ::IsWindowUnicode(window)
                 ? ::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result)
                 : ::SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, waitFlags_, kRoundTripTimeoutMs, &result);
-        if (!answered) return false;
+        if (!Answered(answered, start)) return false;
         length = static_cast<std::int64_t>(result);
         return true;
     }
@@ -182,20 +186,15 @@ public:
         // The answer packs both ends in 16 bits each: past that length it cannot tell.
         if (textLength > 0xFFFF || !IsEditControl(ToHwnd(target))) return false;
         DWORD_PTR ends = 0;
-        if (!::SendMessageTimeoutA(ToHwnd(target), EM_GETSEL, 0, 0, waitFlags_, kRoundTripTimeoutMs, &ends)) {
+        const std::uint64_t start = TypingWaits::Microseconds();
+        if (!Answered(::SendMessageTimeoutA(ToHwnd(target), EM_GETSEL, 0, 0, waitFlags_, kRoundTripTimeoutMs, &ends),
+                      start)) {
             return false;
         }
         selection = {LOWORD(ends), HIWORD(ends)};
         return true;
     }
-    std::uint64_t Microseconds() override {
-        LARGE_INTEGER frequency, now;
-        ::QueryPerformanceFrequency(&frequency);
-        ::QueryPerformanceCounter(&now);
-        return static_cast<std::uint64_t>(now.QuadPart) / static_cast<std::uint64_t>(frequency.QuadPart) * 1000000 +
-               static_cast<std::uint64_t>(now.QuadPart) % static_cast<std::uint64_t>(frequency.QuadPart) * 1000000 /
-                   static_cast<std::uint64_t>(frequency.QuadPart);
-    }
+    std::uint64_t Microseconds() override { return TypingWaits::Microseconds(); }
     void TypingInto(WindowHandle control) override {
         if (controls_) controls_->push_back(DescribeControl(control));
     }
@@ -212,8 +211,15 @@ private:
         const HWND foreground = ::GetForegroundWindow();
         return foreground ? ::GetWindowThreadProcessId(foreground, nullptr) : 0;
     }
+    // A question not answered in time ran its time-out, which ends at a tick on Windows.
+    bool Answered(LRESULT answered, std::uint64_t start) {
+        if (!answered && ::GetLastError() == ERROR_TIMEOUT) waits_.TimedOut(start, kRoundTripTimeoutMs * 1000);
+        return answered != 0;
+    }
+
     static constexpr UINT kWaitFlags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
     UINT waitFlags_ = kWaitFlags;
+    TypingWaits waits_;
 };
 
 }  // namespace

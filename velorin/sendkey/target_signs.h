@@ -27,6 +27,11 @@ public:
     // of taking its keys can take them while the keyboard state still fits them. It leaves the
     // processor to others.
     virtual void KeyPause() = 0;
+    // For a window that holds no text, once round trips have shown it back at its queue: a short
+    // wait of `microseconds` for it to take the key it has come to. Round trips alone let a busy
+    // machine's target take a key after its Shift went up; a short wait after them keeps it right
+    // (bench/shift_probe.cpp).
+    virtual void TakePause(std::uint32_t /*microseconds*/) { KeyPause(); }
     // Sends the target a message that does nothing and waits, bounded, until its thread has
     // handled it; false when it did not in time. A thread handles sent messages whenever it looks
     // at its queue, so round trips keep its queue short, but they are no promise that it has

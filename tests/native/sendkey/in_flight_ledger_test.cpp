@@ -41,23 +41,23 @@ void Post(InFlightLedger& ledger, TargetSignsFake& port, const Posts& posts) {
 
 // A Settle returns once the target has taken everything: shown by the text of an edit control
 // when that is all it has to show, else two pauses and a round trip per message posted and two
-// more. A text that stops following the characters gives up, and the pauses take over for the
-// rest of the string.
+// more; into a window that holds no text, the round trips and then a take pause. A text that
+// stops following the characters gives up, and the pauses take over for the rest of the string.
 TEST(InFlightLedger, SettlesByTheTextWhenItCanAndByPausesAndRoundTripsOtherwise) {
     struct Case {
         const char* where;
         bool holdsText;
         std::int64_t takesPerDoze;
         Posts posts;
-        long pauses, roundTrips;
+        long pauses, roundTrips, takePauses;
         bool textWatchedAfter;
     };
     const Case cases[] = {
-        {"characters into an edit control", true, 1, {5, false}, 0, 0, true},
-        {"an Enter among them", true, 1, {5, true}, 2, 7 + 2, true},
-        {"an edit control that stops taking characters", true, 0, {5, false}, 2, 5 + 2, false},
-        {"characters into a window", false, 1, {5, false}, 2, 5 + 2, false},
-        {"keys into a window", false, 1, {0, true}, 2, 2 + 2, false},
+        {"characters into an edit control", true, 1, {5, false}, 0, 0, 0, true},
+        {"an Enter among them", true, 1, {5, true}, 2, 7 + 1 + 2, 0, true},
+        {"an edit control that stops taking characters", true, 0, {5, false}, 2, 5 + 2, 0, false},
+        {"characters into a window", false, 1, {5, false}, 0, 5 + 2, 1, false},
+        {"keys into a window", false, 1, {0, true}, 0, 2 + 1 + 2, 1, false},
     };
     for (const Case& c : cases) {
         TargetSignsFake port;
@@ -75,6 +75,8 @@ TEST(InFlightLedger, SettlesByTheTextWhenItCanAndByPausesAndRoundTripsOtherwise)
         EXPECT_EQ(port.queued, 0) << c.where << ": everything taken";
         EXPECT_EQ(port.Count("pause"), c.pauses) << c.where;
         EXPECT_EQ(port.Count("round trip"), c.roundTrips) << c.where;
+        EXPECT_EQ(port.Count("take pause"), c.takePauses) << c.where;
+        if (c.takePauses) EXPECT_EQ(port.log.back(), "take pause") << c.where << ": once the round trips are answered";
         EXPECT_EQ(ledger.TextTracked(), c.textWatchedAfter) << c.where;
         // Nothing is on its way now: another Settle has nothing to wait for.
         port.log.clear();
@@ -87,13 +89,14 @@ TEST(InFlightLedger, SettlesByTheTextWhenItCanAndByPausesAndRoundTripsOtherwise)
 }
 
 // Into a target that gives no sign, round trips keep its queue short: after 32 messages that went
-// uncaught, one per message and two more, stopping at the first a hung target does not answer.
+// uncaught, one per message, one per character its keys make and two more, stopping at the first
+// a hung target does not answer.
 TEST(InFlightLedger, CatchesUpAfter32UncaughtMessagesAndStopsAtAHungTarget) {
     struct Case {
         int roundTripsUntilHung;
         std::vector<long> roundTrips;  // at each catch-up
     };
-    for (const Case& c : {Case{-1, {34, 34}}, Case{3, {4, 1}}, Case{0, {1, 1}}}) {
+    for (const Case& c : {Case{-1, {66, 66}}, Case{3, {4, 1}}, Case{0, {1, 1}}}) {
         TargetSignsFake port;
         port.holdsText = false;
         port.roundTripsUntilHung = c.roundTripsUntilHung;
@@ -112,6 +115,27 @@ TEST(InFlightLedger, CatchesUpAfter32UncaughtMessagesAndStopsAtAHungTarget) {
         }
         EXPECT_EQ(caughtUpAt, (std::vector<int>{32, 64})) << "hung after " << c.roundTripsUntilHung;
         EXPECT_EQ(roundTrips, c.roundTrips) << "hung after " << c.roundTripsUntilHung;
+    }
+}
+
+// Into a window that holds no text, the pause after the round trips is four of their slowest
+// answers, no shorter than 2 ms and no longer than 10 ms: a slow machine's target takes as long
+// over its last steps to the key.
+TEST(InFlightLedger, ThePauseAfterRoundTripsStretchesWithTheirAnswers) {
+    struct Case {
+        std::uint64_t roundTrip;
+        std::uint32_t pause;
+    };
+    for (const Case& c : {Case{100, 2000}, Case{1500, 6000}, Case{5000, 10000}}) {
+        TargetSignsFake port;
+        port.holdsText = false;
+        port.roundTripTakes = c.roundTrip;
+        InFlightLedger ledger(port);
+        ledger.Begin(kSignsTarget);
+        ledger.MessagePosted();
+        ledger.PostedKey(kSignsTarget);
+        ledger.Settle(kSignsTarget);
+        EXPECT_EQ(port.takePauses, (std::vector<std::uint32_t>{c.pause})) << "round trips of " << c.roundTrip << " us";
     }
 }
 
@@ -193,8 +217,8 @@ TEST(InFlightLedger, WaitsForACharacterAloneWhereItMayReplaceASelection) {
     ledger.MessagePosted();
     ledger.PostedKey(kSignsTarget);
     ledger.SettleKeyOnItsWay(kSignsTarget);
-    EXPECT_EQ(port.log,
-              (std::vector<std::string>{"pause", "pause", "round trip", "round trip", "round trip", "round trip"}));
+    EXPECT_EQ(port.log, (std::vector<std::string>{"round trip", "round trip", "round trip", "round trip", "round trip",
+                                                  "take pause"}));
 }
 
 }  // namespace

@@ -206,6 +206,12 @@ public:
         if (processCallsUntilCancel > 0) --processCallsUntilCancel;
     }
     bool Cancelled() override { return processCallsUntilCancel == 0; }
+    // After round trips: a target that takes its messages in the pauses takes them all, else a
+    // short pause is one more chance, no more (the round trips took the rest).
+    void TakePause(std::uint32_t) override {
+        Add("take pause");
+        Take(pausesTakeAll && takesPerChance == 0 ? queue.size() * 2 : Chance());
+    }
     void KeyPause() override {
         Add("pause");
         Take(pausesTakeAll ? queue.size() * 2 : Chance());  // with all the characters made meanwhile
@@ -413,6 +419,12 @@ TEST_F(KeyInjectorTest, ShiftAndCtrlWrapTheKeyAndAreHeldInTheKeyboardStateUntilI
         if (message.starts_with("WM_KEYDOWN 41 ") || message.starts_with("WM_KEYUP 41 ")) keyTaken.push_back(message);
     }
     EXPECT_EQ(keyTaken, (std::vector<std::string>{"WM_KEYDOWN 41 shift=81 ctrl=81", "WM_KEYUP 41 shift=81 ctrl=81"}));
+    // A window that shows nothing of its progress: round trips, then one short pause, before the
+    // bytes go back.
+    EXPECT_EQ(std::count(port.log.begin(), port.log.end(), "pause"), 0);
+    const auto takePause = std::find(port.log.begin(), port.log.end(), "take pause");
+    EXPECT_LT(takePause, std::find_if(port.log.begin(), port.log.end(),
+                                      [](const std::string& line) { return line.starts_with("WM_KEYUP 11"); }));
     EXPECT_EQ(port.typed, "A");
     EXPECT_EQ(port.state[kVkShift], 0);
     EXPECT_EQ(port.state[kVkControl], 0);

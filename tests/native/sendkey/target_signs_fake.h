@@ -2,7 +2,8 @@
 // A typing target seen only through its signs, for the tests of InFlightLedger and TextWatch.
 // Every call is logged (`log`). Its text and queue:
 //   - the text is `text` units long; `queued` units posted to it wait in its queue;
-//   - each doze takes `takesPerDoze` of them, each round trip `takesPerRoundTrip`, each pause all;
+//   - each doze takes `takesPerDoze` of them, each round trip `takesPerRoundTrip`, each pause
+//     (a take pause too) all;
 //   - a slow target's units may instead come by the clock: `comesAt` holds, in order, the clock
 //     at which each next unit is in the text.
 // Its answers:
@@ -13,7 +14,8 @@
 //     `selectsAllAt`, all of its text from then on;
 //   - the first `looksUnanswered` looks go unanswered; so does every look before the clock
 //     reaches `busyUntil`, which takes the question's whole time limit (200 ms) or until then.
-// The clock (`clock`, µs): 100 a look or round trip, 1,000 a doze, 10,000 a pause.
+// The clock (`clock`, µs): 100 a look, `roundTripTakes` (100) a round trip, 1,000 a doze, what it
+// is asked a take pause (each is noted in `takePauses`), 10,000 a pause.
 
 #include "velorin/sendkey/target_signs.h"
 
@@ -43,15 +45,23 @@ public:
     int looksUnanswered = 0;
     std::uint64_t busyUntil = 0;
     std::uint64_t clock = 0;
+    std::uint64_t roundTripTakes = 100;
+    std::vector<std::uint32_t> takePauses;
 
     void KeyPause() override {
         log.push_back("pause");
         clock += 10000;
         Take(queued);
     }
+    void TakePause(std::uint32_t microseconds) override {
+        log.push_back("take pause");
+        takePauses.push_back(microseconds);
+        clock += microseconds;
+        Take(queued);
+    }
     bool RoundTrip(WindowHandle) override {
         log.push_back("round trip");
-        clock += 100;
+        clock += roundTripTakes;
         if (roundTripsUntilHung == 0) return false;
         if (roundTripsUntilHung > 0) --roundTripsUntilHung;
         Take(takesPerRoundTrip);

@@ -3,6 +3,7 @@
 
 #include "velorin/sendkey/typing_method.h"
 #include "velorin/sendkey/sendkey.h"
+#include "velorin/sendkey/windows_clock.h"
 
 #include "child_process.h"
 #include "cpu_load.h"
@@ -222,6 +223,22 @@ TEST_F(SendKeysToRecorder, ModifiersAreReleasedAfterEveryKey) {
         EXPECT_EQ(recorder_->LastMark().shift, 0u) << keys;
         EXPECT_EQ(recorder_->LastMark().ctrl, 0u) << keys;
     }
+}
+
+// A window that holds no text shows nothing of its progress: Shift goes back to 0 once round trips
+// have found it back at its queue and a short pause has passed. With every processor busy, on
+// Wine's clock and on Windows' default one (simulated), every capital still comes out as one.
+TEST_F(SendKeysToRecorder, CapitalsAndPlainKeysComeOutRightWithEveryProcessorBusyOnEitherClock) {
+    const testkit::CpuLoad load;
+    const std::string keys = "AbCdEfGhIjKlMnOpQrStUvWxYz" "ABCDEFGHIJ" "a1B2c3D4";
+    for (const bool windowsClock : {false, true}) {
+        velorin::SimulateWindowsClock(windowsClock);
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(TypedText(recorder_->Type(keys)), keys)
+                << "with " << load.Burners() << " processors busy" << (windowsClock ? ", Windows' clock" : "");
+        }
+    }
+    velorin::SimulateWindowsClock(false);
 }
 
 // Each scanned code is a string of its own: typing one must leave the target in front for the next.
