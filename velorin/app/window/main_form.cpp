@@ -387,8 +387,11 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     std::string typedKeys;  // for the journal, when a rule changed them
     // Decided once per block, before any typing starts.
     const bool shown = frmMain->Visible();
+    bool inSample = false;
+    bool removed = false;  // the rules took the whole scan: nothing to type
     if (shown && detailsPage_ && detailsPage_->TakeScan(block.Bytes, block.BeginsScan)) {
         // In the details page's sample field, which shows what it would be typed as.
+        inSample = true;
     } else if (shown) {
         // What the reader sent: the receive box shows the data, not what a rule would make of it.
         const bool suffix = block.EndsScan;
@@ -406,9 +409,14 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         shaping_.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
         const TBlockKeys keys = KeysForBlock(block.Bytes, block.BeginsScan, block.EndsScan, shaping_);
         if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
-        blockBeingTyped_ = &block;
+        removed = keys.RemovedByRules;
+        // Pointing at the block only while it is typed, however the typing ends.
+        struct TTypingBlock {
+            const TScanBlock*& typing;
+            ~TTypingBlock() { typing = nullptr; }
+        } typing{blockBeingTyped_ = &block};
         try {
-            failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd);
+            if (!removed) failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd);
             // The suffix as a string of its own: only after keys that all went in.
             if (!keys.Ending.empty() && failure == TTypingFailure::tfNone &&
                 parseEnd == TKeyParseEnd::kpeEndOfString && !sessionEnded_ && !plat::Application.Terminated()) {
@@ -422,14 +430,15 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
             scanFailureState_.End(block, TTypingFailure::tfNone, true);
             throw;
         }
-        blockBeingTyped_ = nullptr;
     }
     // The end of the session came during its typing and journalled it.
     if (sessionEnded_) return;
     const bool parseError = parseEnd == TKeyParseEnd::kpeUnclosedBrace;
     if (journal_.On()) {
         if (shown) {
-            JournalBlock(block, ReceiveBoxOutcome());
+            JournalBlock(block, inSample ? SampleFieldOutcome() : ReceiveBoxOutcome());
+        } else if (removed) {
+            JournalBlock(block, RemovedByRulesOutcome());
         } else if (!typeIt) {
             JournalBlock(block, scanFailureState_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
                                                                                   : NotTypedOutcome());
@@ -528,6 +537,9 @@ void TfrmMain::btnReloadClick() {
 // The page is a dialog of this window; what its OK takes applies at once, and its own keys are
 // written (the window's lists and boxes still wait for the close button or the exit).
 void TfrmMain::btnDetailsClick() {
+    // A second press queued behind the first (a double click, a press as the page comes up) is
+    // handled by the page's own loop: it would open a page over the page.
+    if (detailsPage_) return;
     std::optional<TVelorinSettings> chosen;
     {
         TfrmDetails page(*this, CurrentSettings(), IniGT1.Path());
