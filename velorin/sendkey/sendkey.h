@@ -5,6 +5,7 @@
 #include "velorin/sendkey/typing_failure.h"
 #include "velorin/sendkey/key_action.h"
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -23,6 +24,10 @@ namespace velorin {
 // - `parseEnd`, when given: how the parse ended (set before the conversion error is raised).
 TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget = nullptr,
                         TKeyParseEnd* parseEnd = nullptr);
+
+// How an unclosed "{" is told, in place of the notice "不正な文字があります" (none: that notice).
+// The resident window tells it with the other failed scans, one notice a kind.
+void SetUnclosedBraceTeller(std::function<void()> tell);
 
 // Each pause between key events, in microseconds: two per key, two per character message, so
 // that the target takes each key while our keyboard state still fits it. Into an edit control

@@ -13,6 +13,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <utility>
+
 namespace velorin {
 namespace {
 
@@ -21,6 +24,11 @@ static_assert(kVkShift == VK_SHIFT && kVkControl == VK_CONTROL);
 
 // How long one round trip may take before the target counts as hung for the rest of a key.
 constexpr UINT kRoundTripTimeoutMs = 200;
+
+std::function<void()>& UnclosedBraceTeller() {
+    static std::function<void()> teller;
+    return teller;
+}
 
 HWND ToHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(window); }
@@ -150,6 +158,7 @@ public:
     }
     // A notice: the scans that come while it is up are typed as they come.
     void ShowUnclosedBraceError() override {
+        if (UnclosedBraceTeller()) return UnclosedBraceTeller()();
         plat::ShowNotice("不正な文字があります", plat::MessageDlgCaption(plat::TMsgDlgType::mtError),
                          plat::TMsgDlgType::mtError);
     }
@@ -160,6 +169,8 @@ private:
 };
 
 }  // namespace
+
+void SetUnclosedBraceTeller(std::function<void()> tell) { UnclosedBraceTeller() = std::move(tell); }
 
 TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget, TKeyParseEnd* parseEnd) {
     Win32KeyInputPort port;

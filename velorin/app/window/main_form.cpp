@@ -1,6 +1,7 @@
 #include "velorin/app/window/main_form.h"
 
 #include "platform/application.h"
+#include "platform/code_page_932.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/notice_box.h"
@@ -23,6 +24,7 @@
 
 #include <dbt.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -106,6 +108,11 @@ void TfrmMain::FormCreate() {
     // port's open can take seconds); the keeper keeps the port actions from nesting.
     CommX1.SetHandleMessagesWhileWaiting(true);
     journal_.OnFailedChange = [this] { ShowConnection(); };
+    // The unclosed brace of the block being typed, told with the other failed scans.
+    SetUnclosedBraceTeller([this] {
+        TellFailedScan(TScanNoticeKind::snUnclosedBrace, "不正な文字があります",
+                       blockBeingTyped_ ? ShownBlockText(*blockBeingTyped_) : std::string());
+    });
     if (journal_.On()) ::SetTimer(Handle(), kJournalTimerId, kJournalTimerMs, nullptr);
     ScheduleJournalFlush();
 }
@@ -238,6 +245,7 @@ void TfrmMain::ShowConnection() {
 }
 
 void TfrmMain::FormDestroy() {
+    SetUnclosedBraceTeller(nullptr);
     if (sessionEnded_) return;  // EndSession saved everything, and nothing has changed since
     journal_.OnFailedChange = nullptr;  // the tray is going
     ::KillTimer(Handle(), kJournalTimerId);
@@ -428,7 +436,8 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
             if (!sessionEnded_) JournalBlock(block, ParseErrorOutcome(error.what()), typedKeys);
             // Nothing from here on: the scan's later blocks are not typed.
             scanFailureState_.End(block, TTypingFailure::tfNone, true);
-            throw;
+            TellFailedScan(TScanNoticeKind::snBadCount, error.what(), ShownBlockText(block));
+            return;
         }
     }
     // The end of the session came during its typing and journalled it.
@@ -452,11 +461,32 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     }
     // One box a scan, once all of it is in; a notice, so the scans behind it are typed meanwhile.
     const std::optional<TFailedScan> failedScan = scanFailureState_.End(block, failure, parseError);
-    if (failedScan && !plat::Application.Terminated()) {
-        plat::ShowNotice(
-            FailedScanMessage(failedScan->Reason, plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut))),
-            plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
+    if (failedScan) {
+        const std::string shownScan = plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut));
+        TellFailedScan(NoticeKindOf(failedScan->Reason), FailedScanMessage(failedScan->Reason, shownScan), shownScan);
     }
+}
+
+// The start of what the block's scan sent, as the failed scan's notice shows it.
+std::string TfrmMain::ShownBlockText(const TScanBlock& block) const {
+    const bool cut = block.Bytes.size() > TScanFailureState::kMostKeptBytes;
+    std::size_t keep = std::min(block.Bytes.size(), TScanFailureState::kMostKeptBytes);
+    // Not inside a double-byte character.
+    std::size_t whole = 0;
+    while (whole < keep) whole += plat::IsLeadByte932(static_cast<std::uint8_t>(block.Bytes[whole])) ? 2 : 1;
+    if (whole > keep) keep = whole - 2;
+    return plat::AnsiToUtf8(ShownScanText(std::string_view(block.Bytes).substr(0, keep), cut));
+}
+
+void TfrmMain::TellFailedScan(TScanNoticeKind kind, const std::string& message, const std::string& shownScan) {
+    // Once the session has ended or the program is ending nobody would answer it.
+    if (sessionEnded_ || plat::Application.Terminated()) return;
+    HWND& box = scanNoticeBoxes_[static_cast<std::size_t>(kind)];
+    const bool up = plat::NoticeUp(box);
+    const std::string folder = journal_.On() ? plat::WideToUtf8(journal_.Folder()) : std::string();
+    const TScanNotices::TNotice notice = scanNotices_.Add(kind, message, shownScan, up, folder);
+    if (!notice.New && plat::UpdateNotice(box, notice.Text)) return;
+    box = plat::ShowNotice(notice.Text, plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
 }
 
 void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, std::string_view typedKeys) {
