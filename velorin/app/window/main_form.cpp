@@ -486,7 +486,10 @@ void TfrmMain::TellFailedScan(TScanNoticeKind kind, const std::string& message, 
     const std::string folder = journal_.On() ? plat::WideToUtf8(journal_.Folder()) : std::string();
     const TScanNotices::TNotice notice = scanNotices_.Add(kind, message, shownScan, up, folder);
     if (!notice.New && plat::UpdateNotice(box, notice.Text)) return;
-    box = plat::ShowNotice(notice.Text, plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
+    // Each kind keeps the caption its box always had: a count's error was the default error display's.
+    const std::string caption = kind == TScanNoticeKind::snBadCount ? plat::Application.Title()
+                                                                     : plat::MessageDlgCaption(plat::TMsgDlgType::mtError);
+    box = plat::ShowNotice(notice.Text, caption, plat::TMsgDlgType::mtError);
 }
 
 void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, std::string_view typedKeys) {
