@@ -487,8 +487,9 @@ void TfrmMain::TellFailedScan(TScanNoticeKind kind, const std::string& message, 
     const TScanNotices::TNotice notice = scanNotices_.Add(kind, message, shownScan, up, folder);
     if (!notice.New && plat::UpdateNotice(box, notice.Text)) return;
     // Each kind keeps the caption its box always had: a count's error was the default error display's.
-    const std::string caption = kind == TScanNoticeKind::snBadCount ? plat::Application.Title()
-                                                                     : plat::MessageDlgCaption(plat::TMsgDlgType::mtError);
+    const std::string caption = kind == TScanNoticeKind::snBadCount
+                                    ? plat::Application.Title()
+                                    : std::string(plat::MessageDlgCaption(plat::TMsgDlgType::mtError));
     box = plat::ShowNotice(notice.Text, caption, plat::TMsgDlgType::mtError);
 }
 
