@@ -6,7 +6,10 @@
 #include "bench_support.h"
 #include "child_process.h"
 #include "platform/text.h"
+#include "velorin/app/scan/scan_assembler.h"
 #include "velorin/app/scan/scan_shaping.h"
+#include "velorin/app/window/velorin_settings.h"
+#include "velorin/inigt/inigt.h"
 #include "velorin_app.h"
 #include "wait.h"
 
@@ -110,10 +113,27 @@ double ShapingMicroseconds(int count) {
     return each;
 }
 
+// What start-up does with the rules, in this process: the settings file read through the
+// profile functions, the rules checked, the assembler told their finds.
+double ReadingMs(const testkit::VelorinApp& app) {
+    velorin::TIniGT ini(velorin::Win32IniSystem());
+    ini.SetDefaultDir(velorin::TIniGTDefaultDir::ddNone);
+    ini.SetFileName(plat::WideToAnsi(app.SettingsPath()));
+    ini.SetFence(velorin::TIniGTFence::fnNone);
+    ini.Loaded();
+    const double start = bench::Now();
+    const velorin::TVelorinSettings settings = velorin::LoadVelorinSettings(ini);
+    const velorin::TShapingCheck check = velorin::CheckShaping(settings);
+    velorin::TScanAssembler assembler{velorin::TScanLimits{}};
+    assembler.KeepWhole(velorin::FindsOf(check.Shaping));
+    return (bench::Now() - start) * 1000;
+}
+
 int Run() {
     const testkit::SerialDeviceMapEntries ports({5});
     std::printf("replacement rules: Velorin on COM5; each figure the median (and the slowest) of its runs\n");
-    std::printf("  %6s  %22s  %22s  %18s\n", "rules", "start-up ms (3 runs)", "追加 ms (5 presses)", "shaping us/scan");
+    std::printf("  %6s  %22s  %16s  %22s  %18s\n", "rules", "start-up ms (3 runs)", "of it: reading ms", "追加 ms (5 presses)",
+                "shaping us/scan");
     for (const int count : kRuleCounts) {
         testkit::VelorinApp app;
         if (!app.Install(Settings(count))) throw std::runtime_error("Velorin.exe cannot be copied");
@@ -130,8 +150,8 @@ int Run() {
         starts.push_back((bench::Now() - started) * 1000);
         const bench::Summary start = bench::Summarize(starts);
         const bench::Summary add = bench::Summarize(AddTimesMs(velorin));
-        std::printf("  %6d  %12.0f (max %5.0f)  %12.1f (max %5.1f)  %18.1f\n", count, start.median, start.max, add.median,
-                    add.max, ShapingMicroseconds(count));
+        std::printf("  %6d  %12.0f (max %5.0f)  %16.0f  %12.1f (max %5.1f)  %18.1f\n", count, start.median, start.max,
+                    ReadingMs(app), add.median, add.max, ShapingMicroseconds(count));
         std::fflush(stdout);
     }
     return 0;

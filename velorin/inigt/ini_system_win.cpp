@@ -48,6 +48,8 @@ std::vector<std::string> VirtualizedFolders(const std::string& windowsDirectory)
 
 // What GetPrivateProfileStringA is given: longer values arrive cut to 2047 bytes.
 constexpr DWORD kValueBufferSize = 2048;
+// The most GetPrivateProfileSectionA hands on of a section.
+constexpr DWORD kSectionBufferSize = 32767;
 // The first try for the Windows directory; a longer one is asked for again at its size.
 constexpr UINT kWindowsDirectoryBufferSize = 150;
 
@@ -80,6 +82,22 @@ public:
                                                         kValueBufferSize, path.c_str());
         value.resize(length);
         return value;
+    }
+
+    std::optional<std::vector<std::string>> ReadProfileSection(const std::string& path,
+                                                               const std::string& section) override {
+        std::string lines(kSectionBufferSize, '\0');
+        const DWORD length =
+            ::GetPrivateProfileSectionA(section.c_str(), lines.data(), kSectionBufferSize, path.c_str());
+        if (length + 2 >= kSectionBufferSize) return std::nullopt;  // cut: not all of it
+        std::vector<std::string> result;
+        for (std::size_t at = 0; at < length;) {
+            const std::size_t end = lines.find('\0', at);
+            if (end == std::string::npos || end == at) break;
+            result.push_back(lines.substr(at, end - at));
+            at = end + 1;
+        }
+        return result;
     }
 
     bool WriteProfileText(const std::string& path, const std::string& section, const std::string& key,
