@@ -25,8 +25,8 @@ public:
     virtual std::string ReadProfileText(const std::string& path, const std::string& section,
                                           const std::string& key) = 0;
     // Every line of `section` at once ("key=value", in the file's order), for a section of many
-    // keys: one read instead of one a key. None when the system gives no whole section (the
-    // profile functions hand on at most 32,767 characters of one): the caller reads key by key.
+    // keys: one read instead of one a key. None when the system gives no whole section (Windows
+    // 95 handed on at most 32,767 characters of one; here, past 2 MB): the caller reads key by key.
     virtual std::optional<std::vector<std::string>> ReadProfileSection(const std::string& /*path*/,
                                                                        const std::string& /*section*/) {
         return std::nullopt;

@@ -48,8 +48,9 @@ std::vector<std::string> VirtualizedFolders(const std::string& windowsDirectory)
 
 // What GetPrivateProfileStringA is given: longer values arrive cut to 2047 bytes.
 constexpr DWORD kValueBufferSize = 2048;
-// The most GetPrivateProfileSectionA hands on of a section.
+// A section's first try, and the most asked for (beyond that, key by key).
 constexpr DWORD kSectionBufferSize = 32767;
+constexpr DWORD kMostSectionBytes = 32767u * 4 * 4 * 4;
 // The first try for the Windows directory; a longer one is asked for again at its size.
 constexpr UINT kWindowsDirectoryBufferSize = 150;
 
@@ -86,10 +87,16 @@ public:
 
     std::optional<std::vector<std::string>> ReadProfileSection(const std::string& path,
                                                                const std::string& section) override {
-        std::string lines(kSectionBufferSize, '\0');
-        const DWORD length =
-            ::GetPrivateProfileSectionA(section.c_str(), lines.data(), kSectionBufferSize, path.c_str());
-        if (length + 2 >= kSectionBufferSize) return std::nullopt;  // cut: not all of it
+        // Windows 95 handed on at most 32,767 characters of a section, later systems as much as
+        // the buffer holds: a cut section is asked for again with room for more.
+        std::string lines;
+        DWORD length = 0;
+        for (DWORD size = kSectionBufferSize;; size *= 4) {
+            if (size > kMostSectionBytes) return std::nullopt;
+            lines.assign(size, '\0');
+            length = ::GetPrivateProfileSectionA(section.c_str(), lines.data(), size, path.c_str());
+            if (length + 2 < size) break;  // all of it
+        }
         std::vector<std::string> result;
         for (std::size_t at = 0; at < length;) {
             const std::size_t end = lines.find('\0', at);
