@@ -354,6 +354,11 @@ TEST_F(DetailsPage, PrefixSuffixAndARuleShowInTheSampleAndShapeTheNextScan) {
     EXPECT_TRUE(WaitUntil([&] { return ChildTexts(page, L"Edit")[kSample] == "2201<1D>17"; }, std::chrono::seconds(20)))
         << ChildTexts(page, L"Edit")[kSample];
     EXPECT_EQ(ChildTexts(page, L"Edit")[kSampleKeys], "#2201{TAB}17{TAB}<0D>");
+    // The journal (on since the case before) says where it went: the sample field, not the
+    // receive box.
+    EXPECT_TRUE(WaitUntil([&] {
+        return FindLine(JournalLines(LogFolder()), {"2201<1D>17", "shown in the details page's sample field"}) >= 0;
+    })) << "no journal line for the sample's scan";
 
     Press(page, "OK");
     ASSERT_TRUE(Gone(page));
