@@ -37,6 +37,7 @@ std::string KeyStringProblem(const TKeysCheck& check, const TAnsiToUtf8& ansiToU
     case TKeyParseEnd::kpeCountTooLarge: return CountTooLargeMessage(Converted(check.Parse.CountText, ansiToUtf8));
     case TKeyParseEnd::kpeEndOfString: break;
     }
+    if (check.NegativeCount) return "繰り返し回数が負の数のキーは何も送りません";
     return "最後の + ^ % ( や文字の1バイト目が、後に続くキーを変えてしまいます";
 }
 
@@ -199,8 +200,10 @@ std::string TypeKey(int number) { return "Type" + std::to_string(number); }
 TKeysCheck CheckKeyString(std::string_view keys) {
     TKeysCheck check;
     const CharToKeyFn anyKey = [](std::uint8_t, TModifiers&) -> std::uint8_t { return 0x41; };
-    check.Parse = ParseKeyString(keys, anyKey, [](const TKeyAction&) {});
-    check.Usable = check.Parse.End == TKeyParseEnd::kpeEndOfString && EndsCleanly(keys);
+    check.Parse = ParseKeyString(keys, anyKey, [&](const TKeyAction& action) {
+        check.NegativeCount = check.NegativeCount || (action.Kind == TKeyActionKind::kaKey && action.RepeatCount < 0);
+    });
+    check.Usable = check.Parse.End == TKeyParseEnd::kpeEndOfString && EndsCleanly(keys) && !check.NegativeCount;
     return check;
 }
 

@@ -143,9 +143,12 @@ std::string KeysForSample(std::string_view received, const TShapingSettings& fil
 
 // True when `keys` parses to its end and leaves nothing open after it; otherwise the parser's way
 // of ending, kpeEndOfString for a string that parses but leaves something open.
+// A key with a negative count ({TAB -1}) parses and sends nothing: in a setting it is a mistake,
+// told as one (in received data it stays what the notation says).
 struct TKeysCheck {
     bool Usable = true;
     TKeyParseResult Parse;
+    bool NegativeCount = false;
 };
 TKeysCheck CheckKeyString(std::string_view keys);
 

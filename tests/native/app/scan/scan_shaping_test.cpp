@@ -181,6 +181,10 @@ TEST(ScanShaping, WhatTheSettingsRefuseIsNamedAndNotUsed) {
         {{"+", "{TAB 1001}", {}, 0},
          {"[RX_DATA] Prefix=+: 最後の + ^ % ( や文字の1バイト目が、後に続くキーを変えてしまいます",
           "[RX_DATA] Suffix={TAB 1001}: '1001' は繰り返し回数の上限 1000 を超えています"}},
+        // A count below zero sends nothing: in a setting a mistake (received, it stays so).
+        {{"{TAB -1}", "", {{"A", "{F8 -2}"}}, 0},
+         {"[RX_DATA] Prefix={TAB -1}: 繰り返し回数が負の数のキーは何も送りません",
+          "[REPLACE] Type1={F8 -2}: 繰り返し回数が負の数のキーは何も送りません"}},
         {{"", "^(a", {}, 0},
          {"[RX_DATA] Suffix=^(a: 最後の + ^ % ( や文字の1バイト目が、後に続くキーを変えてしまいます"}},
         {{"", "", {{"<1G>", "x"}, {"", "{TAB}"}, {"<00>", "x"}, {"<82>", "x"}, {"<1D>", "{TAB"}, {"a<", "b"}}, 0},
