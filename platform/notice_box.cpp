@@ -27,6 +27,7 @@ constexpr int kCascadeSteps = 8;
 
 int noticesShown = 0;
 std::deque<HWND> noticesUp;  // oldest first
+int mostNotices = kMostNotices;
 
 struct Notice {
     std::wstring text;
@@ -204,7 +205,7 @@ std::vector<WORD> NoticeTemplate(const std::wstring& caption) {
 
 HWND ShowNotice(std::string_view message, std::string_view caption, TMsgDlgType type) {
     // The oldest makes room: the newest failure is the one a person most needs to see.
-    while (static_cast<int>(noticesUp.size()) >= kMostNotices) ::DestroyWindow(noticesUp.front());
+    while (!noticesUp.empty() && static_cast<int>(noticesUp.size()) >= mostNotices) ::DestroyWindow(noticesUp.front());
     auto notice = std::make_unique<Notice>();
     notice->text = Utf8ToWide(message);
     notice->icon = IconOf(type);
@@ -241,6 +242,8 @@ bool UpdateNotice(HWND box, std::string_view message) {
     ::MessageBeep(notice->beep);
     return true;
 }
+
+void SetMostNotices(int most) { mostNotices = most > 0 ? most : kMostNotices; }
 
 int NoticesShown() { return noticesShown; }
 

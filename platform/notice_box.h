@@ -32,6 +32,8 @@ bool UpdateNotice(HWND box, std::string_view message);
 bool NoticeUp(HWND box);
 
 inline constexpr int kMostNotices = 16;
+// Another bound than kMostNotices (a test's smaller one: each window gone costs time under Wine).
+void SetMostNotices(int most);
 
 // How many notices of this thread are up.
 int NoticesShown();

@@ -81,15 +81,18 @@ TEST(NoticeBox, ShowsAboveAnotherProgramWithoutTakingItsKeysAndGoesWithAClick) {
 
 // However many are shown, no more than the bound are up: the oldest makes room for the newest.
 // One updated in place keeps where it stands and says its new text.
+// (A bound of 2: each window gone costs some 2 s under Wine here, without a window manager.)
 TEST(NoticeBox, AtMostTheBoundAreUpAndOneIsUpdatedInPlace) {
+    SetMostNotices(2);
     std::vector<HWND> shown;
-    for (int i = 0; i < kMostNotices + 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         shown.push_back(ShowNotice("notice " + std::to_string(i), "エラー", TMsgDlgType::mtError));
         ASSERT_NE(shown.back(), nullptr) << i;
     }
-    EXPECT_EQ(NoticesShown(), kMostNotices);
+    SetMostNotices(kMostNotices);
+    EXPECT_EQ(NoticesShown(), 2);
     EXPECT_FALSE(NoticeUp(shown.front()));
-    EXPECT_FALSE(::IsWindow(shown[3]));
+    EXPECT_FALSE(::IsWindow(shown.front()));
     EXPECT_TRUE(NoticeUp(shown.back()));
 
     const HWND box = shown.back();
