@@ -26,6 +26,15 @@ void TListBox::Add(const std::string& item, std::int32_t data) {
                    static_cast<LPARAM>(static_cast<std::uint32_t>(data)));
 }
 
+void TListBox::Insert(int index, const std::string& item) {
+    const std::wstring text = Utf8ToWide(item);
+    const LRESULT at =
+        ::SendMessageW(Handle(), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+    if (at == LB_ERR || at == LB_ERRSPACE) throw Exception("リストに項目を追加できません");
+}
+
+void TListBox::Delete(int index) { ::SendMessageW(Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+
 int TListBox::Count() const { return static_cast<int>(::SendMessageW(Handle(), LB_GETCOUNT, 0, 0)); }
 
 std::string TListBox::Item(int index) const {

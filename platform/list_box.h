@@ -14,6 +14,9 @@ public:
 
     void Clear();
     void Add(const std::string& item, std::int32_t data = 0);  // UTF-8, appended at the end
+    // One item in place, the others left as they are (a long list is not filled again).
+    void Insert(int index, const std::string& item);  // UTF-8, before the item at `index`
+    void Delete(int index);
     int Count() const;
     std::string Item(int index) const;
     std::int32_t Data(int index) const;

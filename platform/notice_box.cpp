@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +26,13 @@ constexpr int kCascadeStep = 24;  // each notice up moves the next one down and 
 constexpr int kCascadeSteps = 8;
 
 int noticesShown = 0;
+std::deque<HWND> noticesUp;  // oldest first
+int mostNotices = kMostNotices;
 
 struct Notice {
     std::wstring text;
     LPCWSTR icon = nullptr;
+    UINT beep = 0;
     UniqueFont font;
     WNDPROC buttonProc = nullptr;
 };
@@ -104,7 +108,8 @@ SIZE TextSize(HWND box, HFONT font, const std::wstring& text, int widest) {
     return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
-void Lay(HWND box, Notice& notice) {
+// `keepAt`: where the box stands already (a text updated); none: placed as a new one.
+void Lay(HWND box, Notice& notice, const POINT* keepAt = nullptr) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
@@ -143,8 +148,8 @@ void Lay(HWND box, Notice& notice) {
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     const int cascade = (noticesShown % kCascadeSteps) * kCascadeStep;
-    const int left = work.left + std::max(0, (workWidth - width) / 2) + cascade;
-    const int top = work.top + std::max(0, (workHeight - height) / 3) + cascade;
+    const int left = keepAt ? keepAt->x : work.left + std::max(0, (workWidth - width) / 2) + cascade;
+    const int top = keepAt ? keepAt->y : work.top + std::max(0, (workHeight - height) / 3) + cascade;
     // Above every window, the topmost ones among them, and never the active one.
     ::SetWindowPos(box, HWND_TOPMOST, left, top, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
@@ -156,6 +161,7 @@ INT_PTR CALLBACK NoticeProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam
         ::SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(notice));
         Lay(box, *notice);
         ++noticesShown;
+        noticesUp.push_back(box);
         return FALSE;  // no control gets the focus: that would activate the box
     }
     case WM_MOUSEACTIVATE:
@@ -173,6 +179,7 @@ INT_PTR CALLBACK NoticeProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam
             }
             delete notice;
             --noticesShown;
+            noticesUp.erase(std::remove(noticesUp.begin(), noticesUp.end(), box), noticesUp.end());
         }
         return FALSE;
     default: break;
@@ -197,9 +204,12 @@ std::vector<WORD> NoticeTemplate(const std::wstring& caption) {
 }  // namespace
 
 HWND ShowNotice(std::string_view message, std::string_view caption, TMsgDlgType type) {
+    // The oldest makes room: the newest failure is the one a person most needs to see.
+    while (!noticesUp.empty() && static_cast<int>(noticesUp.size()) >= mostNotices) ::DestroyWindow(noticesUp.front());
     auto notice = std::make_unique<Notice>();
     notice->text = Utf8ToWide(message);
     notice->icon = IconOf(type);
+    notice->beep = IconStyle(type);
     const std::vector<WORD> dialog = NoticeTemplate(Utf8ToWide(caption));
     // The words are WORD-aligned; a DLGTEMPLATE wants DWORD alignment, which a vector of WORDs
     // from the heap has.
@@ -211,6 +221,29 @@ HWND ShowNotice(std::string_view message, std::string_view caption, TMsgDlgType 
     ::MessageBeep(IconStyle(type));
     return box;
 }
+
+bool NoticeUp(HWND box) {
+    return box && std::find(noticesUp.begin(), noticesUp.end(), box) != noticesUp.end();
+}
+
+bool UpdateNotice(HWND box, std::string_view message) {
+    if (!NoticeUp(box)) return false;
+    Notice* notice = NoticeOf(box);
+    if (!notice) return false;
+    RECT where{};
+    ::GetWindowRect(box, &where);
+    const POINT keepAt{where.left, where.top};
+    // Made anew from the text: the controls are sized by it.
+    for (const int id : {kIconId, kTextId, static_cast<int>(IDOK)}) {
+        if (const HWND child = ::GetDlgItem(box, id)) ::DestroyWindow(child);
+    }
+    notice->text = Utf8ToWide(message);
+    Lay(box, *notice, &keepAt);
+    ::MessageBeep(notice->beep);
+    return true;
+}
+
+void SetMostNotices(int most) { mostNotices = most > 0 ? most : kMostNotices; }
 
 int NoticesShown() { return noticesShown; }
 

@@ -2,7 +2,7 @@
 # Builds the win64 preset and runs the benchmark programs in one Wine session, with the pty pair
 # COM5 <-> COM6 linked for the ones that need a port, and prints their figures. Benchmarks assert
 # nothing about speed; the command fails only when a program cannot run to its end.
-#   scripts/bench.sh [NAME...]   NAME: sendkey commx scan velorin reconnect (default: all, in this order),
+#   scripts/bench.sh [NAME...]   NAME: sendkey commx scan velorin reconnect rules (default: all, in this order),
 #                                or shift (shift_probe, the experiment behind the typing pauses);
 #                                sendkey runs twice: on Wine's clock, then on Windows' default
 #                                clock (simulated; SENDKEY_PARTS picks its parts)
@@ -27,13 +27,13 @@ dist=$(realpath -m "$dist")
 state=$(realpath -m "${BENCH_STATE:-build/bench-session}")
 
 names=("$@")
-((${#names[@]})) || names=(sendkey commx scan velorin reconnect)
+((${#names[@]})) || names=(sendkey commx scan velorin reconnect rules)
 needs_port=false
 for name in "${names[@]}"; do
     case $name in
     sendkey | shift) ;;
-    commx | scan | velorin | reconnect) needs_port=true ;;
-    *) echo "unknown benchmark '$name' (sendkey commx scan velorin reconnect shift)" >&2; exit 2 ;;
+    commx | scan | velorin | reconnect | rules) needs_port=true ;;
+    *) echo "unknown benchmark '$name' (sendkey commx scan velorin reconnect rules shift)" >&2; exit 2 ;;
     esac
 done
 

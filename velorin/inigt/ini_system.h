@@ -4,8 +4,10 @@
 // a recording fake in its place. Paths, sections, keys and values are ANSI (code page 932)
 // bytes; message texts are UTF-8. Main thread only.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velorin {
 
@@ -22,6 +24,13 @@ public:
     // the key is missing.
     virtual std::string ReadProfileText(const std::string& path, const std::string& section,
                                           const std::string& key) = 0;
+    // Every line of `section` at once ("key=value", in the file's order), for a section of many
+    // keys: one read instead of one a key. None when the system gives no whole section (Windows
+    // 95 handed on at most 32,767 characters of one; here, past 2 MB): the caller reads key by key.
+    virtual std::optional<std::vector<std::string>> ReadProfileSection(const std::string& /*path*/,
+                                                                       const std::string& /*section*/) {
+        return std::nullopt;
+    }
     // Writes `value` to `key`, creating the file and the section when missing and replacing an
     // existing key's value in place. False when the system refuses the write.
     virtual bool WriteProfileText(const std::string& path, const std::string& section, const std::string& key,

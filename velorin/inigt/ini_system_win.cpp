@@ -48,6 +48,9 @@ std::vector<std::string> VirtualizedFolders(const std::string& windowsDirectory)
 
 // What GetPrivateProfileStringA is given: longer values arrive cut to 2047 bytes.
 constexpr DWORD kValueBufferSize = 2048;
+// A section's first try, and the most asked for (beyond that, key by key).
+constexpr DWORD kSectionBufferSize = 32767;
+constexpr DWORD kMostSectionBytes = 32767u * 4 * 4 * 4;
 // The first try for the Windows directory; a longer one is asked for again at its size.
 constexpr UINT kWindowsDirectoryBufferSize = 150;
 
@@ -80,6 +83,28 @@ public:
                                                         kValueBufferSize, path.c_str());
         value.resize(length);
         return value;
+    }
+
+    std::optional<std::vector<std::string>> ReadProfileSection(const std::string& path,
+                                                               const std::string& section) override {
+        // Windows 95 handed on at most 32,767 characters of a section, later systems as much as
+        // the buffer holds: a cut section is asked for again with room for more.
+        std::string lines;
+        DWORD length = 0;
+        for (DWORD size = kSectionBufferSize;; size *= 4) {
+            if (size > kMostSectionBytes) return std::nullopt;
+            lines.assign(size, '\0');
+            length = ::GetPrivateProfileSectionA(section.c_str(), lines.data(), size, path.c_str());
+            if (length + 2 < size) break;  // all of it
+        }
+        std::vector<std::string> result;
+        for (std::size_t at = 0; at < length;) {
+            const std::size_t end = lines.find('\0', at);
+            if (end == std::string::npos || end == at) break;
+            result.push_back(lines.substr(at, end - at));
+            at = end + 1;
+        }
+        return result;
     }
 
     bool WriteProfileText(const std::string& path, const std::string& section, const std::string& key,

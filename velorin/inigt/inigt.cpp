@@ -66,4 +66,44 @@ void TIniGT::WriteString(const std::string& section, const std::string& key, con
 
 void TIniGT::DeleteKey(const std::string& section, const std::string& key) { profile_->DeleteKey(section, key); }
 
+namespace {
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string_view TrimmedBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+TIniGT::TSectionTexts::TSectionTexts(TIniGT& ini, std::string section) : ini_(ini), section_(std::move(section)) {
+    const std::optional<std::vector<std::string>> lines = ini_.system_.ReadProfileSection(ini_.Path(), section_);
+    if (!lines) return;
+    whole_ = true;
+    for (const std::string& line : *lines) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string_view value = TrimmedBlanks(std::string_view(line).substr(equals + 1));
+        const bool quoted = !value.empty() && (value.front() == '"' || value.front() == '\'' ||
+                                               value.back() == '"' || value.back() == '\'');
+        // The first line of a key is the one the profile functions read.
+        values_.emplace(LowerAscii(std::string(TrimmedBlanks(std::string_view(line).substr(0, equals)))),
+                        quoted ? std::nullopt : std::optional<std::string>(value));
+    }
+}
+
+std::string TIniGT::TSectionTexts::ReadString(const std::string& key) {
+    if (!whole_) return ini_.ReadString(section_, key);
+    const auto found = values_.find(LowerAscii(key));
+    if (found == values_.end()) return {};
+    return found->second ? *found->second : ini_.ReadString(section_, key);
+}
+
 }  // namespace velorin

@@ -17,8 +17,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace velorin {
 
@@ -64,6 +66,21 @@ public:
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     // Removes the key from the file (a rule the settings no longer hold).
     void DeleteKey(const std::string& section, const std::string& key);
+    // A section of many texts read at once (the numbered rules): ReadString's value for each key
+    // found, taken from one read of the section. A value the section read cannot give exactly as
+    // ReadString would (one that begins or ends with a quote) is read on its own; so is every key
+    // when the system gives no whole section.
+    class TSectionTexts {
+    public:
+        TSectionTexts(TIniGT& ini, std::string section);
+        std::string ReadString(const std::string& key);
+
+    private:
+        TIniGT& ini_;
+        std::string section_;
+        bool whole_ = false;
+        std::unordered_map<std::string, std::optional<std::string>> values_;  // by key, lower case
+    };
 
 private:
     std::string ResolvePath(const std::string& name);

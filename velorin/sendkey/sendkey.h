@@ -5,6 +5,7 @@
 #include "velorin/sendkey/typing_failure.h"
 #include "velorin/sendkey/key_action.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* sca
 // A control for a person (UTF-8): its class, and where it is among the controls of that class in
 // its window, counted in the window's order from 1: "Edit 2".
 std::string DescribeControl(WindowHandle control);
+
+// How an unclosed "{" is told, in place of the notice "不正な文字があります" (none: that notice).
+// The resident window tells it with the other failed scans, one notice a kind.
+void SetUnclosedBraceTeller(std::function<void()> tell);
 
 // Each pause between key events into an edit control whose text does not show the key, in
 // microseconds: two per key, so that the target takes it while our keyboard state still fits

@@ -15,6 +15,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <utility>
+
 namespace velorin {
 namespace {
 
@@ -23,6 +26,11 @@ static_assert(kVkShift == VK_SHIFT && kVkControl == VK_CONTROL);
 
 // How long one round trip may take before the target counts as hung for the rest of a key.
 constexpr UINT kRoundTripTimeoutMs = 200;
+
+std::function<void()>& UnclosedBraceTeller() {
+    static std::function<void()> teller;
+    return teller;
+}
 
 HWND ToHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 WindowHandle FromHwnd(HWND window) { return reinterpret_cast<WindowHandle>(window); }
@@ -201,6 +209,7 @@ public:
     std::vector<std::string>* controls_ = nullptr;
     // A notice: the scans that come while it is up are typed as they come.
     void ShowUnclosedBraceError() override {
+        if (UnclosedBraceTeller()) return UnclosedBraceTeller()();
         plat::ShowNotice("不正な文字があります", plat::MessageDlgCaption(plat::TMsgDlgType::mtError),
                          plat::TMsgDlgType::mtError);
     }
@@ -258,6 +267,8 @@ std::string DescribeControl(WindowHandle control) {
     if (count.found) text += " " + std::to_string(count.before + 1);
     return text;
 }
+
+void SetUnclosedBraceTeller(std::function<void()> tell) { UnclosedBraceTeller() = std::move(tell); }
 
 TTypingFailure SendKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget, TKeyParseEnd* parseEnd,
                         std::vector<std::string>* controls, TKeyTextEncoding encoding) {

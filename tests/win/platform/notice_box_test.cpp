@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -75,6 +77,40 @@ TEST(NoticeBox, ShowsAboveAnotherProgramWithoutTakingItsKeysAndGoesWithAClick) {
     EXPECT_EQ(NoticesShown(), 0);
     EXPECT_EQ(::GetForegroundWindow(), notepad.Window());
     EXPECT_EQ(FocusOfThreadOf(notepad.Window()), notepad.Edit());
+}
+
+// However many are shown, no more than the bound are up: the oldest makes room for the newest.
+// One updated in place keeps where it stands and says its new text.
+// (A bound of 2: each window gone costs some 2 s under Wine here, without a window manager.)
+TEST(NoticeBox, AtMostTheBoundAreUpAndOneIsUpdatedInPlace) {
+    SetMostNotices(2);
+    std::vector<HWND> shown;
+    for (int i = 0; i < 3; ++i) {
+        shown.push_back(ShowNotice("notice " + std::to_string(i), "エラー", TMsgDlgType::mtError));
+        ASSERT_NE(shown.back(), nullptr) << i;
+    }
+    SetMostNotices(kMostNotices);
+    EXPECT_EQ(NoticesShown(), 2);
+    EXPECT_FALSE(NoticeUp(shown.front()));
+    EXPECT_FALSE(::IsWindow(shown.front()));
+    EXPECT_TRUE(NoticeUp(shown.back()));
+
+    const HWND box = shown.back();
+    RECT before{}, after{};
+    ::GetWindowRect(box, &before);
+    ASSERT_TRUE(UpdateNotice(box, "読み取ったデータを入力できませんでした (12 件)。\r\n受信データ: 4901234567894"));
+    ::GetWindowRect(box, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    wchar_t text[256] = {};
+    ::GetWindowTextW(::GetDlgItem(box, 0xFFFF), text, 256);
+    EXPECT_EQ(WideToUtf8(text), "読み取ったデータを入力できませんでした (12 件)。\r\n受信データ: 4901234567894");
+    EXPECT_NE(::GetDlgItem(box, IDOK), nullptr);
+    EXPECT_FALSE(UpdateNotice(shown.front(), "gone"));
+    for (const HWND each : shown) {
+        if (NoticeUp(each)) ::PostMessageW(each, WM_COMMAND, IDOK, 0);
+    }
+    EXPECT_TRUE(PumpUntil([] { return NoticesShown() == 0; }));
 }
 
 // A resident program's default error display: a notice while its loop runs.

@@ -11,6 +11,7 @@
 #include "child_process.h"
 #include "notepad.h"
 #include "platform/text.h"
+#include "platform/unique_handle.h"
 #include "scanner.h"
 #include "screen_picture.h"
 #include "unicode_recorder.h"
@@ -76,13 +77,13 @@ protected:
     void SetUp() override { ASSERT_NE(velorin, nullptr) << "Velorin did not start"; }
 
     // The settings window from the tray menu, then its 詳細設定… button: the page.
-    static HWND OpenPage() {
+    static HWND OpenPage(int presses = 1) {
         if (!ChooseTrayMenuItem(*velorin, TrayWindow(velorin->Id()), kTrayMenuSetup)) return nullptr;
         HWND window = MainWindow(*velorin);
         if (!WaitUntil([&] { return ::IsWindowVisible(window) != FALSE; })) return nullptr;
         HWND details = ChildWithText(window, "詳細設定…");
         if (!details) return nullptr;
-        ::PostMessageW(details, BM_CLICK, 0, 0);
+        for (int press = 0; press < presses; ++press) ::PostMessageW(details, BM_CLICK, 0, 0);
         HWND page = velorin->WaitForTopWindow(L"TfrmDetails");
         // In front, as a page a person clicks on is.
         if (page) BringToFront(page);
@@ -187,6 +188,23 @@ TEST_F(DetailsPage, ShowsWhatVelorinReadsRefusesWhatIsOutOfRangeAndCancelChanges
         EXPECT_TRUE(WaitUntil([&] { return FocusOf(page) == BoxOf(page, r.box); })) << "the box to mend has no focus";
         Type(page, r.box, r.kept);
     }
+    // With the journal on, the folder is made or opened at OK: a file's name is refused there.
+    {
+        const plat::UniqueFileHandle file(::CreateFileW((Folder(*app) + L"\\notafolder").c_str(), GENERIC_WRITE, 0,
+                                                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+    }
+    Click(page, kJournal);
+    Type(page, kFolder, "notafolder");
+    Press(page, "OK");
+    const AnsweredBox folderBox = AnswerMessageBox(*velorin);
+    ASSERT_TRUE(folderBox.shown);
+    EXPECT_EQ(folderBox.text.rfind("フォルダーに「notafolder」は使えません。作ることも書き込むこともできません。", 0), 0u)
+        << folderBox.text;
+    EXPECT_TRUE(::IsWindowVisible(page));
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(page) == BoxOf(page, kFolder); })) << "the folder box has no focus";
+    Type(page, kFolder, "");
+    Click(page, kJournal);
     EXPECT_EQ(app->SettingsFile(), kAtStart);
 
     // Changes, then キャンセル: nothing of them anywhere.
@@ -196,8 +214,16 @@ TEST_F(DetailsPage, ShowsWhatVelorinReadsRefusesWhatIsOutOfRangeAndCancelChanges
     Press(page, "キャンセル");
     ASSERT_TRUE(Gone(page));
     EXPECT_EQ(app->SettingsFile(), kAtStart);
-    page = OpenPage();
+    // Two presses queued (a double click on 詳細設定…): one page, not a page over the page.
+    page = OpenPage(2);
     ASSERT_NE(page, nullptr);
+    ::Sleep(500);
+    int pages = 0;
+    FirstTopWindow([&](HWND window) {
+        pages += ProcessOf(window) == velorin->Id() && ClassIs(window, L"TfrmDetails") && ::IsWindowVisible(window);
+        return false;
+    });
+    EXPECT_EQ(pages, 1);
     EXPECT_EQ(ChildTexts(page, L"Edit").front(), "50");
     EXPECT_FALSE(Checked(page, kJournal));
     EXPECT_TRUE(Checked(page, kPosted));
@@ -328,6 +354,11 @@ TEST_F(DetailsPage, PrefixSuffixAndARuleShowInTheSampleAndShapeTheNextScan) {
     EXPECT_TRUE(WaitUntil([&] { return ChildTexts(page, L"Edit")[kSample] == "2201<1D>17"; }, std::chrono::seconds(20)))
         << ChildTexts(page, L"Edit")[kSample];
     EXPECT_EQ(ChildTexts(page, L"Edit")[kSampleKeys], "#2201{TAB}17{TAB}<0D>");
+    // The journal (on since the case before) says where it went: the sample field, not the
+    // receive box.
+    EXPECT_TRUE(WaitUntil([&] {
+        return FindLine(JournalLines(LogFolder()), {"2201<1D>17", "shown in the details page's sample field"}) >= 0;
+    })) << "no journal line for the sample's scan";
 
     Press(page, "OK");
     ASSERT_TRUE(Gone(page));

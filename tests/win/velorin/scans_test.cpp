@@ -8,6 +8,7 @@
 #include "scanner.h"
 #include "velorin_app.h"
 #include "wait.h"
+#include "window_search.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,43 @@ TEST_F(ScanTest, AScanMadeWhileTheBraceBoxIsUpIsTypedWhereTheUserWas) {
         lines += "1" + code + "\r\n";
         EXPECT_TRUE(notepad.WaitForText(lines, std::chrono::seconds(20))) << "notepad holds '" << notepad.Text() << "'";
     }
+}
+
+// Nobody at the desk: fifty scans with an unclosed brace make one notice, not fifty, updated in
+// place with their count and the latest scan; each scan's "1" is still typed.
+TEST_F(ScanTest, FiftyFailedScansOfAKindAreOneNoticeWithTheirCount) {
+    StartVelorin("ScanGap=20\r\n");
+    notepad.Clear();
+    ASSERT_TRUE(notepad.BringToFront());
+    constexpr int kScans = 50;
+    for (int scan = 0; scan < kScans; ++scan) {
+        ASSERT_TRUE(scanner.Send("1{" + std::to_string(100 + scan)));
+        ::Sleep(80);
+    }
+    EXPECT_TRUE(notepad.WaitForText(std::string(kScans, '1') + "", std::chrono::seconds(60)))
+        << "notepad holds '" << notepad.Text() << "'";
+    const auto notices = [&] {
+        std::vector<HWND> found;
+        FirstTopWindow([&](HWND window) {
+            if (ProcessOf(window) == velorin->Id() && ClassIs(window, L"#32770") && ::IsWindowVisible(window)) {
+                found.push_back(window);
+            }
+            return false;
+        });
+        return found;
+    };
+    std::string text;
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<HWND> up = notices();
+        if (up.size() != 1) return false;
+        text = ChildTexts(up.front(), L"Static").empty() ? "" : ChildTexts(up.front(), L"Static").back();
+        return text.find("(50 件)") != std::string::npos;
+    }, std::chrono::seconds(30))) << notices().size() << " notices; the last text '" << text << "'";
+    EXPECT_EQ(text.rfind("不正な文字があります (50 件)", 0), 0u) << text;
+    EXPECT_NE(text.find("最後の受信データ: 1{149"), std::string::npos) << text;
+    const AnsweredBox box = AnswerMessageBox(*velorin);
+    EXPECT_TRUE(box.shown);
+    EXPECT_TRUE(WaitUntil([&] { return notices().empty(); }));
 }
 
 TEST_F(ScanTest, AStreamLongerThanTheLargestBlockArrivesWholeWithOneSuffix) {

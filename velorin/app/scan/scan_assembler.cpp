@@ -158,27 +158,50 @@ std::uint64_t TScanAssembler::TakeArrivals(Scan& scan, std::size_t length) {
 std::size_t TScanAssembler::CutLength(const Scan& scan) const {
     const std::size_t wanted = std::min(scan.Bytes.size(), limits_.MostBytes);
     const std::string_view bytes(scan.Bytes);
-    const std::size_t lowest = wanted > limits_.MostHeldBack ? wanted - limits_.MostHeldBack : 0;
+    // Back as far as the longest kept string, so that a find of any length is never split.
+    const std::size_t heldBack = std::max(limits_.MostHeldBack, longestKept_);
+    const std::size_t lowest = wanted > heldBack ? wanted - heldBack : 0;
     const TKeyTextEncoding encoding = ReadAs(bytes);
+    const std::vector<bool> split = CutsSplittingKeptWhole(bytes, lowest, wanted);
     for (std::size_t length = wanted; length > lowest; --length) {
-        if (EndsCleanlyAsRead(bytes.substr(0, length), encoding) && !SplitsKeptWhole(bytes, length)) return length;
+        if (!split[length - lowest] && EndsCleanlyAsRead(bytes.substr(0, length), encoding)) return length;
     }
     // Nothing clean near the end (no notation ever closes there): cut where the bound says,
     // unless the block would be a short tail still being written.
     return scan.Bytes.size() > limits_.MostBytes ? wanted : 0;
 }
 
-// Whether a kept string may run across `cut`: it begins in the bytes before it and the bytes
-// after it go on with it, as far as they have come.
-bool TScanAssembler::SplitsKeptWhole(std::string_view bytes, std::size_t cut) const {
-    for (const std::string& kept : keptWhole_) {
-        for (std::size_t before = 1; before < kept.size() && before <= cut; ++before) {
-            const std::size_t start = cut - before;
-            const std::size_t compared = std::min(kept.size(), bytes.size() - start);
-            if (bytes.compare(start, compared, kept, 0, compared) == 0) return true;
+// For each cut from `lowest` to `highest`, whether a kept string runs across it: it begins in the
+// bytes before the cut and the bytes after it go on with it, as far as they have come. Each
+// start is tried only against the kept strings beginning with its byte.
+std::vector<bool> TScanAssembler::CutsSplittingKeptWhole(std::string_view bytes, std::size_t lowest,
+                                                         std::size_t highest) const {
+    std::vector<bool> split(highest - lowest + 1, false);
+    if (keptWhole_.empty() || highest == 0) return split;
+    const std::size_t firstStart = lowest + 1 > longestKept_ ? lowest + 1 - longestKept_ : 0;
+    for (std::size_t start = firstStart; start < highest; ++start) {
+        for (const std::size_t index : keptByFirstByte_[static_cast<std::uint8_t>(bytes[start])]) {
+            const std::string* kept = &keptWhole_[index];
+            if (start + kept->size() <= lowest + 1) continue;  // ends before every cut tried
+            const std::size_t compared = std::min(kept->size(), bytes.size() - start);
+            if (bytes.compare(start, compared, *kept, 0, compared) != 0) continue;
+            const std::size_t end = std::min(start + kept->size(), highest + 1);
+            for (std::size_t cut = std::max(start + 1, lowest); cut < end; ++cut) split[cut - lowest] = true;
         }
     }
-    return false;
+    return split;
+}
+
+void TScanAssembler::KeepWhole(std::vector<std::string> texts) {
+    keptWhole_ = std::move(texts);
+    longestKept_ = 0;
+    for (auto& kept : keptByFirstByte_) kept.clear();
+    for (std::size_t index = 0; index < keptWhole_.size(); ++index) {
+        const std::string& kept = keptWhole_[index];
+        if (kept.size() < 2) continue;  // one byte is never split
+        longestKept_ = std::max(longestKept_, kept.size());
+        keptByFirstByte_[static_cast<std::uint8_t>(kept[0])].push_back(index);
+    }
 }
 
 std::optional<std::uint64_t> TScanAssembler::NextDue() const {

@@ -12,14 +12,16 @@
 //     a sequence still cut then (its block is refused when it is decoded).
 //   - A line that never goes quiet still flows: a block goes once it holds MostBytes or its
 //     oldest byte waited LongestWaitMs. Such a block does not end its scan (EndsScan false).
-//   - That cut moves back, up to MostHeldBack bytes, so that it splits no double-byte character,
-//     no key-string notation and nothing KeepWhole names; the rest waits for the next block.
+//   - That cut moves back, up to MostHeldBack bytes (or the longest string KeepWhole names, if
+//     longer), so that it splits no double-byte character, no key-string notation and nothing
+//     KeepWhole names; the rest waits for the next block.
 //   - A zero byte ends a scan's text: it and the scan's later bytes are dropped and counted.
 //   - Blocks come in the order received.
 // Why scans come in pieces, and the limits' figures: see docs/behaviour.md, "Scans kept whole".
 
 #include "velorin/app/scan/scan_encoding.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -79,7 +81,7 @@ public:
 
     // Byte strings a cut must not split (the replacement rules' finds), so that a rule finds in a
     // scan's blocks what it finds in the whole scan.
-    void KeepWhole(std::vector<std::string> texts) { keptWhole_ = std::move(texts); }
+    void KeepWhole(std::vector<std::string> texts);
 
     // Bytes that arrived together at `arrivedAt`, in the order received.
     void Add(std::string_view bytes, std::uint64_t arrivedAt);
@@ -131,7 +133,7 @@ private:
     bool AwaitsRestOfCharacter(std::string_view bytes) const;
     bool EndsInsideCharacter(std::string_view bytes, TKeyTextEncoding encoding) const;
     bool EndsCleanlyAsRead(std::string_view bytes, TKeyTextEncoding encoding) const;
-    bool SplitsKeptWhole(std::string_view bytes, std::size_t cut) const;
+    std::vector<bool> CutsSplittingKeptWhole(std::string_view bytes, std::size_t lowest, std::size_t highest) const;
     bool Ended(const Scan& scan, std::uint64_t now) const;
     std::uint64_t EndDue(const Scan& scan) const;
 
@@ -139,6 +141,8 @@ private:
     TScanText text_;
     TScanEncoding encoding_;
     std::vector<std::string> keptWhole_;
+    std::size_t longestKept_ = 0;
+    std::array<std::vector<std::size_t>, 256> keptByFirstByte_;  // indices into keptWhole_: copies stay right
     struct Rules {
         TScanLimits Limits;
         TScanText Text;

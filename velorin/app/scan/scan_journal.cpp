@@ -118,13 +118,17 @@ bool TJournalSweepDay::Due(const TJournalDate& today) {
 }
 
 void TJournalBacklog::Keep(TJournalEntry entry) {
+    bytes_ += entry.Text.size();
     entries_.push_back(std::move(entry));
-    if (entries_.size() <= most_) return;
-    TJournalEntry oldest = std::move(entries_.front());
-    entries_.pop_front();
-    if (dropped_ == 0) firstDropped_ = oldest;
-    lastDropped_ = std::move(oldest);
-    ++dropped_;
+    // The newest line stays, however long.
+    while (entries_.size() > 1 && (entries_.size() > most_ || bytes_ > mostBytes_)) {
+        TJournalEntry oldest = std::move(entries_.front());
+        entries_.pop_front();
+        bytes_ -= oldest.Text.size();
+        if (dropped_ == 0) firstDropped_ = oldest;
+        lastDropped_ = std::move(oldest);
+        ++dropped_;
+    }
 }
 
 TJournalBacklog::Batch TJournalBacklog::Next() {
@@ -150,7 +154,9 @@ void TJournalBacklog::Written(std::size_t lines) {
         dropped_ = 0;
         --lines;
     }
-    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(std::min(lines, entries_.size())));
+    const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(std::min(lines, entries_.size()));
+    for (auto entry = entries_.begin(); entry != end; ++entry) bytes_ -= entry->Text.size();
+    entries_.erase(entries_.begin(), end);
 }
 
 std::string JournalDroppedLine(std::size_t count, const TJournalEntry& first, const TJournalEntry& last) {
@@ -249,6 +255,10 @@ std::string JournalNameText(std::string_view utf8, std::size_t mostChars) {
 std::string TypedOutcome(const TJournalWindow& window) { return "typed into " + WindowText(window); }
 
 std::string ReceiveBoxOutcome() { return "shown in the receive box"; }
+
+std::string SampleFieldOutcome() { return "shown in the details page's sample field"; }
+
+std::string RemovedByRulesOutcome() { return "removed by the replacement rules: nothing typed (no prefix, suffix or line end)"; }
 
 std::string RefusedOutcome(TTypingFailure reason, const TJournalWindow& window) {
     std::string why;

@@ -19,8 +19,9 @@
 //   - Files are "YYYY-MM-DD.log"; the sweep (at start, and when the day changes while Velorin
 //     runs) removes files of exactly that pattern dated more than JournalDays before today, and
 //     nothing else.
-//   - Lines the file cannot take yet are kept in order; past kMostKeptJournalLines the oldest go
-//     and the file then says how many, from when to when.
+//   - Lines the file cannot take yet are kept in order; past kMostKeptJournalLines lines or
+//     kMostKeptJournalBytes bytes the oldest go and the file then says how many, from when to
+//     when.
 
 #include "velorin/app/port/port_keeper.h"
 #include "velorin/sendkey/key_action.h"
@@ -116,6 +117,8 @@ struct TJournalWindow {
 // The outcomes of a block.
 std::string TypedOutcome(const TJournalWindow& window);
 std::string ReceiveBoxOutcome();
+std::string SampleFieldOutcome();  // into the details page's sample field (ためしの受信)
+std::string RemovedByRulesOutcome();  // the replacement rules took all of the scan: nothing typed
 std::string RefusedOutcome(TTypingFailure reason, const TJournalWindow& window);
 std::string NotTypedOutcome();  // an earlier block of its scan was refused
 std::string NotTypedAfterParseErrorOutcome();  // an earlier block of its scan had a parse error
@@ -169,19 +172,23 @@ struct TJournalEntry {
     std::string Text;  // the whole line, CR LF included
 };
 
-// The most lines kept while the file cannot be written: a day of a busy till, some 15 MB at the
-// most (docs/behaviour.md, "The scan journal").
+// The most lines kept while the file cannot be written: a day of a busy till (docs/behaviour.md,
+// "The scan journal"); and the most bytes, since a line of escapes and keys typed may be some
+// 8 KB: 15 MB whatever the lines hold.
 inline constexpr std::size_t kMostKeptJournalLines = 10000;
+inline constexpr std::size_t kMostKeptJournalBytes = 15 * 1024 * 1024;
 
 // The lines not yet in their file, in order. Past the bound the oldest are dropped (the lines a
 // person asks about are the last scans); a line in their place says how many, from when to when.
 class TJournalBacklog {
 public:
-    explicit TJournalBacklog(std::size_t most = kMostKeptJournalLines) : most_(most) {}
+    explicit TJournalBacklog(std::size_t most = kMostKeptJournalLines, std::size_t mostBytes = kMostKeptJournalBytes)
+        : most_(most), mostBytes_(mostBytes) {}
 
     void Keep(TJournalEntry entry);
     bool Empty() const { return entries_.empty() && dropped_ == 0; }
     std::size_t Size() const { return entries_.size(); }
+    std::size_t Bytes() const { return bytes_; }  // of the lines kept
 
     // The next lines to append, all of one day file: the dropped lines' note, if any, first.
     // Views of the lines kept (not copies: a held file is tried again and again), valid until
@@ -196,6 +203,8 @@ public:
 
 private:
     std::size_t most_;
+    std::size_t mostBytes_;
+    std::size_t bytes_ = 0;
     std::deque<TJournalEntry> entries_;
     std::size_t dropped_ = 0;
     TJournalEntry firstDropped_, lastDropped_;

@@ -37,6 +37,18 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
+bool MakeWritableJournalFolder(const std::wstring& folder) {
+    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (!plat::FolderExists(folder)) return false;  // a file in its place
+    // A name no day file has; made new and gone when closed, so nothing of it stays.
+    const std::wstring probe = folder + L"\\~velorin-write-check.tmp";
+    const HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_EXISTS;
+    ::CloseHandle(file);
+    return true;
+}
+
 void TScanJournal::Start(const TJournalSettings& settings, const std::string& iniPath) {
     Flush();
     if (!settings.On) backlog_ = TJournalBacklog();

@@ -33,6 +33,11 @@ namespace velorin {
 // The tooltip's addition while the journal cannot be written.
 inline constexpr std::string_view kJournalTrayNote = " / ログを書き込めません";
 
+// Makes the journal's folder as Start does (only its last part; a missing parent is the person's
+// to make) and opens a file in it for writing, removed again: false when the journal could not
+// write there (a file in the folder's place, a missing drive, no right to write).
+bool MakeWritableJournalFolder(const std::wstring& folder);
+
 class TScanJournal {
 public:
     // Off: nothing is made, written or removed. On: resolves the folder beside `iniPath` (ANSI),

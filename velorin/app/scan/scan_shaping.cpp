@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <span>
 
 namespace velorin {
 
@@ -37,6 +38,7 @@ std::string KeyStringProblem(const TKeysCheck& check, const TAnsiToUtf8& ansiToU
     case TKeyParseEnd::kpeCountTooLarge: return CountTooLargeMessage(Converted(check.Parse.CountText, ansiToUtf8));
     case TKeyParseEnd::kpeEndOfString: break;
     }
+    if (check.NegativeCount) return "繰り返し回数が負の数のキーは何も送りません";
     return "最後の + ^ % ( や文字の1バイト目が、後に続くキーを変えてしまいます";
 }
 
@@ -50,8 +52,12 @@ std::size_t CharacterLength(std::string_view text, std::size_t i,
     return plat::IsLeadByte932(static_cast<std::uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
 }
 
-// Why a Find cannot be used, from the bytes it stands for; empty when it can.
-std::string FindProblem(const TEscapedBytes& bytes) {
+bool IsHalfWidthKatakana(std::uint8_t byte) { return byte >= 0xA1 && byte <= 0xDF; }
+
+// Why a Find cannot be used, from the bytes it stands for; empty when it can. With the key
+// notation a half-width katakana is typed together with the byte after it, so whether a Find that
+// holds one is taken would depend on where the scan puts it: such a Find is refused.
+std::string FindProblem(const TEscapedBytes& bytes, bool notation) {
     if (bytes.BadEscapeAt) return "\"<\" の後が16進2桁と \">\" ではありません (\"<\" そのものは <3C> と書きます)";
     if (bytes.Bytes.empty()) return "探すデータが空です";
     if (bytes.Bytes.find('\0') != std::string::npos) return "<00> は受信データの終わりで、見つかることがありません";
@@ -60,7 +66,29 @@ std::string FindProblem(const TEscapedBytes& bytes) {
     if (last + 1 == bytes.Bytes.size() && plat::IsLeadByte932(static_cast<std::uint8_t>(bytes.Bytes[last]))) {
         return "2バイト文字の1バイト目で終わっていて、見つかることがありません";
     }
+    if (notation) {
+        for (std::size_t i = 0; i < bytes.Bytes.size(); i += CharacterLength(bytes.Bytes, i)) {
+            if (IsHalfWidthKatakana(static_cast<std::uint8_t>(bytes.Bytes[i]))) {
+                return "半角カタカナは次の文字と組にして送られるため、受信データのどこにあるかで見つかったり"
+                       "見つからなかったりします (全角で書くか、キー表記を読まない設定で使えます)";
+            }
+        }
+    }
     return {};
+}
+
+// A value the profile functions may have cut: they hand on at most kMostSettingTextBytes.
+bool MayBeCut(std::string_view value) { return value.size() > kMostSettingTextBytes; }
+
+std::string TooLongProblem() {
+    return "(以下略) 長すぎます (" + std::to_string(kMostSettingTextBytes) + " バイトまで。Velorin.ini からは読み切れません)";
+}
+
+// The start of a value too long to show, in whole characters.
+std::string StartOf(std::string_view value) {
+    std::size_t length = 0;
+    while (length < value.size() && length < 40) length += CharacterLength(value, length);
+    return std::string(value.substr(0, std::min(length, value.size())));
 }
 
 // True when the `length` bytes at `at` are whole characters.
@@ -95,46 +123,79 @@ bool ReceivedEndsCleanly(std::string_view bytes, const TScanShaping& shaping) {
     return shaping.Notation ? EndsCleanly(bytes, shaping.Encoding) : EndsCleanlyAsItStands(bytes, shaping.Encoding);
 }
 
+// The rules by the first byte of their Find, each byte's in rule order: at a byte of the scan
+// only the rules that can begin there are tried, so a scan costs in proportion to its length
+// whatever the number of rules.
+class TRulesByFirstByte {
+public:
+    explicit TRulesByFirstByte(const std::vector<TReplaceRule>& rules) {
+        for (const TReplaceRule& rule : rules) {
+            if (!rule.Find.empty()) ++from_[static_cast<std::uint8_t>(rule.Find[0]) + 1];
+        }
+        for (std::size_t byte = 1; byte < from_.size(); ++byte) from_[byte] += from_[byte - 1];
+        rules_.resize(from_.back());
+        std::array<std::size_t, 256> next{};
+        std::copy(from_.begin(), from_.end() - 1, next.begin());
+        for (const TReplaceRule& rule : rules) {
+            if (!rule.Find.empty()) rules_[next[static_cast<std::uint8_t>(rule.Find[0])]++] = &rule;
+        }
+    }
+    std::span<const TReplaceRule* const> StartingWith(char byte) const {
+        const auto first = static_cast<std::uint8_t>(byte);
+        return std::span<const TReplaceRule* const>(rules_).subspan(from_[first], from_[first + 1] - from_[first]);
+    }
+
+private:
+    std::array<std::size_t, 257> from_{};
+    std::vector<const TReplaceRule*> rules_;
+};
+
 // The rule taken at `at`, if any: the first whose Find the text goes on with there, in whole
 // characters, when what was received since the last rule taken (from `since`) is complete.
-const TReplaceRule* RuleAt(std::string_view text, std::size_t at, std::size_t since, const TScanShaping& shaping) {
-    for (const TReplaceRule& rule : shaping.Rules) {
-        // An empty Find (CheckShaping refuses it) would be found everywhere and take nothing.
-        if (rule.Find.empty() || text.compare(at, rule.Find.size(), rule.Find) != 0 ||
-            !WholeCharacters(text, at, rule.Find.size(), shaping.Encoding)) {
+const TReplaceRule* RuleAt(std::string_view text, std::size_t at, std::size_t since, const TRulesByFirstByte& rules,
+                           const TScanShaping& shaping) {
+    for (const TReplaceRule* rule : rules.StartingWith(text[at])) {
+        if (text.compare(at, rule->Find.size(), rule->Find) != 0 ||
+            !WholeCharacters(text, at, rule->Find.size(), shaping.Encoding)) {
             continue;
         }
-        return ReceivedEndsCleanly(text.substr(since, at - since), shaping) ? &rule : nullptr;
+        return ReceivedEndsCleanly(text.substr(since, at - since), shaping) ? rule : nullptr;
     }
     return nullptr;
 }
 
-// The block's text with the rules applied, left to right. True when a rule was taken.
-bool AppendShaped(std::string& keys, std::string_view text, const TScanShaping& shaping) {
+// The block's text with the rules applied, left to right.
+struct TShaped {
+    bool RuleTaken = false;  // a rule was taken
+    bool AllRemoved = false;  // rules took every byte and typed nothing in their place
+};
+TShaped AppendShaped(std::string& keys, std::string_view text, const TScanShaping& shaping) {
     if (shaping.Rules.empty()) {
         AppendAsReceived(keys, text, shaping);
-        return false;
+        return {};
     }
-    std::array<bool, 256> mayStartFind{};
-    for (const TReplaceRule& rule : shaping.Rules) mayStartFind[static_cast<std::uint8_t>(rule.Find[0])] = true;
-    bool taken = false;
+    const TRulesByFirstByte rules(shaping.Rules);
+    TShaped shaped;
+    bool typedAny = false;
     std::size_t since = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        const TReplaceRule* rule =
-            mayStartFind[static_cast<std::uint8_t>(text[i])] ? RuleAt(text, i, since, shaping) : nullptr;
+        const TReplaceRule* rule = RuleAt(text, i, since, rules, shaping);
         if (!rule) {
             i += CharacterLength(text, i, shaping.Encoding);
             continue;
         }
+        typedAny = typedAny || i != since || !rule->Type.empty();
         AppendAsReceived(keys, text.substr(since, i - since), shaping);
         AppendKeys(keys, rule->Type);
-        taken = true;
+        shaped.RuleTaken = true;
         i += rule->Find.size();
         since = i;
     }
+    typedAny = typedAny || since != text.size();
     AppendAsReceived(keys, text.substr(since), shaping);
-    return taken;
+    shaped.AllRemoved = shaped.RuleTaken && !typedAny;
+    return shaped;
 }
 
 }  // namespace
@@ -146,9 +207,47 @@ std::string TypeKey(int number) { return "Type" + std::to_string(number); }
 TKeysCheck CheckKeyString(std::string_view keys) {
     TKeysCheck check;
     const CharToKeyFn anyKey = [](std::uint8_t, TModifiers&) -> std::uint8_t { return 0x41; };
-    check.Parse = ParseKeyString(keys, anyKey, [](const TKeyAction&) {});
-    check.Usable = check.Parse.End == TKeyParseEnd::kpeEndOfString && EndsCleanly(keys);
+    check.Parse = ParseKeyString(keys, anyKey, [&](const TKeyAction& action) {
+        check.NegativeCount = check.NegativeCount || (action.Kind == TKeyActionKind::kaKey && action.RepeatCount < 0);
+    });
+    check.Usable = check.Parse.End == TKeyParseEnd::kpeEndOfString && EndsCleanly(keys) && !check.NegativeCount;
     return check;
+}
+
+namespace {
+
+// A key string value as the start-up check takes it: used, or refused with its line.
+bool TakeKeyString(std::string_view section, std::string_view key, const std::string& value, std::string& used,
+                   std::vector<std::string>& refused, const TAnsiToUtf8& ansiToUtf8) {
+    if (MayBeCut(value)) {
+        refused.push_back(Refusal(section, key, StartOf(value), TooLongProblem(), ansiToUtf8));
+        return false;
+    }
+    const TKeysCheck check = CheckKeyString(value);
+    if (check.Usable) {
+        used = value;
+    } else {
+        refused.push_back(Refusal(section, key, value, KeyStringProblem(check, ansiToUtf8), ansiToUtf8));
+    }
+    return check.Usable;
+}
+
+}  // namespace
+
+TRuleCheck CheckRule(const TReplaceRuleText& text, int number, bool notation, const TAnsiToUtf8& ansiToUtf8) {
+    TRuleCheck result;
+    const TEscapedBytes find = BytesFromEscapedText(text.Find);
+    std::string findProblem = MayBeCut(text.Find) ? TooLongProblem() : FindProblem(find, notation);
+    if (!findProblem.empty()) {
+        const std::string shown = MayBeCut(text.Find) ? StartOf(text.Find) : text.Find;
+        result.Refused.push_back(Refusal(kReplaceSection, FindKey(number), shown, findProblem, ansiToUtf8));
+    }
+    TReplaceRule rule{find.Bytes, {}};
+    if (TakeKeyString(kReplaceSection, TypeKey(number), text.Type, rule.Type, result.Refused, ansiToUtf8) &&
+        findProblem.empty()) {
+        result.Used = std::move(rule);
+    }
+    return result;
 }
 
 TShapingCheck CheckShaping(const TShapingSettings& file, const TScanTextSettings& scanText, const TAnsiToUtf8& ansiToUtf8) {
@@ -157,30 +256,12 @@ TShapingCheck CheckShaping(const TShapingSettings& file, const TScanTextSettings
     shaping.Notation = scanText.Notation;
     shaping.AddCR = scanText.AddCR;
     shaping.AddLF = scanText.AddLF;
-    const auto keyString = [&](std::string_view section, std::string_view key, const std::string& value,
-                               std::string& used) {
-        const TKeysCheck check = CheckKeyString(value);
-        if (check.Usable) {
-            used = value;
-        } else {
-            result.Refused.push_back(Refusal(section, key, value, KeyStringProblem(check, ansiToUtf8), ansiToUtf8));
-        }
-        return check.Usable;
-    };
-    keyString(kReceiveSection, "Prefix", file.Prefix, shaping.Prefix);
-    keyString(kReceiveSection, "Suffix", file.Suffix, shaping.Suffix);
+    TakeKeyString(kReceiveSection, "Prefix", file.Prefix, shaping.Prefix, result.Refused, ansiToUtf8);
+    TakeKeyString(kReceiveSection, "Suffix", file.Suffix, shaping.Suffix, result.Refused, ansiToUtf8);
     for (std::size_t n = 0; n < file.Rules.size(); ++n) {
-        const int number = static_cast<int>(n) + 1;
-        const TReplaceRuleText& text = file.Rules[n];
-        const TEscapedBytes find = BytesFromEscapedText(text.Find);
-        const std::string findProblem = FindProblem(find);
-        if (!findProblem.empty()) {
-            result.Refused.push_back(Refusal(kReplaceSection, FindKey(number), text.Find, findProblem, ansiToUtf8));
-        }
-        TReplaceRule rule{find.Bytes, {}};
-        if (keyString(kReplaceSection, TypeKey(number), text.Type, rule.Type) && findProblem.empty()) {
-            shaping.Rules.push_back(std::move(rule));
-        }
+        TRuleCheck rule = CheckRule(file.Rules[n], static_cast<int>(n) + 1, scanText.Notation, ansiToUtf8);
+        for (std::string& refusal : rule.Refused) result.Refused.push_back(std::move(refusal));
+        if (rule.Used) shaping.Rules.push_back(std::move(*rule.Used));
     }
     if (file.RuleAfterGap != 0) {
         const int missing = file.RuleAfterGap - 1;
@@ -210,7 +291,15 @@ TBlockKeys KeysForBlock(std::string_view bytes, bool beginsScan, bool endsScan, 
     const std::string_view text = bytes.substr(0, bytes.find('\0'));
     TBlockKeys result;
     if (beginsScan) result.Keys = shaping.Prefix;
-    result.RuleTaken = AppendShaped(result.Keys, text, shaping);
+    const TShaped shaped = AppendShaped(result.Keys, text, shaping);
+    result.RuleTaken = shaped.RuleTaken;
+    // A whole scan the rules took away (a reader's no-read message, a heartbeat): nothing at all,
+    // or its prefix, suffix and line end would submit an empty field.
+    if (beginsScan && endsScan && shaped.AllRemoved) {
+        result.Keys.clear();
+        result.RemovedByRules = true;
+        return result;
+    }
     if (!endsScan) return result;
     // Without a suffix the CR/LF go with the text as they always did.
     const bool apart = !shaping.Suffix.empty() && !EndsCleanly(result.Keys, shaping.Encoding);

@@ -24,13 +24,20 @@
 //   - Not used, and named with the parser's own message (CheckShaping, the start-up box): a
 //     Prefix, Suffix or Type that does not parse or leaves something open (a modifier, a group,
 //     a half character); a Find that is unreadable, empty, holds a zero byte (a scan's text ends
-//     there) or ends in the first byte of a double-byte character (never taken); rules past a
-//     gap in the numbers (named, not silently lost).
+//     there) or ends in the first byte of a double-byte character (never taken), or, read with
+//     the key notation, holds a half-width katakana (typed paired with the byte after it, so
+//     found or not by where the scan puts it); a value longer than kMostSettingTextBytes (the
+//     profile functions cut it); rules past a gap in the numbers (named, not silently lost).
+//   - A scan that the rules empty (every byte taken, nothing typed in their place) types
+//     nothing: no prefix, suffix or line end either.
+//   - Matching costs in proportion to the scan's length: only the rules whose Find begins with a
+//     byte are tried there.
 
 #include "velorin/sendkey/key_action.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +62,11 @@ struct TShapingSettings {
     int RuleAfterGap = 0;
     friend bool operator==(const TShapingSettings&, const TShapingSettings&) = default;
 };
+
+// The longest text value the profile functions hand on whole (GetPrivateProfileString gives at
+// most 2,047 bytes of a longer one): a value of more may have been cut, inside a "{...}" or a
+// double-byte character, and is not used; the details page takes none longer.
+inline constexpr std::size_t kMostSettingTextBytes = 2046;
 
 // [REPLACE] and its keys' names.
 inline constexpr const char* kReplaceSection = "REPLACE";
@@ -96,6 +108,13 @@ struct TScanTextSettings {
 };
 TShapingCheck CheckShaping(const TShapingSettings& file, const TScanTextSettings& text,
                            const TAnsiToUtf8& ansiToUtf8 = {});
+// One rule of number `number` checked as CheckShaping checks it: the rule used, or none with the
+// lines that refuse it. Rules are checked each on its own, so one added costs one check.
+struct TRuleCheck {
+    std::optional<TReplaceRule> Used;
+    std::vector<std::string> Refused;
+};
+TRuleCheck CheckRule(const TReplaceRuleText& rule, int number, bool notation, const TAnsiToUtf8& ansiToUtf8 = {});
 
 // The rules' finds: what the scan assembler must not cut (TScanAssembler::KeepWhole).
 std::vector<std::string> FindsOf(const TScanShaping& shaping);
@@ -112,6 +131,9 @@ struct TBlockKeys {
     // half-width katakana).
     std::string Ending;
     bool RuleTaken = false;  // a rule changed the block's text (the journal says what was typed)
+    // The scan (one block, begun and ended) was all taken by rules that type nothing: Keys and
+    // Ending are empty, and nothing is to be typed, not even the prefix, suffix or line end.
+    bool RemovedByRules = false;
 };
 TBlockKeys KeysForBlock(std::string_view bytes, bool beginsScan, bool endsScan, const TScanShaping& shaping);
 
@@ -124,9 +146,12 @@ std::string KeysForSample(std::string_view received, const TShapingSettings& fil
 
 // True when `keys` parses to its end and leaves nothing open after it; otherwise the parser's way
 // of ending, kpeEndOfString for a string that parses but leaves something open.
+// A key with a negative count ({TAB -1}) parses and sends nothing: in a setting it is a mistake,
+// told as one (in received data it stays what the notation says).
 struct TKeysCheck {
     bool Usable = true;
     TKeyParseResult Parse;
+    bool NegativeCount = false;
 };
 TKeysCheck CheckKeyString(std::string_view keys);
 

@@ -10,6 +10,7 @@
 #include "platform/shell_open.h"
 #include "platform/text.h"
 #include "velorin/app/scan/scan_journal.h"
+#include "velorin/app/scan/scan_journal_win.h"
 
 #include <shlobj.h>
 
@@ -238,6 +239,7 @@ TfrmDetails::TfrmDetails(const plat::TForm& owner, const TVelorinSettings& setti
     rules_ = settings.Shaping.Rules;
     LayOut();
     for (auto& [field, editor] : editors_) editor->Show(DetailValue(*field, settings_));
+    CheckRules();
     ShowRules(-1);
     ShowSample();
 }
@@ -285,8 +287,14 @@ int TfrmDetails::LayOutField(plat::TControl& group, const TDetailField& field, i
         plat::TCheckBox& box = Make<plat::TCheckBox>(
             {.left = kIndent, .top = top + 3, .width = kControlLeft, .height = 17, .caption = field.Caption, .parent = &group},
             plat::TCaptionSide::csRight);
-        box.OnClick = [this](plat::TControl&) { ShowSample(); };  // the key notation changes the sample
         editor = std::make_unique<TCheckEditor>(box);
+        if (std::string_view(field.Key) == "Notation") {
+            notationEditor_ = editor.get();
+            box.OnClick = [this](plat::TControl&) {  // it decides which Finds can be used
+                CheckRules();
+                ShowSample();
+            };
+        }
         break;
     }
     case TDetailKind::dkChoice: {
@@ -311,6 +319,7 @@ int TfrmDetails::LayOutField(plat::TControl& group, const TDetailField& field, i
         plat::TEdit& box = Make<plat::TEdit>(
             {.left = kControlLeft, .top = top, .width = kControlWidth, .height = 21, .parent = &group});
         editor = std::make_unique<TTextEditor>(field, box, iniFolder_);
+        if (field.Text == TDetailText::dtFolder) folderBox_ = &box;
         if (field.Text == TDetailText::dtKeys) box.OnChange = [this](plat::TControl&) { ShowSample(); };
         if (field.Text == TDetailText::dtFolder) {
             plat::TButton& pick = Make<plat::TButton>({.left = kControlLeft, .top = top + kRow, .width = 70,
@@ -383,7 +392,10 @@ void TfrmDetails::LayOutRulesAndSample(plat::TControl& group, int top) {
         const int picked = ruleList_->ItemIndex();
         if (picked < 0 || picked >= static_cast<int>(rules_.size())) return;
         rules_.erase(rules_.begin() + picked);
-        ShowRules(std::min(picked, static_cast<int>(rules_.size()) - 1));
+        usedRules_.erase(usedRules_.begin() + picked);
+        ruleList_->Delete(picked);
+        ruleList_->SetItemIndex(std::min(picked, static_cast<int>(rules_.size()) - 1));
+        ShowSample();
     });
     label("<1D> は制御文字 GS。キーが空欄なら消す", kControlLeft, boxesTop + 2 * kRow);
     const int sampleTop = boxesTop + 2 * kRow + kNoteRow;
@@ -404,8 +416,28 @@ void TfrmDetails::ShowRules(int selected) {
     ShowSample();
 }
 
+void TfrmDetails::ShowRule(std::size_t at) {
+    const int index = static_cast<int>(at);
+    if (index < ruleList_->Count()) ruleList_->Delete(index);
+    ruleList_->Insert(index, RuleLine({ToUtf8(rules_[at].Find), ToUtf8(rules_[at].Type)}));
+}
+
+bool TfrmDetails::PageNotation() {
+    const std::optional<TStoredValue> notation = notationEditor_ ? notationEditor_->Peek() : std::nullopt;
+    return !notation || notation->Number != 0;
+}
+
+void TfrmDetails::CheckRules() {
+    const bool notation = PageNotation();
+    usedRules_.clear();
+    for (std::size_t i = 0; i < rules_.size(); ++i) {
+        usedRules_.push_back(CheckRule(rules_[i], static_cast<int>(i) + 1, notation).Used);
+    }
+}
+
 // A rule from the two boxes, added at the end or in place of the one picked; one the start-up
-// check would not use is refused with its line and never enters the list.
+// check would not use is refused with its line and never enters the list. Only that rule is
+// checked and only its item is shown anew: a list of a thousand costs what a list of one does.
 void TfrmDetails::PutRule(bool asNew) {
     const int picked = ruleList_->ItemIndex();
     if (!asNew && (picked < 0 || picked >= static_cast<int>(rules_.size()))) {
@@ -417,17 +449,24 @@ void TfrmDetails::PutRule(bool asNew) {
         PointAt(find ? *typeBox_ : *findBox_);
         return ShowRefusal("置き換えに Shift-JIS で書けない文字があります。");
     }
-    std::vector<TReplaceRuleText> rules = rules_;
-    const std::size_t at = asNew ? rules.size() : static_cast<std::size_t>(picked);
-    if (asNew) rules.emplace_back();
-    rules[at] = {*find, *type};
-    if (const std::optional<TRuleRefusal> refused = RefuseRules(rules, ToUtf8)) {
+    const std::size_t at = asNew ? rules_.size() : static_cast<std::size_t>(picked);
+    const TReplaceRuleText rule{*find, *type};
+    const TRuleCheck check = CheckRule(rule, static_cast<int>(at) + 1, PageNotation(), ToUtf8);
+    if (!check.Refused.empty()) {
         // The list's own rules were taken before; a refusal of one of them is shown at OK.
-        PointAt(refused->Message.find("] Find") != std::string::npos ? *findBox_ : *typeBox_);
-        return ShowRefusal(refused->Message);
+        PointAt(check.Refused.front().find("] Find") != std::string::npos ? *findBox_ : *typeBox_);
+        return ShowRefusal(check.Refused.front());
     }
-    rules_ = std::move(rules);
-    ShowRules(static_cast<int>(at));
+    if (asNew) {
+        rules_.push_back(rule);
+        usedRules_.push_back(check.Used);
+    } else {
+        rules_[at] = rule;
+        usedRules_[at] = check.Used;
+    }
+    ShowRule(at);
+    ruleList_->SetItemIndex(static_cast<int>(at));
+    ShowSample();
 }
 
 void TfrmDetails::MoveRule(int by) {
@@ -435,7 +474,11 @@ void TfrmDetails::MoveRule(int by) {
     const int to = picked + by;
     if (picked < 0 || to < 0 || to >= static_cast<int>(rules_.size())) return;
     std::swap(rules_[static_cast<std::size_t>(picked)], rules_[static_cast<std::size_t>(to)]);
-    ShowRules(to);
+    std::swap(usedRules_[static_cast<std::size_t>(picked)], usedRules_[static_cast<std::size_t>(to)]);
+    ShowRule(static_cast<std::size_t>(picked));
+    ShowRule(static_cast<std::size_t>(to));
+    ruleList_->SetItemIndex(to);
+    ShowSample();
 }
 
 // The sample as the page's values would type it now, before anything reaches a target.
@@ -445,9 +488,15 @@ void TfrmDetails::ShowSample() {
     for (auto& [field, editor] : editors_) {
         if (const std::optional<TStoredValue> value = editor->Peek()) SetDetailValue(*field, *value, shown);
     }
-    shown.Shaping.Rules = rules_;
+    // The rules as checked when they changed: only Prefix and Suffix are checked here.
+    shown.Shaping.Rules.clear();
+    shown.Shaping.RuleAfterGap = 0;
+    TScanShaping shaping = CheckShaping(shown).Shaping;
+    for (const std::optional<TReplaceRule>& rule : usedRules_) {
+        if (rule) shaping.Rules.push_back(*rule);
+    }
     const std::optional<std::string> sample = AnsiOf(*sampleBox_);
-    sampleKeys_->SetText(sample ? SampleKeys(*sample, shown, ToUtf8) : "Shift-JIS で書けない文字があります");
+    sampleKeys_->SetText(sample ? SampleKeys(*sample, shaping, ToUtf8) : "Shift-JIS で書けない文字があります");
 }
 
 bool TfrmDetails::TakeScan(std::string_view bytes, bool beginsScan, bool utf8) {
@@ -462,10 +511,12 @@ bool TfrmDetails::TakeScan(std::string_view bytes, bool beginsScan, bool utf8) {
 }
 
 void TfrmDetails::OkClick() {
-    if (const std::optional<TRuleRefusal> refused = RefuseRules(rules_, ToUtf8)) {
-        ShowRules(static_cast<int>(refused->Index));
+    const auto refusedRule = std::find(usedRules_.begin(), usedRules_.end(), std::nullopt);
+    if (refusedRule != usedRules_.end()) {
+        const auto index = static_cast<std::size_t>(refusedRule - usedRules_.begin());
+        ruleList_->SetItemIndex(static_cast<int>(index));
         ruleList_->SetFocus();
-        return ShowRefusal(refused->Message);
+        return ShowRefusal(RefuseRule(rules_, index, ToUtf8, PageNotation())->Message);
     }
     TVelorinSettings taken = settings_;
     for (auto& [field, editor] : editors_) {
@@ -476,6 +527,15 @@ void TfrmDetails::OkClick() {
             return;
         }
         SetDetailValue(*field, *value, taken);
+    }
+    // A journal folder is made, or opened, now: one that cannot be written is refused here like
+    // any other bad value, not found out later by the tray's tooltip.
+    if (folderBox_ && taken.Journal.On && (taken.Journal != settings_.Journal || !settings_.Journal.On)) {
+        const std::optional<std::string> folder = JournalFolderPath(iniFolder_, plat::AnsiToUtf8(taken.Journal.Folder));
+        if (folder && !MakeWritableJournalFolder(plat::Utf8ToWide(*folder))) {
+            PointAt(*folderBox_);
+            return ShowRefusal(FolderNotWritableRefusal(folderBox_->Text(), *folder));
+        }
     }
     if (taken.Shaping.Rules != rules_) {
         taken.Shaping.Rules = rules_;

@@ -57,6 +57,9 @@ private:
     int LayOutField(plat::TControl& group, const TDetailField& field, int top);
     void LayOutRulesAndSample(plat::TControl& group, int top);
     void ShowRules(int selected);
+    void ShowRule(std::size_t at);  // the list's item for rules_[at], in place
+    void CheckRules();              // every rule again (the key notation changed)
+    bool PageNotation();
     void PutRule(bool asNew);
     void MoveRule(int by);
     void ShowSample();
@@ -72,11 +75,16 @@ private:
     std::vector<std::pair<const TDetailField*, std::unique_ptr<TFieldEditor>>> editors_;
     // The replacement rules as the page shows them (ANSI), and their controls.
     std::vector<TReplaceRuleText> rules_;
+    // Each of rules_ as the start-up check takes it (none: refused), checked when it changes, so
+    // that a long list costs nothing per key typed in the sample, Prefix or Suffix.
+    std::vector<std::optional<TReplaceRule>> usedRules_;
     plat::TListBox* ruleList_ = nullptr;
     plat::TEdit* findBox_ = nullptr;
     plat::TEdit* typeBox_ = nullptr;
     plat::TEdit* sampleBox_ = nullptr;
     plat::TEdit* sampleKeys_ = nullptr;
+    plat::TEdit* folderBox_ = nullptr;
+    TFieldEditor* notationEditor_ = nullptr;
 };
 
 }  // namespace velorin

@@ -102,7 +102,10 @@ void SetDetailValue(const TDetailField& field, const TStoredValue& value, TVelor
 
 TVelorinSettings WithDetailsOf(const TVelorinSettings& from, TVelorinSettings to) {
     for (const TDetailGroup& group : kGroups) {
-        for (const TDetailField& field : group.Fields) SetDetailValue(field, DetailValue(field, from), to);
+        for (const TDetailField& field : group.Fields) {
+            // What the page only shows is Velorin's to learn: the page's copy may be older.
+            if (field.Kind != TDetailKind::dkShown) SetDetailValue(field, DetailValue(field, from), to);
+        }
     }
     to.Shaping.Rules = from.Shaping.Rules;  // the rules' list, no key of the table
     to.Shaping.RuleAfterGap = from.Shaping.RuleAfterGap;
@@ -133,13 +136,19 @@ std::string RefuseKeys(const TDetailField& field, std::string_view ansi, const T
     return check.Refused.empty() ? std::string() : check.Refused.front();
 }
 
-// Each rule with the ones before it, so the line names it by its number as the file will.
-std::optional<TRuleRefusal> RefuseRules(const std::vector<TReplaceRuleText>& rules, const TAnsiToUtf8& ansiToUtf8) {
-    TVelorinSettings settings;
+// Named by its number in the list, as the file will number it.
+std::optional<TRuleRefusal> RefuseRule(const std::vector<TReplaceRuleText>& rules, std::size_t index,
+                                       const TAnsiToUtf8& ansiToUtf8, bool notation) {
+    const TRuleCheck check = CheckRule(rules[index], static_cast<int>(index) + 1, notation, ansiToUtf8);
+    if (check.Refused.empty()) return std::nullopt;
+    return TRuleRefusal{index, check.Refused.front()};
+}
+
+// Each rule on its own: one check a rule, whatever the list's length.
+std::optional<TRuleRefusal> RefuseRules(const std::vector<TReplaceRuleText>& rules, const TAnsiToUtf8& ansiToUtf8,
+                                        bool notation) {
     for (std::size_t i = 0; i < rules.size(); ++i) {
-        settings.Shaping.Rules.push_back(rules[i]);
-        const TShapingCheck check = CheckShaping(settings, ansiToUtf8);
-        if (!check.Refused.empty()) return TRuleRefusal{i, check.Refused.front()};
+        if (std::optional<TRuleRefusal> refused = RefuseRule(rules, i, ansiToUtf8, notation)) return refused;
     }
     return std::nullopt;
 }
@@ -163,10 +172,20 @@ std::string SampleText(std::string_view ansi) {
 }
 
 std::string SampleKeys(std::string_view sample, const TVelorinSettings& settings, const TAnsiToUtf8& ansiToUtf8) {
+    return SampleKeys(sample, CheckShaping(settings).Shaping, ansiToUtf8);
+}
+
+std::string SampleKeys(std::string_view sample, const TScanShaping& shaping, const TAnsiToUtf8& ansiToUtf8) {
     const TEscapedBytes received = BytesFromEscapedText(sample);
     if (received.BadEscapeAt) return "「<」は <3C> と書きます";
-    const std::string keys = SampleText(KeysForSample(received.Bytes, settings));
+    const TBlockKeys block = KeysForBlock(received.Bytes, true, true, shaping);
+    if (block.RemovedByRules) return "(置き換えですべて消え、何も送りません)";
+    const std::string keys = SampleText(block.Keys + block.Ending);
     return ansiToUtf8 ? ansiToUtf8(keys) : keys;
+}
+
+std::string FolderNotWritableRefusal(std::string_view text, std::string_view path) {
+    return "フォルダーに「" + std::string(text) + "」は使えません。作ることも書き込むこともできません。\r\n" + std::string(path);
 }
 
 std::string NotInCodePageRefusal(const TDetailField& field) {

@@ -66,7 +66,8 @@ TStoredValue DetailValue(const TDetailField& field, const TVelorinSettings& sett
 // Puts a value the page took into the settings, read as the file would read it.
 void SetDetailValue(const TDetailField& field, const TStoredValue& value, TVelorinSettings& settings);
 // `to` with every value of the page taken from `from` (the fields' keys and the rules of
-// [REPLACE]): what the page's OK writes, and nothing of the settings window's own.
+// [REPLACE]): what the page's OK writes, and nothing of the settings window's own, nor what the
+// page only shows (dkShown: Velorin learns it, and may have learnt it anew while the page was up).
 TVelorinSettings WithDetailsOf(const TVelorinSettings& from, TVelorinSettings to);
 
 // What a text box holds, checked: the value to take, or the short message that refuses it.
@@ -84,12 +85,16 @@ std::string RefuseText(const TDetailField& field, std::string_view text, std::st
 // message, or empty when it would be used.
 std::string RefuseKeys(const TDetailField& field, std::string_view ansi, const TAnsiToUtf8& ansiToUtf8 = {});
 // The first of `rules` (ANSI) the start-up check would not use, and its line; none when all are.
+// `notation`: [RX_DATA] Notation as the page holds it. Each rule is checked on its own.
 struct TRuleRefusal {
     std::size_t Index = 0;
     std::string Message;
 };
 std::optional<TRuleRefusal> RefuseRules(const std::vector<TReplaceRuleText>& rules,
-                                        const TAnsiToUtf8& ansiToUtf8 = {});
+                                        const TAnsiToUtf8& ansiToUtf8 = {}, bool notation = true);
+// The rule at `index` alone (one added or changed): its line, or none when it would be used.
+std::optional<TRuleRefusal> RefuseRule(const std::vector<TReplaceRuleText>& rules, std::size_t index,
+                                       const TAnsiToUtf8& ansiToUtf8 = {}, bool notation = true);
 // A rule as the page's list shows it (UTF-8 in, UTF-8 out): "<1D> → {TAB}"; an empty Type removes.
 std::string RuleLine(const TReplaceRuleText& rule);
 // Received bytes (ANSI) in the journal's form, as the sample field shows a scan: "01<1D>17".
@@ -99,6 +104,11 @@ std::string SampleText(std::string_view ansi);
 // journal's form ("01<1D>17"). A "<" that is no escape gives the message that says how to write it.
 std::string SampleKeys(std::string_view sample, const TVelorinSettings& settings,
                        const TAnsiToUtf8& ansiToUtf8 = {});
+// The same with the shaping already checked (the page checks each rule when it changes).
+std::string SampleKeys(std::string_view sample, const TScanShaping& shaping, const TAnsiToUtf8& ansiToUtf8 = {});
+// The refusal of a journal folder (`text` as typed, `path` where it lies; UTF-8) that could not be
+// made or written at OK.
+std::string FolderNotWritableRefusal(std::string_view text, std::string_view path);
 // The refusal of a text that has a character the file's code page (932) does not have.
 std::string NotInCodePageRefusal(const TDetailField& field);
 

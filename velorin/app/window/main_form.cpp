@@ -1,6 +1,7 @@
 #include "velorin/app/window/main_form.h"
 
 #include "platform/application.h"
+#include "platform/code_page_932.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/notice_box.h"
@@ -24,6 +25,7 @@
 
 #include <dbt.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -112,6 +114,11 @@ void TfrmMain::FormCreate() {
     // port's open can take seconds); the keeper keeps the port actions from nesting.
     CommX1.SetHandleMessagesWhileWaiting(true);
     journal_.OnFailedChange = [this] { ShowConnection(); };
+    // The unclosed brace of the block being typed, told with the other failed scans.
+    SetUnclosedBraceTeller([this] {
+        TellFailedScan(TScanNoticeKind::snUnclosedBrace, "不正な文字があります",
+                       blockBeingTyped_ ? ShownBlockText(*blockBeingTyped_) : std::string());
+    });
     if (journal_.On()) ::SetTimer(Handle(), kJournalTimerId, kJournalTimerMs, nullptr);
     ScheduleJournalFlush();
 }
@@ -245,6 +252,7 @@ void TfrmMain::ShowConnection() {
 }
 
 void TfrmMain::FormDestroy() {
+    SetUnclosedBraceTeller(nullptr);
     if (sessionEnded_) return;  // EndSession saved everything, and nothing has changed since
     journal_.OnFailedChange = nullptr;  // the tray is going
     ::KillTimer(Handle(), kJournalTimerId);
@@ -397,10 +405,13 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     std::string notWellFormed;  // for the journal: why a block not valid in its encoding is not typed
     // Decided once per block, before any typing starts.
     const bool shown = frmMain->Visible();
+    bool inSample = false;
+    bool removed = false;  // the rules took the whole scan: nothing to type
     const bool utf8Scan = decoded.Encoding == TKeyTextEncoding::keUtf8 && decoded.WellFormed;
     if (shown && detailsPage_ &&
         detailsPage_->TakeScan(utf8Scan ? decoded.Bytes : block.Bytes, block.BeginsScan, utf8Scan)) {
         // In the details page's sample field, which shows what it would be typed as.
+        inSample = true;
     } else if (shown) {
         // What the reader sent: the receive box shows the data, not what a rule would make of it.
         const bool suffix = block.EndsScan;
@@ -428,9 +439,14 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
                          utf8 ? ShapingInUtf8(shaping_, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); })
                               : shaping_);
         if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
-        blockBeingTyped_ = &block;
+        removed = keys.RemovedByRules;
+        // Pointing at the block only while it is typed, however the typing ends.
+        struct TTypingBlock {
+            const TScanBlock*& typing;
+            ~TTypingBlock() { typing = nullptr; }
+        } typing{blockBeingTyped_ = &block};
         try {
-            failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd, &controls, decoded.Encoding);
+            if (!removed) failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd, &controls, decoded.Encoding);
             // The suffix as a string of its own: only after keys that all went in.
             if (!keys.Ending.empty() && failure == TTypingFailure::tfNone &&
                 parseEnd == TKeyParseEnd::kpeEndOfString && !sessionEnded_ && !plat::Application.Terminated()) {
@@ -447,16 +463,18 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
             if (!sessionEnded_) JournalBlock(block, ParseErrorOutcome(error.what()), typedKeys);
             // Nothing from here on: the scan's later blocks are not typed.
             scanFailureState_.End(block, TTypingFailure::tfNone, true);
-            throw;
+            TellFailedScan(TScanNoticeKind::snBadCount, error.what(), ShownBlockText(block));
+            return;
         }
-        blockBeingTyped_ = nullptr;
     }
     // The end of the session came during its typing and journalled it.
     if (sessionEnded_) return;
     const bool parseError = parseEnd == TKeyParseEnd::kpeUnclosedBrace;
     if (journal_.On()) {
         if (shown) {
-            JournalBlock(block, ReceiveBoxOutcome());
+            JournalBlock(block, inSample ? SampleFieldOutcome() : ReceiveBoxOutcome());
+        } else if (removed) {
+            JournalBlock(block, RemovedByRulesOutcome());
         } else if (!typeIt) {
             JournalBlock(block, scanFailureState_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
                                                                                   : NotTypedOutcome());
@@ -472,13 +490,44 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     }
     // One box a scan, once all of it is in; a notice, so the scans behind it are typed meanwhile.
     const std::optional<TFailedScan> failedScan = scanFailureState_.End(block, failure, parseError);
-    if (failedScan && !plat::Application.Terminated()) {
+    if (failedScan) {
         const bool utf8 = DecodeBlock(failedScan->Text, block.Encoding, false).Encoding == TKeyTextEncoding::keUtf8;
-        const std::string shownText = utf8 ? ShownUtf8ScanText(failedScan->Text, failedScan->Cut)
+        const std::string shownScan = utf8 ? ShownUtf8ScanText(failedScan->Text, failedScan->Cut)
                                            : plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut));
-        plat::ShowNotice(FailedScanMessage(failedScan->Reason, shownText),
-                         plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
+        TellFailedScan(NoticeKindOf(failedScan->Reason), FailedScanMessage(failedScan->Reason, shownScan), shownScan);
     }
+}
+
+// The start of what the block's scan sent, as the failed scan's notice shows it.
+std::string TfrmMain::ShownBlockText(const TScanBlock& block) const {
+    const bool cut = block.Bytes.size() > TScanFailureState::kMostKeptBytes;
+    if (DecodeBlock(block.Bytes, block.Encoding, block.BeginsScan).Encoding == TKeyTextEncoding::keUtf8) {
+        // Not inside a UTF-8 sequence: back to the start of the character at the bound.
+        std::size_t keep = std::min(block.Bytes.size(), TScanFailureState::kMostKeptBytes);
+        while (cut && keep > 0 && (static_cast<std::uint8_t>(block.Bytes[keep]) & 0xC0) == 0x80) --keep;
+        return ShownUtf8ScanText(std::string_view(block.Bytes).substr(0, keep), cut);
+    }
+    std::size_t keep = std::min(block.Bytes.size(), TScanFailureState::kMostKeptBytes);
+    // Not inside a double-byte character.
+    std::size_t whole = 0;
+    while (whole < keep) whole += plat::IsLeadByte932(static_cast<std::uint8_t>(block.Bytes[whole])) ? 2 : 1;
+    if (whole > keep) keep = whole - 2;
+    return plat::AnsiToUtf8(ShownScanText(std::string_view(block.Bytes).substr(0, keep), cut));
+}
+
+void TfrmMain::TellFailedScan(TScanNoticeKind kind, const std::string& message, const std::string& shownScan) {
+    // Once the session has ended or the program is ending nobody would answer it.
+    if (sessionEnded_ || plat::Application.Terminated()) return;
+    HWND& box = scanNoticeBoxes_[static_cast<std::size_t>(kind)];
+    const bool up = plat::NoticeUp(box);
+    const std::string folder = journal_.On() ? plat::WideToUtf8(journal_.Folder()) : std::string();
+    const TScanNotices::TNotice notice = scanNotices_.Add(kind, message, shownScan, up, folder);
+    if (!notice.New && plat::UpdateNotice(box, notice.Text)) return;
+    // Each kind keeps the caption its box always had: a count's error was the default error display's.
+    const std::string caption = kind == TScanNoticeKind::snBadCount
+                                    ? plat::Application.Title()
+                                    : std::string(plat::MessageDlgCaption(plat::TMsgDlgType::mtError));
+    box = plat::ShowNotice(notice.Text, caption, plat::TMsgDlgType::mtError);
 }
 
 void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, std::string_view typedKeys) {
@@ -561,6 +610,9 @@ void TfrmMain::btnReloadClick() {
 // The page is a dialog of this window; what its OK takes applies at once, and its own keys are
 // written (the window's lists and boxes still wait for the close button or the exit).
 void TfrmMain::btnDetailsClick() {
+    // A second press queued behind the first (a double click, a press as the page comes up) is
+    // handled by the page's own loop: it would open a page over the page.
+    if (detailsPage_) return;
     std::optional<TVelorinSettings> chosen;
     {
         TfrmDetails page(*this, CurrentSettings(), IniGT1.Path());

@@ -25,6 +25,7 @@
 #include "velorin/app/scan/scan_assembler.h"
 #include "velorin/app/scan/scan_failure.h"
 #include "velorin/app/scan/scan_journal_win.h"
+#include "velorin/app/scan/scan_notices.h"
 #include "velorin/app/scan/scan_scheduler.h"
 #include "velorin/app/scan/scan_shaping.h"
 #include "velorin/app/window/velorin_settings.h"
@@ -32,6 +33,7 @@
 #include "velorin/inigt/inigt.h"
 #include "velorin/sendkey/typing_method.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -118,6 +120,10 @@ private:
     // message loop once no scan is being typed.
     // `typedKeys`: what was typed, when a replacement rule made it differ from what came.
     void JournalBlock(const TScanBlock& block, std::string_view outcome, std::string_view typedKeys = {});
+    // A failed scan told in its kind's notice (scan_notices): made for the first, updated in
+    // place with the count for the next ones while it is up. `shownScan`: UTF-8.
+    void TellFailedScan(TScanNoticeKind kind, const std::string& message, const std::string& shownScan);
+    std::string ShownBlockText(const TScanBlock& block) const;
     void ScheduleJournalFlush();
 
     // The port's life (port_keeper.h, port_opener_win.h): every port action, the retries and
@@ -160,6 +166,8 @@ private:
     bool formActivated_ = false;   // FormActivate has run (once, at the first showing)
     TScanAssembler assembler_{TScanLimits{}};
     TScanFailureState scanFailureState_;  // a scan with a typing failure types no more and is told once
+    TScanNotices scanNotices_;            // how many failures each kind's notice tells
+    std::array<HWND, kScanNoticeKinds> scanNoticeBoxes_{};  // each kind's notice, while it is up
     TScanJournal journal_;
     TJournalSettings journalSettings_;  // in use
     TShapingSettings shapingSettings_;  // as read, or as the details page set them: what is saved

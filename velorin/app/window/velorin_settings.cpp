@@ -116,9 +116,10 @@ void WriteStored(TIniGT& ini, const TSettingKey& key, const TStoredValue& value)
 // A missing key reads as empty, like an empty one: a number with neither key ends the rules. A
 // rule deleted from the middle leaves the next number: that one is told of, not silently lost.
 std::vector<TReplaceRuleText> ReadReplaceRules(TIniGT& ini, int& ruleAfterGap) {
+    // One read of the section, not two a rule: a thousand rules would read the file 2,000 times.
+    TIniGT::TSectionTexts section(ini, kReplaceSection);
     const auto read = [&](int number) {
-        return TReplaceRuleText{ini.ReadString(kReplaceSection, FindKey(number)),
-                                ini.ReadString(kReplaceSection, TypeKey(number))};
+        return TReplaceRuleText{section.ReadString(FindKey(number)), section.ReadString(TypeKey(number))};
     };
     std::vector<TReplaceRuleText> rules;
     for (int number = 1;; ++number) {

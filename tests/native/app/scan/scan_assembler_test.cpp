@@ -254,6 +254,24 @@ TEST(ScanAssembler, KeepsAUtf8SequenceWhole) {
 
 // What a scan loses is told with its final block, and only there: a lone first byte of a
 // double-byte character, and every byte from a zero byte on (counted all, the first kept).
+// A replacement rule's Find of any length the page takes is never split by the 4,096-byte cut:
+// the cut moves back as far as the longest Find, not only 64 bytes.
+TEST(ScanAssembler, ACutMovesBackAsFarAsTheLongestKeptString) {
+    for (const std::size_t findLength : {2u, 70u, 100u, 2046u}) {
+        const std::string find(findLength, 'F');
+        for (const std::size_t before : {std::size_t{1}, findLength / 2, findLength - 1}) {
+            TScanAssembler assembler(TScanLimits{});
+            assembler.KeepWhole({"X", find});
+            const std::string scan = std::string(4096 - before, 'a') + find + std::string(3000, 'b');
+            assembler.Add(scan, 0);
+            const std::optional<TScanBlock> first = assembler.Next(0);
+            ASSERT_TRUE(first) << findLength;
+            EXPECT_EQ(first->Bytes.size(), 4096 - before) << "a Find of " << findLength << " bytes, " << before
+                                                           << " before the bound";
+        }
+    }
+}
+
 TEST(ScanAssembler, TellsWhatAScanDroppedWithItsFinalBlock) {
     struct Case {
         const char* name;

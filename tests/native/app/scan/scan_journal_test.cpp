@@ -297,6 +297,32 @@ TEST(JournalBacklog, KeepsLinesInOrderUntilWrittenAndTellsWhatItDropped) {
     EXPECT_TRUE(backlog.Empty());
 }
 
+// Lines of escapes and keys typed are long: the lines kept are bounded by their bytes too, so a
+// held file costs the memory the docs say whatever the lines hold.
+TEST(JournalBacklog, KeepsNoMoreBytesThanItsBound) {
+    const TJournalDate day{2026, 12, 16};
+    TJournalBacklog backlog(10, 25);
+    backlog.Keep(Entry(day, 1, std::string(10, 'a')));
+    backlog.Keep(Entry(day, 2, std::string(10, 'b')));
+    EXPECT_EQ(backlog.Size(), 2u);
+    backlog.Keep(Entry(day, 3, std::string(10, 'c')));  // 30 bytes: "a" goes
+    EXPECT_EQ(backlog.Size(), 2u);
+    EXPECT_EQ(backlog.Bytes(), 20u);
+    backlog.Keep(Entry(day, 4, std::string(40, 'd')));  // longer than the bound alone: kept, alone
+    EXPECT_EQ(backlog.Size(), 1u);
+    TJournalBacklog::Batch batch = backlog.Next();
+    ASSERT_EQ(batch.Lines.size(), 2u);
+    EXPECT_NE(batch.Lines[0].find("3 journal lines dropped"), std::string_view::npos) << batch.Lines[0];
+    backlog.Written(2);
+    EXPECT_TRUE(backlog.Empty());
+    EXPECT_EQ(backlog.Bytes(), 0u);
+    // The default bound: 10,000 lines of 8 KB would be 80 MB.
+    TJournalBacklog held;
+    for (int i = 0; i < 3000; ++i) held.Keep(Entry(day, i % 60, std::string(8000, 'x')));
+    EXPECT_LE(held.Bytes(), kMostKeptJournalBytes);
+    EXPECT_GT(held.Bytes(), kMostKeptJournalBytes - 8000);
+}
+
 TEST(JournalSettings, OutOfRangeReadsAsTheDefault) {
     EXPECT_FALSE(JournalOnFromSetting(0));
     EXPECT_TRUE(JournalOnFromSetting(1));

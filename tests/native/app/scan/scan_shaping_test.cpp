@@ -181,6 +181,10 @@ TEST(ScanShaping, WhatTheSettingsRefuseIsNamedAndNotUsed) {
         {{"+", "{TAB 1001}", {}, 0},
          {"[RX_DATA] Prefix=+: 最後の + ^ % ( や文字の1バイト目が、後に続くキーを変えてしまいます",
           "[RX_DATA] Suffix={TAB 1001}: '1001' は繰り返し回数の上限 1000 を超えています"}},
+        // A count below zero sends nothing: in a setting a mistake (received, it stays so).
+        {{"{TAB -1}", "", {{"A", "{F8 -2}"}}, 0},
+         {"[RX_DATA] Prefix={TAB -1}: 繰り返し回数が負の数のキーは何も送りません",
+          "[REPLACE] Type1={F8 -2}: 繰り返し回数が負の数のキーは何も送りません"}},
         {{"", "^(a", {}, 0},
          {"[RX_DATA] Suffix=^(a: 最後の + ^ % ( や文字の1バイト目が、後に続くキーを変えてしまいます"}},
         {{"", "", {{"<1G>", "x"}, {"", "{TAB}"}, {"<00>", "x"}, {"<82>", "x"}, {"<1D>", "{TAB"}, {"a<", "b"}}, 0},
@@ -192,6 +196,15 @@ TEST(ScanShaping, WhatTheSettingsRefuseIsNamedAndNotUsed) {
           "[REPLACE] Find6=a<: \"<\" の後が16進2桁と \">\" ではありません (\"<\" そのものは <3C> と書きます)"}},
         {{"", "", {{"A", "B"}}, 3}, {"[REPLACE] Find3: Find2 も Type2 もないため、3 番からの規則は読みません"}},
         {{"{HOME}", "{F8}", {{"<1d>", "{TAB}"}, {"<3C>", "{{}"}, {"]C1", ""}}, 0}, {}},
+        // Half-width katakana pair with the byte after them when typed as key strings: found or
+        // not by where the scan puts them ("\xBA\xB0\xC4\xDE" is the code written in them).
+        {{"", "", {{"\xBA\xB0\xC4\xDE", "x"}, {"\x83\x52\x81\x5B\x83\x68", "y"}}, 0},
+         {"[REPLACE] Find1=\xBA\xB0\xC4\xDE: 半角カタカナは次の文字と組にして送られるため、受信データのどこにあるかで"
+          "見つかったり見つからなかったりします (全角で書くか、キー表記を読まない設定で使えます)"}},
+        // A value the profile functions may have cut (2,047 bytes of a longer one) is not used.
+        {{std::string(2047, 'a'), std::string(2046, 'b'), {{std::string(2047, 'c'), "x"}}, 0},
+         {"[RX_DATA] Prefix=" + std::string(40, 'a') + ": (以下略) 長すぎます (2046 バイトまで。Velorin.ini からは読み切れません)",
+          "[REPLACE] Find1=" + std::string(40, 'c') + ": (以下略) 長すぎます (2046 バイトまで。Velorin.ini からは読み切れません)"}},
     };
     for (const Case& c : cases) {
         const TShapingCheck check = CheckShaping(WithShaping(c.file));
@@ -210,6 +223,47 @@ TEST(ScanShaping, WhatTheSettingsRefuseIsNamedAndNotUsed) {
     EXPECT_EQ(RefusedShapingMessage({"[RX_DATA] Prefix={F8: 不正な文字があります"}),
               "Velorin.ini の次の設定は使えないため、使わずに動作します。\r\n\r\n"
               "[RX_DATA] Prefix={F8: 不正な文字があります");
+}
+
+// A rule meant to swallow a reader's no-read message or heartbeat swallows the whole scan: no
+// prefix, suffix or line end is typed either (they would submit an empty field).
+TEST(ScanShaping, AScanTheRulesEmptyTypesNothingAtAll) {
+    TScanShaping shaping = Shaping({{"NOREAD", ""}, {"\x1D", ""}, {"HB", "{F5}"}});
+    shaping.Prefix = "{HOME}";
+    shaping.Suffix = "{TAB}";
+    shaping.AddCR = true;
+    struct Case {
+        std::string bytes;
+        bool beginsScan, endsScan;
+        std::string keys;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"NOREAD", true, true, "", true},
+        {"NOREAD\x1DNOREAD", true, true, "", true},
+        {"HB", true, true, "{HOME}{F5}{TAB}\r", false},   // a rule that types something
+        {"NOREAD1", true, true, "{HOME}1{TAB}\r", false},  // a byte left
+        {"", true, true, "{HOME}{TAB}\r", false},          // no rule taken: as before
+        {"NOREAD", true, false, "{HOME}", false},           // a scan's first block of several
+        {"NOREAD", false, true, "{TAB}\r", false},         // and its last
+    };
+    for (const Case& c : cases) {
+        const TBlockKeys keys = KeysForBlock(c.bytes, c.beginsScan, c.endsScan, shaping);
+        EXPECT_EQ(keys.Keys + keys.Ending, c.keys) << c.bytes;
+        EXPECT_EQ(keys.RemovedByRules, c.removed) << c.bytes;
+    }
+}
+
+// Many rules cost in proportion to the scan: only the rules whose Find begins with a byte are
+// tried there, each byte's in rule order (the first rule in number order still wins).
+TEST(ScanShaping, OfAThousandRulesTheFirstThatFitsInNumberOrderIsTaken) {
+    std::vector<TReplaceRule> rules;
+    for (int i = 0; i < 1000; ++i) rules.push_back({"K" + std::to_string(i), "{F" + std::to_string(i % 12 + 1) + "}"});
+    rules.push_back({"K1", "never"});  // a later rule of the same Find
+    rules.push_back({"Z", "z"});
+    // K9 (rule 10) comes before K999 (rule 1000); K1 before K12.
+    EXPECT_EQ(WholeScan("K999aK1Z", Shaping(rules)), "{F10}99a{F2}z");
+    EXPECT_EQ(WholeScan("K12", Shaping(rules)), "{F2}2");
 }
 
 // The sample field's function: the whole scan as the settings would type it.

@@ -125,9 +125,13 @@ TEST(DetailsPage, ValuesGoFromTheSettingsToThePageAndBack) {
     TVelorinSettings window;
     window.PortNo = 7;
     window.AddCR = true;
+    // The reader learnt while the page was up: the page only showed the one before.
+    window.Reader = {"USB\\VID_067B&PID_2303&REV_0300", "Prolific USB-to-Serial Comm Port"};
     const TVelorinSettings written = WithDetailsOf(changed, window);
     EXPECT_EQ(written.PortNo, 7);
     EXPECT_TRUE(written.AddCR);
+    EXPECT_EQ(written.Reader, window.Reader) << "the page wrote back an identity it only shows";
+    EXPECT_EQ(written.FollowReader, changed.FollowReader);
     EXPECT_EQ(written.Journal, changed.Journal);
     EXPECT_EQ(written.Method, changed.Method);
     EXPECT_EQ(written.Shaping, changed.Shaping);
@@ -171,6 +175,17 @@ TEST(DetailsPage, KeyStringsAndRulesAreRefusedAsAtStartAndTheSampleShowsTheKeys)
         EXPECT_EQ(refused->Index, c.index);
         EXPECT_EQ(refused->Message.rfind(c.names, 0), 0u) << refused->Message;
     }
+    // One rule alone, named by its number; a half-width katakana Find only with the key notation
+    // off (typed as it stands, nothing pairs with it).
+    const std::vector<TReplaceRuleText> kana = {{"A", "B"}, {"\xBA\xB0\xC4\xDE", "x"}};
+    EXPECT_FALSE(RefuseRule(kana, 0));
+    const std::optional<TRuleRefusal> kanaRefused = RefuseRule(kana, 1);
+    ASSERT_TRUE(kanaRefused);
+    EXPECT_EQ(kanaRefused->Message.rfind("[REPLACE] Find2=", 0), 0u) << kanaRefused->Message;
+    EXPECT_FALSE(RefuseRules(kana, {}, false));
+    // Longer than the file reads back whole.
+    EXPECT_TRUE(RefuseRule({{std::string(2047, 'a'), "x"}}, 0));
+    EXPECT_FALSE(RefuseRule({{std::string(2046, 'a'), "x"}}, 0));
     EXPECT_EQ(RuleLine({"<1D>", "{TAB}"}), "<1D>  →  {TAB}");
     EXPECT_EQ(RuleLine({"]C1", ""}), "]C1  →  (消す)");
 
@@ -179,6 +194,8 @@ TEST(DetailsPage, KeyStringsAndRulesAreRefusedAsAtStartAndTheSampleShowsTheKeys)
     settings.Shaping = {"{HOME}", "{F8}", good, 0};
     EXPECT_EQ(SampleKeys("]C101049<1D>10ABC", settings), "{HOME}01049{TAB}10ABC{F8}<0D>");
     EXPECT_EQ(SampleKeys("a<b", settings), "「<」は <3C> と書きます");
+    EXPECT_EQ(SampleKeys("]C1", settings), "(置き換えですべて消え、何も送りません)");
+    EXPECT_NE(RefuseKeys(*suffix, std::string(2047, 'a')), "") << "a Suffix the file would cut";
     EXPECT_EQ(SampleText("01\x1D<\x82\xA0"), "01<1D><3C>\x82\xA0");
 }
 

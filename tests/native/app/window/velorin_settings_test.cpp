@@ -33,7 +33,30 @@ public:
     std::string ExecutablePath() override { return "C:\\Velorin\\Velorin.exe"; }
     std::string WindowsDirectory() override { return "C:\\WINDOWS"; }
 
+    // Whole sections too, when asked for (a section's lines with blanks around keys and values
+    // taken off, quotes kept, as the profile functions give them); the reads of single keys are
+    // counted.
+    bool sections = false;
+    int keysRead = 0;
+    std::optional<std::vector<std::string>> ReadProfileSection(const std::string& path,
+                                                               const std::string& section) override {
+        if (!sections) return std::nullopt;
+        std::vector<std::string> result;
+        const auto file = files.find(path);
+        if (file == files.end()) return result;
+        const std::vector<std::string> lines = Lines(file->second);
+        const std::optional<std::size_t> start = FindSection(lines, section);
+        for (std::size_t i = start ? *start + 1 : lines.size(); i < lines.size() && !lines[i].starts_with("["); ++i) {
+            const std::size_t equals = lines[i].find('=');
+            if (equals != std::string::npos) {
+                result.push_back(Trim(lines[i].substr(0, equals)) + "=" + Trim(lines[i].substr(equals + 1)));
+            }
+        }
+        return result;
+    }
+
     std::string ReadProfileText(const std::string& path, const std::string& section, const std::string& key) override {
+        ++keysRead;
         const auto file = files.find(path);
         if (file == files.end()) return {};
         const std::vector<std::string> lines = Lines(file->second);
@@ -372,10 +395,16 @@ TEST_F(VelorinSettingsTest, ReplaceRulesAreReadInNumberOrderUpToAGapAndUnchanged
         {"rule 2 deleted: 3 is told of", "Find1=A\r\nType1=B\r\nFind3=C\r\nType3=D\r\n", {{"A", "B"}}, 3},
         {"a wider gap ends the rules", "Find1=A\r\nType1=B\r\nFind4=C\r\n", {{"A", "B"}}, 0},
         {"no rule 1", "Find2=C\r\nType2=D\r\n", {}, 2},
+        {"quoted, blanks and the first of two", "Find1 = \" A\"\r\nType1='{TAB}'\r\nFind1=X\r\nType2=  B \r\n",
+         {{" A", "{TAB}"}, {"", "B"}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = "[REPLACE]\r\n" + c.section;
+        // Read key by key, and from one read of the section: the same rules.
+        system.sections = true;
+        EXPECT_EQ(LoadFrom(file).Shaping.Rules, c.rules) << "from the section";
+        system.sections = false;
         const TVelorinSettings read = LoadFrom(file);
         EXPECT_EQ(read.Shaping.Rules, c.rules);
         EXPECT_EQ(read.Shaping.RuleAfterGap, c.ruleAfterGap);
@@ -383,6 +412,19 @@ TEST_F(VelorinSettingsTest, ReplaceRulesAreReadInNumberOrderUpToAGapAndUnchanged
         SaveChangedSettings(ini, known, read);
         EXPECT_TRUE(system.files[kPath].starts_with(file + "[COMPORT]")) << system.files[kPath];
     }
+}
+
+// A thousand rules are one read of their section, not two reads a rule: on Windows each read
+// parses the whole file again.
+TEST_F(VelorinSettingsTest, ManyRulesAreReadWithOneReadOfTheirSection) {
+    std::string file = "[REPLACE]\r\n";
+    for (int n = 1; n <= 1000; ++n) file += "Find" + std::to_string(n) + "=A" + std::to_string(n) + "\r\nType" + std::to_string(n) + "=x\r\n";
+    system.sections = true;
+    system.keysRead = 0;
+    const TVelorinSettings read = LoadFrom(file);
+    ASSERT_EQ(read.Shaping.Rules.size(), 1000u);
+    EXPECT_EQ(read.Shaping.Rules.back(), (TReplaceRuleText{"A1000", "x"}));
+    EXPECT_LT(system.keysRead, 50) << "the rules were read key by key";
 }
 
 // Rules changed (on the details page) are written as Find1/Type1 up; every number after them the
