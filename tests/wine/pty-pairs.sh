@@ -3,8 +3,9 @@
 # component's pty tests, Velorin's end-to-end and reliability tests, the main job and the
 # benchmarks:
 #   COM5 <-> COM6   the port under test and its far end
-#   COM7 <-> COM8   a pair whose socat is stopped on request, so the far end vanishes, and
-#                   started again on request, as a USB reader unplugged and plugged in again
+#   COM7 <-> COM8   a pair whose socat is stopped on request, so the far end vanishes with
+#                   both COM names, and started again on request, as a USB reader unplugged
+#                   and plugged in again
 # A Windows program cannot stop socat itself: it creates STATE/vanish (Z:\...) and a watcher
 # started here stops the second socat and answers with STATE/vanished; then STATE/return makes
 # the watcher start the pair again under the same COM names and answer with STATE/returned.
@@ -64,6 +65,10 @@ watch() {
     while [[ -d $state ]]; do
         if [[ -f $state/vanish && ! -f $state/vanished ]]; then
             stop_pid "$state/socat2.pid"
+            # The COM names go with the ptys, as an unplugged reader's port goes. Left, they
+            # would name pty numbers the system gives to the next pty made on this machine (by
+            # another session's socat, say): a port that opens, where a scan never comes.
+            rm -f "$devices/com7" "$devices/com8"
             touch "$state/vanished"
         elif [[ -f $state/refuse && -f $state/vanished && ! -f $state/refusing ]]; then
             ln -sfn /dev/null "$devices/com7"
