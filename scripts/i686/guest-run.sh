@@ -2,8 +2,8 @@
 # Runs in the i686 test machine at each test run: unpacks the clone's sources, its win32 build
 # (test programs in build/win32/bin) and its shipped programs (dist/win32) at the same absolute
 # paths as on the host (the CTest files name absolute paths; the test kit finds dist/win32 from
-# bin/), gives the test worlds the prefix kept in the image as their template (hard-linked: the
-# machine's disk is thrown away after the run), runs the win32 CTest entries side by side, one a
+# bin/), gives the test worlds the prefix kept in the image as their template (its files
+# hard-linked into each world: the machine's disk is thrown away after the run), runs the win32 CTest entries side by side, one a
 # processor, and leaves the results in the shared folder with the time of each step. Programs must run from the machine's own disk: started from the 9p
 # folder they crashed at their first instruction.
 set -uo pipefail
@@ -16,9 +16,14 @@ step() { echo "i686 machine: $1 at $(($(date +%s) - began)) s"; }
 tar -C / -xf /host/payload.tar || exit 1
 step "payload unpacked"
 build=$SOURCE_DIR/build/win32
-rm -rf "$build/wine-template" && mkdir -p "$build/wine-template"
-cp -al /opt/velorin/prefix "$build/wine-template/prefix" || exit 1
-cat /opt/velorin/desktop >"$build/wine-template/made"
+# The template and the worlds linked from it on the machine's disk, where the prefix is: the
+# clone may be under /tmp, a memory file system here, and hard links do not cross file systems.
+mkdir -p /opt/velorin/template /opt/velorin/worlds
+mv /opt/velorin/prefix /opt/velorin/template/prefix || exit 1
+cp /opt/velorin/desktop /opt/velorin/template/made || exit 1
+rm -rf "$build/wine-template" "$build/wine-worlds"
+ln -s /opt/velorin/template "$build/wine-template"
+ln -s /opt/velorin/worlds "$build/wine-worlds"
 cd "$SOURCE_DIR" || exit 1
 echo "i686 machine: $(uname -srm), $(nproc) processors, $(($(sed -n 's/^MemTotal: *\([0-9]*\).*/\1/p' /proc/meminfo) / 1024)) MB; wine $(wine --version 2>/dev/null)"
 # CTEST_ARGS: a person's choice of programs (VELORIN_I686_CTEST_ARGS), split at spaces.
