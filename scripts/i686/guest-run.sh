@@ -16,14 +16,15 @@ step() { echo "i686 machine: $1 at $(($(date +%s) - began)) s"; }
 tar -C / -xf /host/payload.tar || exit 1
 step "payload unpacked"
 build=$SOURCE_DIR/build/win32
-# The template and the worlds linked from it on the machine's disk, where the prefix is: the
+# The template, the worlds and the shared session linked from it on the machine's disk, where the prefix is: the
 # clone may be under /tmp, a memory file system here, and hard links do not cross file systems.
-mkdir -p /opt/velorin/template /opt/velorin/worlds
+mkdir -p /opt/velorin/template /opt/velorin/worlds /opt/velorin/session
 mv /opt/velorin/prefix /opt/velorin/template/prefix || exit 1
 cp /opt/velorin/desktop /opt/velorin/template/made || exit 1
-rm -rf "$build/wine-template" "$build/wine-worlds"
-ln -s /opt/velorin/template "$build/wine-template"
-ln -s /opt/velorin/worlds "$build/wine-worlds"
+for folder in template worlds session; do
+    rm -rf "$build/wine-$folder"
+    ln -s "/opt/velorin/$folder" "$build/wine-$folder"
+done
 cd "$SOURCE_DIR" || exit 1
 echo "i686 machine: $(uname -srm), $(nproc) processors, $(($(sed -n 's/^MemTotal: *\([0-9]*\).*/\1/p' /proc/meminfo) / 1024)) MB; wine $(wine --version 2>/dev/null)"
 # CTEST_ARGS: a person's choice of programs (VELORIN_I686_CTEST_ARGS), split at spaces.
