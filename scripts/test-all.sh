@@ -57,8 +57,14 @@ in_background win32-package nice -n 19 bash -c 'set -euo pipefail
     echo "== package win32"
     bash scripts/package.sh --built'
 echo "== win32 build and package: in the background (log: build/win32-package.log)"
-# The i686 machine's run, once its image and the win32 build are there.
-in_background i686-run bash -c 'until [[ -f build/i686-image.status && -f build/win32-package.status ]]; do sleep 1; done
+# The i686 machine's run, once its image and the win32 build are there: beside the win64 tests
+# where the machine has processors to spare for it (the emulator runs a thread for each of the
+# machine's processors), after them on a small machine, where each starved the other (a window
+# not up within its time in the machine, on two processors).
+rm -f build/win64-tests.status
+if (($(nproc) >= 6)); then touch build/win64-tests.status; fi
+in_background i686-run bash -c 'until [[ -f build/i686-image.status && -f build/win32-package.status &&
+        -f build/win64-tests.status ]]; do sleep 1; done
     if [[ $(cat build/i686-image.status) != 0 || $(cat build/win32-package.status) != 0 ]]; then
         echo "i686: not run without the win32 build and the image"
         exit 1
@@ -72,6 +78,7 @@ for preset in native fuzz win64; do
     echo "== test $preset"
     ctest --preset "$preset" -j "$(nproc)" || status=1
 done
+touch build/win64-tests.status
 
 finish_background "win32 build and package" win32-package "win32: the build or the package failed" || status=1
 finish_background "i686 image" i686-image "i686: the image could not be made" || status=1
