@@ -5,7 +5,7 @@
 # processes in the i686 test machine (scripts/test-i686.sh), as this machine's kernel runs no
 # 32-bit code. The machine's image is made (or found in its cache) in the background while the
 # rest builds; so are the win32 build and the ZIP's checks; the machine's run goes on beside the
-# win64 tests, both mostly waiting on Wine.
+# win64 tests (after them on a machine of fewer than six processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/wine/pids.sh
