@@ -34,8 +34,9 @@ stop() {
 }
 
 start_pair() {  # number, first link, second link
+    # Each start's log after the one before: the ptys of every cycle, for a failure's reading.
     setsid socat -d -d "pty,raw,echo=0,link=$state/$2" "pty,raw,echo=0,link=$state/$3" \
-        >"$state/socat$1.log" 2>&1 </dev/null &
+        >>"$state/socat$1.log" 2>&1 </dev/null &
     echo $! >"$state/socat$1.pid"
     for _ in $(seq 100); do [[ -L $state/$2 && -L $state/$3 ]] && return 0; sleep 0.05; done
     echo "socat did not make its ptys" >&2
@@ -50,6 +51,7 @@ link_pair() {  # number of the first COM port, first link, second link
 
 start() {
     stop
+    rm -f "$state"/socat[12].log
     mkdir -p "$devices"
     start_pair 1 a b
     start_pair 2 c d
@@ -70,6 +72,7 @@ watch() {
             # another session's socat, say): a port that opens, where a scan never comes.
             rm -f "$devices/com7" "$devices/com8"
             touch "$state/vanished"
+            echo "$(date +%T.%N) vanished"
         elif [[ -f $state/refuse && -f $state/vanished && ! -f $state/refusing ]]; then
             ln -sfn /dev/null "$devices/com7"
             touch "$state/refusing"
@@ -78,6 +81,7 @@ watch() {
             link_pair 7 c d
             rm -f "$state"/{vanish,vanished,return,refuse,refusing}
             touch "$state/returned"
+            echo "$(date +%T.%N) returned: COM7 $(readlink "$devices/com7"), COM8 $(readlink "$devices/com8")"
         fi
         sleep 0.1
     done
