@@ -198,8 +198,11 @@ TVelorinSettings TfrmMain::CurrentSettings() {
         .Method = typingChosen_ ? typingChosen_->Method : TypingMethod(),
         .HoldModifiers = typingChosen_ ? typingChosen_->HoldModifiers : HoldModifiers(),
         .Journal = journalSettings_,
+        .OtherReaders = OtherReadersNow(),
     };
 }
+
+std::vector<TVelorinSettings> TfrmMain::OtherReadersNow() { return savedSettings_.OtherReaders; }
 
 void TfrmMain::CommX1Gone() {
     journal_.NotePortEvent(CommX1.PortNo(), journal_.PortEvents().Gone());

@@ -93,6 +93,7 @@ private:
     // Returns what of them is refused and not used (scan_shaping), for the start-up box.
     std::vector<std::string> ApplySettings(const TVelorinSettings& settings);
     TVelorinSettings CurrentSettings();
+    std::vector<TVelorinSettings> OtherReadersNow();  // readers 2 …: their values in use
     // The details page's values, at once: the scan's rules and the typing from the next scan on
     // (not inside one being typed), following the reader, the journal started or stopped.
     void ApplyDetails(const TVelorinSettings& settings);
