@@ -23,6 +23,7 @@
 
 #include <dbt.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -67,6 +68,8 @@ constexpr UINT kJournalFlushMessage = WM_APP + 3;
 constexpr UINT_PTR kScanTimerId = 1;
 constexpr UINT_PTR kReconnectTimerId = 2;
 constexpr UINT_PTR kJournalTimerId = 3;
+// Readers 2 …: each its own retry timer, this plus its road index (1 …).
+constexpr UINT_PTR kOtherReconnectTimerBase = 16;
 // While the journal is on: lines a held file did not take are tried again, and a new day sweeps
 // the old day files, without waiting for the next scan. Soon enough that a person who closed the
 // day's file finds the lines in it at once; rare enough to cost nothing.
@@ -81,7 +84,9 @@ plat::UniqueIcon LoadIconResource(int id) {
 
 void TfrmMain::FormCreate() {
     savedSettings_ = LoadVelorinSettings(IniGT1);
-    const std::string refused = RefusedShapingMessage(ApplySettings(savedSettings_));
+    std::vector<std::string> refusedSettings = ApplySettings(savedSettings_);
+    StartOtherReaders(savedSettings_.OtherReaders, refusedSettings);
+    const std::string refused = RefusedShapingMessage(refusedSettings);
     // Told before the port opens, so no scan waits behind the box; what it names is not used.
     if (!refused.empty()) plat::MessageDlg(refused, plat::TMsgDlgType::mtWarning, plat::mbOK, 0);
     journal_.Start(journalSettings_, IniGT1.Path());
@@ -96,6 +101,7 @@ void TfrmMain::FormCreate() {
         // is followed; one that arrives later may be.
         ShowPortOpenMessage(kPortOpenCaptionAtStart, error);
     }
+    OpenOtherReaders();
     connectedIcon_ = LoadIconResource(IDI_MAIN);
     disconnectedIcon_ = LoadIconResource(IDI_DISCONNECTED);
     // A port missing at start is waited for like one that went away (the retry timer).
@@ -105,9 +111,76 @@ void TfrmMain::FormCreate() {
     // From here on the port's opens and closes handle messages while they wait (a Bluetooth
     // port's open can take seconds); the keeper keeps the port actions from nesting.
     CommX1.SetHandleMessagesWhileWaiting(true);
+    for (const auto& reader : otherReaders_) reader->Port.SetHandleMessagesWhileWaiting(true);
     journal_.OnFailedChange = [this] { ShowConnection(); };
     if (journal_.On()) ::SetTimer(Handle(), kJournalTimerId, kJournalTimerMs, nullptr);
     ScheduleJournalFlush();
+}
+
+void TfrmMain::StartOtherReaders(const std::vector<TVelorinSettings>& readers, std::vector<std::string>& refused) {
+    std::vector<std::pair<std::int32_t, int>> taken{{savedSettings_.PortNo, 1}};  // port, reader
+    for (const TVelorinSettings& settings : readers) {
+        const std::string name = "リーダー" + std::to_string(settings.ReaderNumber);
+        const auto holder = std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first == settings.PortNo; });
+        if (holder != taken.end()) {
+            // Two readers on one port would take turns at it, each open refused by the other.
+            refused.push_back(name + ": " + PortNoItemText(settings.PortNo) + " はリーダー" +
+                              std::to_string(holder->second) + "が使っています");
+            idleReaders_.push_back(settings);
+            continue;
+        }
+        taken.emplace_back(settings.PortNo, settings.ReaderNumber);
+        auto reader = std::make_unique<TOtherReader>(
+            settings.ReaderNumber, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
+            [this, number = settings.ReaderNumber] { SaveOtherReaderIdentity(number); });
+        TOtherReader& unit = *reader;
+        for (const std::string& line : unit.Apply(settings, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); })) {
+            refused.push_back(name + ": " + line);
+        }
+        const std::size_t roadIndex = scanRoad_.AddReader(unit.Assembler);
+        unit.Port.OnReceive = [this, &unit](TCustomCommX*, int size) {
+            ReadReceivedInto(unit.Port, unit.Assembler, size);
+            scanScheduler_.BytesAdded();
+        };
+        unit.Port.OnGone = [this, &unit, roadIndex](TCustomCommX*) {
+            journal_.NotePortEvent(unit.Port.PortNo(), journal_.PortEvents().Gone());
+            ScheduleJournalFlush();
+            ::PostMessageW(Handle(), kPortGoneMessage, roadIndex, 0);
+        };
+        otherReaders_.push_back(std::move(reader));
+    }
+}
+
+// Each after reader 1, each on its own: one missing is retried by its own keeper and holds no
+// other up.
+void TfrmMain::OpenOtherReaders() {
+    for (const auto& reader : otherReaders_) {
+        try {
+            reader->Opener.OpenNoting();
+        } catch (const std::exception& error) {
+            ShowPortOpenMessage(reader->Port, kPortOpenCaptionAtStart, error);
+        }
+    }
+}
+
+TOtherReader* TfrmMain::OtherReaderOf(const TScanBlock& block) {
+    return block.Reader == 0 || block.Reader > otherReaders_.size() ? nullptr : otherReaders_[block.Reader - 1].get();
+}
+
+TCommX& TfrmMain::PortOf(const TScanBlock& block) {
+    TOtherReader* other = OtherReaderOf(block);
+    return other ? other->Port : CommX1;
+}
+
+TPortKeeper& TfrmMain::KeeperOf(std::size_t roadIndex) {
+    if (roadIndex == 0 || roadIndex > otherReaders_.size()) return portOpener_.Keeper();
+    return otherReaders_[roadIndex - 1]->Opener.Keeper();
+}
+
+std::string TfrmMain::NamedForReader(const TScanBlock& block, std::string_view text) {
+    if (otherReaders_.empty()) return std::string(text);
+    const TOtherReader* other = OtherReaderOf(block);
+    return ReaderName(other ? other->Number : 1, PortOf(block).PortNo()) + ": " + std::string(text);
 }
 
 // The port is still closed: the component only stores each setting.
@@ -202,7 +275,13 @@ TVelorinSettings TfrmMain::CurrentSettings() {
     };
 }
 
-std::vector<TVelorinSettings> TfrmMain::OtherReadersNow() { return savedSettings_.OtherReaders; }
+std::vector<TVelorinSettings> TfrmMain::OtherReadersNow() {
+    std::vector<TVelorinSettings> readers = idleReaders_;
+    for (const auto& reader : otherReaders_) readers.push_back(reader->Current());
+    std::sort(readers.begin(), readers.end(),
+              [](const TVelorinSettings& a, const TVelorinSettings& b) { return a.ReaderNumber < b.ReaderNumber; });
+    return readers;
+}
 
 void TfrmMain::CommX1Gone() {
     journal_.NotePortEvent(CommX1.PortNo(), journal_.PortEvents().Gone());
@@ -228,16 +307,48 @@ void TfrmMain::ShowConnection() {
             ::KillTimer(Handle(), kReconnectTimerId);
         }
     }
-    const TPortShown shown = PortShown(portOpener_.Condition(), keeper.LastOutcome(), portOpener_.SeveralReaders());
+    ShowOtherReadersRetries();
+    TPortShown shown = PortShown(portOpener_.Condition(), keeper.LastOutcome(), portOpener_.SeveralReaders());
     // The hint too: the user may have chosen another port in the same state.
-    const std::string hint =
+    std::string hint =
         TrayHint(CommX1.PortNo(), shown) + std::string(journal_.Failed() ? kJournalTrayNote : std::string_view());
+    if (!otherReaders_.empty()) {
+        std::vector<TReaderShown> readers{{1, CommX1.PortNo(), shown}};
+        for (const auto& reader : otherReaders_) readers.push_back({reader->Number, reader->Port.PortNo(), reader->Shown()});
+        ShowReaderStatusLines(readers);
+        // The picture says connected only while every reader is.
+        for (const TReaderShown& reader : readers) {
+            if (reader.Shown != TPortShown::Connected) shown = reader.Shown;
+        }
+        hint = ReadersTrayHint(readers, journal_.Failed() ? kJournalTrayNote : std::string_view());
+    }
     if (shown == trayShown_ && hint == TrayIcon1.Hint()) return;
     // A port followed or left while the settings window is shown: its list shows the port in use.
     if (hint != TrayIcon1.Hint() && Visible()) SelectText(cbbPortName, PortNoItemText(CommX1.PortNo()));
     trayShown_ = shown;
     TrayIcon1.SetIcon(shown == TPortShown::Connected ? connectedIcon_.get() : disconnectedIcon_.get());
     TrayIcon1.SetHint(hint);
+}
+
+void TfrmMain::ShowOtherReadersRetries() {
+    for (std::size_t i = 0; i < otherReaders_.size(); ++i) {
+        const std::optional<std::uint32_t> interval = otherReaders_[i]->Opener.Keeper().RetryTimerChange();
+        if (!interval) continue;
+        const UINT_PTR timer = kOtherReconnectTimerBase + 1 + i;
+        if (*interval) {
+            ::SetTimer(Handle(), timer, *interval, nullptr);
+        } else {
+            ::KillTimer(Handle(), timer);
+        }
+    }
+}
+
+void TfrmMain::ShowReaderStatusLines(std::vector<TReaderShown>& readers) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kMostReaders); ++i) {
+        const std::size_t item = firstStatusMenuItem_ + i;
+        PopupMenu1.SetVisible(item, i < readers.size());
+        if (i < readers.size()) PopupMenu1.SetCaption(item, ReaderStatusLine(readers[i]));
+    }
 }
 
 void TfrmMain::FormDestroy() {
@@ -256,8 +367,11 @@ void TfrmMain::FormActivate() {
 }
 
 void TfrmMain::ShowPortOpenMessage(std::string_view caption, const std::exception& error) {
-    const std::wstring text =
-        plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo(), OpenFailureOf(error), CommX1.BitRate()));
+    ShowPortOpenMessage(CommX1, caption, error);
+}
+
+void TfrmMain::ShowPortOpenMessage(TCommX& port, std::string_view caption, const std::exception& error) {
+    const std::wstring text = plat::Utf8ToWide(PortOpenMessage(port.PortNo(), OpenFailureOf(error), port.BitRate()));
     const std::wstring title = plat::Utf8ToWide(caption);
     ::MessageBoxW(Handle(), text.c_str(), title.c_str(), MB_OK | MB_SYSTEMMODAL);
 }
@@ -316,6 +430,20 @@ void TfrmMain::SaveReaderIdentity() {
     }
 }
 
+// As reader 1's (SaveReaderIdentity), in the reader's own section.
+void TfrmMain::SaveOtherReaderIdentity(int number) {
+    for (const auto& reader : otherReaders_) {
+        if (reader->Number != number) continue;
+        try {
+            velorin::SaveReaderIdentity(IniGT1, reader->Opener.Reader(), number);
+            for (TVelorinSettings& saved : savedSettings_.OtherReaders) {
+                if (saved.ReaderNumber == number) saved.Reader = reader->Opener.Reader();
+            }
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 // Windows may end the process as soon as WM_ENDSESSION's handler returns (it gives a program
 // about 5 s for it before it asks the person), so everything is done here: typing is told to
 // stop at its next key (none is held then: a wait that may run this handler runs with no Shift or
@@ -328,6 +456,7 @@ void TfrmMain::EndSession() {
     plat::Application.TerminateNow();
     StopScanTimer();
     ::KillTimer(Handle(), kReconnectTimerId);
+    for (std::size_t i = 0; i < otherReaders_.size(); ++i) ::KillTimer(Handle(), kOtherReconnectTimerBase + 1 + i);
     JournalUnfinishedScans();
     journal_.OnFailedChange = nullptr;
     ::KillTimer(Handle(), kJournalTimerId);
@@ -343,7 +472,7 @@ void TfrmMain::JournalUnfinishedScans() {
     if (!journal_.On()) return;
     if (inHand) JournalBlock(*inHand, SessionEndedOutcome(true));
     // Every byte that came is due now: nothing more will come to complete a scan.
-    while (const std::optional<TScanBlock> block = assembler_.Next(UINT64_MAX)) {
+    while (const std::optional<TScanBlock> block = scanRoad_.Next(UINT64_MAX)) {
         JournalBlock(*block, SessionEndedOutcome(false));
     }
 }
@@ -363,7 +492,10 @@ bool TfrmMain::ProgramEnding() { return plat::Application.Terminated(); }
 
 std::uint64_t TfrmMain::ScanClockMs() { return CommX1.NowMs(); }
 
-void TfrmMain::ReadWaitingBytes() { ReadWaitingInto(CommX1, assembler_); }
+void TfrmMain::ReadWaitingBytes() {
+    ReadWaitingInto(CommX1, assembler_);
+    for (const auto& reader : otherReaders_) ReadWaitingInto(reader->Port, reader->Assembler);
+}
 
 // The error's box is a notice while the program is resident: the blocks behind it go on. Once
 // the session has ended nobody would answer it.
@@ -382,7 +514,11 @@ void TfrmMain::BlocksRouted() {
 // inside what a rule finds (KeepWhole), and cuts only where the keys are complete, so the blocks
 // are typed as the whole scan would have been.
 void TfrmMain::RouteBlock(const TScanBlock& block) {
-    if (block.BeginsScan) TakeChosenShaping();
+    TOtherReader* const other = OtherReaderOf(block);
+    if (block.BeginsScan && !other) TakeChosenShaping();
+    TScanShaping& shaping = other ? other->Shaping : shaping_;
+    const bool addCR = other ? other->AddCR : chkAddCR.Checked();
+    const bool addLF = other ? other->AddLF : chkAddLF.Checked();
     const bool typeIt = scanFailureState_.Begin(block);
     TTypingFailure failure = TTypingFailure::tfNone;
     TKeyParseEnd parseEnd = TKeyParseEnd::kpeEndOfString;
@@ -396,7 +532,7 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         // What the reader sent: the receive box shows the data, not what a rule would make of it.
         const bool suffix = block.EndsScan;
         const std::string text =
-            ReceivedText(block.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
+            ReceivedText(block.Bytes, suffix && addCR, suffix && addLF);
         const std::string box = ReceiveBoxWithBlock(Memo1.Text(), plat::AnsiToUtf8(text), block.EndsScan);
         Memo1.SetText(box);
         Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(box).size()));
@@ -404,10 +540,10 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         Memo1.Refresh();
     } else if (typeIt) {
         if (journal_.On()) target = ::GetForegroundWindow();
-        shaping_.AddCR = chkAddCR.Checked();
-        shaping_.AddLF = chkAddLF.Checked();
-        shaping_.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
-        const TBlockKeys keys = KeysForBlock(block.Bytes, block.BeginsScan, block.EndsScan, shaping_);
+        shaping.AddCR = addCR;
+        shaping.AddLF = addLF;
+        shaping.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
+        const TBlockKeys keys = KeysForBlock(block.Bytes, block.BeginsScan, block.EndsScan, shaping);
         if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
         blockBeingTyped_ = &block;
         try {
@@ -420,9 +556,10 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         } catch (const plat::EConvertError& error) {
             blockBeingTyped_ = nullptr;
             // The box it will make.
-            if (!sessionEnded_) JournalBlock(block, ParseErrorOutcome(error.what()), typedKeys);
+            if (!sessionEnded_) JournalBlock(block, NamedForReader(block, ParseErrorOutcome(error.what())), typedKeys);
             // Nothing from here on: the scan's later blocks are not typed.
             scanFailureState_.End(block, TTypingFailure::tfNone, true);
+            if (!otherReaders_.empty()) throw plat::EConvertError(NamedForReader(block, error.what()));
             throw;
         }
         blockBeingTyped_ = nullptr;
@@ -434,12 +571,13 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         if (shown) {
             JournalBlock(block, ReceiveBoxOutcome());
         } else if (!typeIt) {
-            JournalBlock(block, scanFailureState_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
-                                                                                  : NotTypedOutcome());
+            JournalBlock(block, NamedForReader(block, scanFailureState_.Stop() == TScanStop::ParseError
+                                                          ? NotTypedAfterParseErrorOutcome()
+                                                          : NotTypedOutcome()));
         } else if (failure != TTypingFailure::tfNone) {
-            JournalBlock(block, RefusedOutcome(failure, DescribeWindow(target)), typedKeys);
+            JournalBlock(block, NamedForReader(block, RefusedOutcome(failure, DescribeWindow(target))), typedKeys);
         } else if (parseError) {
-            JournalBlock(block, ParseErrorOutcome("不正な文字があります"), typedKeys);
+            JournalBlock(block, NamedForReader(block, ParseErrorOutcome("不正な文字があります")), typedKeys);
         } else {
             JournalBlock(block, TypedOutcome(DescribeWindow(target)), typedKeys);
         }
@@ -448,7 +586,8 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     const std::optional<TFailedScan> failedScan = scanFailureState_.End(block, failure, parseError);
     if (failedScan && !plat::Application.Terminated()) {
         plat::ShowNotice(
-            FailedScanMessage(failedScan->Reason, plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut))),
+            NamedForReader(block, FailedScanMessage(failedScan->Reason,
+                                                    plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut)))),
             plat::MessageDlgCaption(plat::TMsgDlgType::mtError), plat::TMsgDlgType::mtError);
     }
 }
@@ -457,8 +596,8 @@ void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, s
     // Its time is when its first byte arrived, however long it waited for its turn and its typing.
     const std::uint64_t now = ScanClockMs();
     const std::uint64_t ageMs = now > block.ArrivedAt ? now - block.ArrivedAt : 0;
-    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome, ageMs, typedKeys);
-    journal_.NoteDropped(CommX1.PortNo(), block.Dropped, ageMs);
+    journal_.NoteBlock(PortOf(block).PortNo(), block.Bytes, outcome, ageMs, typedKeys);
+    journal_.NoteDropped(PortOf(block).PortNo(), block.Dropped, ageMs);
 }
 
 void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
@@ -582,7 +721,7 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam) EndSession();
         return 0;
     case kScanHandlingMessage: scanScheduler_.HandleScans(); return 0;
-    case kPortGoneMessage: portOpener_.Keeper().Handle(TPortEvent::Gone); return 0;
+    case kPortGoneMessage: KeeperOf(wParam).Handle(TPortEvent::Gone); return 0;
     case kJournalFlushMessage:
         // While scans are typed (this may come between their keys) their end flushes instead.
         if (!scanScheduler_.Handling()) journal_.Flush();
@@ -600,17 +739,23 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             portOpener_.Keeper().Handle(TPortEvent::RetryTimer);
             return 0;
         }
+        if (wParam > kOtherReconnectTimerBase && wParam <= kOtherReconnectTimerBase + otherReaders_.size()) {
+            KeeperOf(wParam - kOtherReconnectTimerBase).Handle(TPortEvent::RetryTimer);
+            return 0;
+        }
         break;
     case WM_DEVICECHANGE:
         // A port arrived: perhaps the reader, back under its name.
         if (wParam == DBT_DEVICEARRIVAL && lParam &&
             reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)->dbch_devicetype == DBT_DEVTYP_PORT) {
             portOpener_.Keeper().Handle(TPortEvent::DeviceArrived);
+            for (const auto& reader : otherReaders_) reader->Opener.Keeper().Handle(TPortEvent::DeviceArrived);
         }
         break;
     case WM_POWERBROADCAST:
         if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) {
             portOpener_.Keeper().Handle(TPortEvent::Resumed);
+            for (const auto& reader : otherReaders_) reader->Opener.Keeper().Handle(TPortEvent::Resumed);
         }
         break;
     case WM_ACTIVATE:

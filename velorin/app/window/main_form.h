@@ -25,8 +25,10 @@
 #include "velorin/app/scan/scan_assembler.h"
 #include "velorin/app/scan/scan_failure.h"
 #include "velorin/app/scan/scan_journal_win.h"
+#include "velorin/app/scan/scan_road.h"
 #include "velorin/app/scan/scan_scheduler.h"
 #include "velorin/app/scan/scan_shaping.h"
+#include "velorin/app/window/other_reader.h"
 #include "velorin/app/window/velorin_settings.h"
 #include "velorin/commx/commx_win.h"
 #include "velorin/inigt/inigt.h"
@@ -36,6 +38,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +88,7 @@ private:
     void SelectPortSettings();
     void SaveSettings();
     void SaveReaderIdentity();
+    void SaveOtherReaderIdentity(int number);
     // Windows is ending the session (WM_ENDSESSION): everything is saved inside the handler.
     void EndSession();
     void JournalUnfinishedScans();
@@ -102,6 +106,7 @@ private:
     void TakeChosenShaping();
     void StartJournal(const TJournalSettings& settings);
     void ShowPortOpenMessage(std::string_view caption, const std::exception& error);
+    void ShowPortOpenMessage(TCommX& port, std::string_view caption, const std::exception& error);
     void ReopenPort();
     // Received bytes on their way: read from the port into the assembler, which tells the scans
     // apart; each block it hands on is typed or shown. scanScheduler_ drives it from the message
@@ -129,6 +134,19 @@ private:
     void OpenPortChosenByHand(const std::string& itemText);  // cbbPortName's item picked
     void ShowConnection();  // tray icon, tooltip and retry timer from the port's state
 
+    // Readers 2 … ([COMPORTn]): each its own port, keeper and shaping, its scans on the one road
+    // with reader 1's. Made at start from Velorin.ini; the refused shaping and the readers not
+    // started (a port an earlier reader has) go to `refused` for the start-up box.
+    void StartOtherReaders(const std::vector<TVelorinSettings>& readers, std::vector<std::string>& refused);
+    void OpenOtherReaders();
+    // The reader a block came from: nullptr for reader 1 (the window's own parts).
+    TOtherReader* OtherReaderOf(const TScanBlock& block);
+    TCommX& PortOf(const TScanBlock& block);
+    TPortKeeper& KeeperOf(std::size_t roadIndex);  // 0: reader 1
+    // With several readers, a failed scan's text names its reader; with one it stays as it is.
+    std::string NamedForReader(const TScanBlock& block, std::string_view text);
+    void ShowOtherReadersRetries();
+    void ShowReaderStatusLines(std::vector<TReaderShown>& readers);
     void FormClose(plat::TCloseAction& action) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -177,7 +195,13 @@ private:
         bool HoldModifiers;
     };
     std::optional<TTypingChoice> typingChosen_;  // from the details page, taken once no scan is typed
-    TScanScheduler scanScheduler_{assembler_, *this};
+    // Readers 2 …, in number order; on the road after reader 1 (road index = 1 + their index).
+    std::vector<std::unique_ptr<TOtherReader>> otherReaders_;
+    // Readers of the file not started (their port is an earlier reader's): saved as read.
+    std::vector<TVelorinSettings> idleReaders_;
+    std::size_t firstStatusMenuItem_ = 0;  // the tray menu's status lines, a reader each
+    TScanRoad scanRoad_{assembler_};
+    TScanScheduler scanScheduler_{scanRoad_, *this};
     TPortOpener portOpener_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
                             [this] { SaveReaderIdentity(); }};
     const TScanBlock* blockBeingTyped_ = nullptr;  // the block RouteBlock is typing, for the session's end
