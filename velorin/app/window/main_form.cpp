@@ -149,6 +149,20 @@ void TfrmMain::StartOtherReaders(const std::vector<TVelorinSettings>& readers, s
         };
         otherReaders_.push_back(std::move(reader));
     }
+    // No reader follows its device to a port another reader uses.
+    const auto portsBut = [this](const TCommX* own) {
+        std::vector<std::int32_t> ports;
+        if (own != &CommX1) ports.push_back(CommX1.PortNo());
+        for (const auto& reader : otherReaders_) {
+            if (&reader->Port != own) ports.push_back(reader->Port.PortNo());
+        }
+        return ports;
+    };
+    if (otherReaders_.empty()) return;
+    portOpener_.PortsOfOtherReaders = [portsBut, this] { return portsBut(&CommX1); };
+    for (const auto& reader : otherReaders_) {
+        reader->Opener.PortsOfOtherReaders = [portsBut, port = &reader->Port] { return portsBut(port); };
+    }
 }
 
 // Each after reader 1, each on its own: one missing is retried by its own keeper and holds no
