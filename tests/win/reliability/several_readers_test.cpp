@@ -161,4 +161,51 @@ TEST_F(SeveralReaders, AFileAsVelorinWritesItIsUnchangedByASave) {
     }
 }
 
+// The last child button of `window` with that caption (the page has a 追加 for its rules too).
+HWND LastButton(HWND window, const std::string& caption) {
+    const std::vector<std::string> texts = ChildTexts(window, L"Button");
+    for (std::size_t i = texts.size(); i-- > 0;) {
+        if (texts[i] == caption) return NthChild(window, L"Button", i);
+    }
+    return nullptr;
+}
+
+// Reader 2 added on the details page as a person does: 追加, its suffix and CR, OK; its scans are
+// typed from then on with its own suffix, reader 1's with none, and Velorin.ini holds it.
+TEST_F(SeveralReaders, TheDetailsPageAddsAReaderWhoseScansAreTyped) {
+    SerialDeviceMapEntries ports({5, 7});
+    ASSERT_NO_FATAL_FAILURE(Start("[COMPORT]\r\nPortNo=5\r\n[RX_DATA]\r\nAdd_CR=1\r\n"));
+    ASSERT_TRUE(ChooseTrayMenuItem(*process, tray, kTrayMenuSetup));
+    HWND window = MainWindow(*process);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window) != FALSE; }));
+    ::PostMessageW(ChildWithText(window, "詳細設定…"), BM_CLICK, 0, 0);
+    HWND page = process->WaitForTopWindow(L"TfrmDetails");
+    ASSERT_NE(page, nullptr);
+    HWND add = LastButton(page, "追加");
+    ASSERT_NE(add, nullptr);
+    ::SendMessageW(add, BM_CLICK, 0, 0);
+    // Reader 2 is picked, on the one port reader 1 does not have.
+    const std::vector<std::string> lists = ChildTexts(page, L"ComboBox");
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(lists.front(), "COM7");
+    constexpr std::size_t kSuffixBox = 6;  // the page's text boxes in the order they stand
+    ::SendMessageW(NthChild(page, L"Edit", kSuffixBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"-b"));
+    ::SendMessageW(LastButton(page, "CR(0DH)付加"), BM_CLICK, 0, 0);
+    ::PostMessageW(ChildWithText(page, "OK"), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(page) || ::IsWindowVisible(page) == FALSE; }));
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window) == FALSE; }));
+
+    EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kBothConnected; })) << TrayHint(tray);
+    ASSERT_TRUE(notepad.BringToFront());
+    Scanner(("\\\\.\\COM8")).Send("B000");
+    EXPECT_TRUE(notepad.WaitForText("B000-b\r\n")) << notepad.Text();
+    Scanner(("\\\\.\\COM6")).Send("A000");
+    EXPECT_TRUE(notepad.WaitForText("B000-b\r\nA000\r\n")) << notepad.Text();
+    const std::string file = app.SettingsFile();
+    EXPECT_NE(file.find("[COMPORT2]\r\nPortNo=7\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("Add_CR=1"), file.rfind("Add_CR=1")) << "reader 2's CR too: " << file;
+    EXPECT_NE(file.find("Suffix=-b"), std::string::npos) << file;
+}
+
 }  // namespace

@@ -10,15 +10,15 @@ std::size_t TScanRoad::AddReader(TScanAssembler& assembler) {
     return readers_.size() - 1;
 }
 
-void TScanRoad::RemoveLastReader() {
-    if (readers_.empty()) return;
-    if (holder_ == readers_.size() - 1) holder_.reset();
-    readers_.pop_back();
+void TScanRoad::SetReader(std::size_t index, TScanAssembler* assembler) {
+    if (readers_.size() <= index) readers_.resize(index + 1);
+    readers_[index] = {assembler, std::nullopt};
+    if (!assembler && holder_ == index) holder_.reset();
 }
 
 std::optional<TScanBlock>& TScanRoad::Waiting(std::size_t reader, std::uint64_t now) {
     Reader& each = readers_[reader];
-    if (!each.Waiting) {
+    if (!each.Waiting && each.Assembler) {
         each.Waiting = each.Assembler->Next(now);
         if (each.Waiting) each.Waiting->Reader = reader;
     }
@@ -54,6 +54,7 @@ std::optional<std::uint64_t> TScanRoad::NextDue() const {
     for (std::size_t reader = 0; reader < readers_.size(); ++reader) {
         if (holder_ && *holder_ != reader) continue;
         const Reader& each = readers_[reader];
+        if (!each.Assembler) continue;
         earliest(each.Waiting ? std::optional<std::uint64_t>(each.Waiting->CompleteAt) : each.Assembler->NextDue());
     }
     // Behind a cut scan the others wait for its end; the road is asked again then.
@@ -62,7 +63,9 @@ std::optional<std::uint64_t> TScanRoad::NextDue() const {
 
 bool TScanRoad::Pending() const {
     return std::any_of(readers_.begin(), readers_.end(),
-                       [](const Reader& each) { return each.Waiting || each.Assembler->PendingBytes() != 0; });
+                       [](const Reader& each) {
+                           return each.Waiting || (each.Assembler && each.Assembler->PendingBytes() != 0);
+                       });
 }
 
 }  // namespace velorin

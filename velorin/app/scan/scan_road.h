@@ -30,10 +30,10 @@ public:
 
     // The next reader, index Readers() before the call; the assembler must outlive the road's use.
     std::size_t AddReader(TScanAssembler& assembler);
-    // Takes the last reader off (its waiting block is forgotten: its scans go with it).
-    void RemoveLastReader();
+    // The reader at `index` (a reader's number less 1): its assembler, or none to take it off the
+    // road (its waiting block goes with it, and a cut scan of it no longer holds the road).
+    void SetReader(std::size_t index, TScanAssembler* assembler);
     std::size_t Readers() const { return readers_.size(); }
-    TScanAssembler& Assembler(std::size_t reader) { return *readers_.at(reader).Assembler; }
 
     // The block whose turn it is at `now`, if any.
     std::optional<TScanBlock> Next(std::uint64_t now);

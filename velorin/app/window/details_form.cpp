@@ -58,8 +58,20 @@ int GroupHeight(const TDetailGroup& group) {
     return height;
 }
 
+// The readers' list with 追加 / 削除 beside it, then readers 2 …'s port and line, atop the second
+// column.
+constexpr int kReaderListRows = 3;
+constexpr int kReadersColumn = 1;
+
+int ReadersGroupHeight() {
+    int height = kGroupTop + kGroupBottom + kReaderListRows * kRow;
+    for (const TDetailField& field : ReaderPortFields()) height += FieldHeight(field);
+    return height;
+}
+
 int PageHeight() {
     int columns[kColumns] = {};
+    columns[kReadersColumn] = ReadersGroupHeight() + kGroupGap;
     for (const TDetailGroup& group : DetailGroups()) columns[group.Column] += GroupHeight(group) + kGroupGap;
     return kMargin + *std::max_element(columns, columns + kColumns) + kButtonHeight + kMargin;
 }
@@ -137,6 +149,53 @@ public:
 private:
     const TDetailField& field_;
     plat::TEdit& box_;
+};
+
+// A drop-down list of the choices; a value beyond them (kept as the file has it) selects none
+// and is taken back as it was.
+class TListEditor final : public TfrmDetails::TFieldEditor {
+public:
+    explicit TListEditor(plat::TComboBox& list) : list_(list) {}
+    void Show(const TStoredValue& value) override {
+        value_ = value;
+        list_.SetItemIndex(value.Number >= 0 && value.Number < list_.Count() ? value.Number : -1);
+    }
+    std::optional<TStoredValue> Take(std::string&) override { return Peek(); }
+    std::optional<TStoredValue> Peek() override {
+        const int index = list_.ItemIndex();
+        return index < 0 ? value_ : TStoredValue{index, {}};
+    }
+
+private:
+    plat::TComboBox& list_;
+    TStoredValue value_;
+};
+
+// The ports offered to the picked reader (the page keeps them up to date), as "COM5".
+class TPortEditor final : public TfrmDetails::TFieldEditor {
+public:
+    TPortEditor(plat::TComboBox& list, const std::vector<std::int32_t>& offered) : list_(list), offered_(offered) {}
+    void Show(const TStoredValue& value) override {
+        value_ = value;
+        list_.Clear();
+        int selected = -1;
+        for (std::size_t i = 0; i < offered_.size(); ++i) {
+            list_.Add("COM" + std::to_string(offered_[i]));
+            if (offered_[i] == value.Number) selected = static_cast<int>(i);
+        }
+        list_.SetItemIndex(selected);
+    }
+    std::optional<TStoredValue> Take(std::string&) override { return Peek(); }
+    std::optional<TStoredValue> Peek() override {
+        const int index = list_.ItemIndex();
+        if (index < 0 || index >= static_cast<int>(offered_.size())) return value_;
+        return TStoredValue{offered_[static_cast<std::size_t>(index)], {}};
+    }
+
+private:
+    plat::TComboBox& list_;
+    const std::vector<std::int32_t>& offered_;
+    TStoredValue value_;
 };
 
 // A text as the settings file holds it, in its code page.
@@ -233,13 +292,18 @@ Control& TfrmDetails::Make(const plat::TControlArgs& args, Rest&&... rest) {
     return made;
 }
 
-TfrmDetails::TfrmDetails(const plat::TForm& owner, const TVelorinSettings& settings, const std::string& iniPath)
-    : plat::TForm(DetailsFormArgs(owner)), settings_(settings), iniFolder_(FolderOf(plat::AnsiToUtf8(iniPath))) {
+TfrmDetails::TfrmDetails(const plat::TForm& owner, const TVelorinSettings& settings, const std::string& iniPath,
+                         std::vector<std::int32_t> presentPorts)
+    : plat::TForm(DetailsFormArgs(owner)),
+      settings_(settings),
+      iniFolder_(FolderOf(plat::AnsiToUtf8(iniPath))),
+      readers_(ReadersOf(settings)),
+      presentPorts_(std::move(presentPorts)) {
     rules_ = settings.Shaping.Rules;
     LayOut();
     for (auto& [field, editor] : editors_) editor->Show(DetailValue(*field, settings_));
     ShowRules(-1);
-    ShowSample();
+    ShowReader();
 }
 
 TfrmDetails::~TfrmDetails() {
@@ -249,6 +313,10 @@ TfrmDetails::~TfrmDetails() {
 void TfrmDetails::LayOut() {
     int tops[kColumns];
     std::fill(tops, tops + kColumns, kMargin);
+    // The readers' group stands atop its column, made after the others: their controls keep their
+    // order (the Tab key's, and a person's tools that count the boxes).
+    const int readersTop = tops[kReadersColumn];
+    tops[kReadersColumn] += ReadersGroupHeight() + kGroupGap;
     for (const TDetailGroup& group : DetailGroups()) {
         int& top = tops[group.Column];
         plat::TGroupBox& box = Make<plat::TGroupBox>({.left = kMargin + group.Column * (kGroupWidth + kMargin), .top = top,
@@ -259,6 +327,7 @@ void TfrmDetails::LayOut() {
         if (group.Extra == TDetailExtra::deRulesAndSample) LayOutRulesAndSample(box, fieldTop);
         top += GroupHeight(group) + kGroupGap;
     }
+    LayOutReaders(kMargin + kReadersColumn * (kGroupWidth + kMargin), readersTop);
     const int top = PageHeight() - kMargin - kButtonHeight;
     const int right = kClientWidth - kMargin;
     plat::TButton& ok = Make<plat::TButton>(
@@ -334,6 +403,18 @@ int TfrmDetails::LayOutField(plat::TControl& group, const TDetailField& field, i
         }
         break;
     }
+    case TDetailKind::dkList:
+    case TDetailKind::dkPort: {
+        plat::TComboBox& list = Make<plat::TComboBox>(
+            {.left = kControlLeft, .top = top, .width = 145, .height = 21, .parent = &group});
+        for (const char* choice : field.Choices) list.Add(choice);
+        if (field.Kind == TDetailKind::dkList) {
+            editor = std::make_unique<TListEditor>(list);
+        } else {
+            editor = std::make_unique<TPortEditor>(list, offeredPorts_);
+        }
+        break;
+    }
     case TDetailKind::dkShown: {
         plat::TEdit& box = Make<plat::TEdit>(
             {.left = kControlLeft, .top = top, .width = kControlWidth, .height = 21, .parent = &group},
@@ -397,6 +478,110 @@ void TfrmDetails::LayOutRulesAndSample(plat::TControl& group, int top) {
     label("ためしの欄にいる間、リーダーのスキャンはここに入ります", kControlLeft, sampleTop + 2 * kRow);
 }
 
+// The readers' list with 追加 and 削除 beside it; under it readers 2 …'s port and line, laid out
+// as fields, off while reader 1 is picked (the settings window has them).
+void TfrmDetails::LayOutReaders(int left, int top) {
+    plat::TGroupBox& group = Make<plat::TGroupBox>(
+        {.left = left, .top = top, .width = kGroupWidth, .height = ReadersGroupHeight(), .caption = "リーダーとポート"});
+    int row = kGroupTop;
+    Make<plat::TLabel>({.left = kIndent, .top = row + kLabelDrop, .width = 10, .height = 12, .caption = "リーダー",
+                        .parent = &group});
+    readerList_ = &Make<plat::TListBox>(
+        {.left = kControlLeft, .top = row, .width = kRuleBoxWidth, .height = kReaderListRows * kRow - 4, .parent = &group});
+    readerList_->OnChange = [this](plat::TControl&) { PickReader(readerList_->ItemIndex()); };
+    const int buttonLeft = kControlLeft + kRuleBoxWidth + 6;
+    plat::TButton& add = Make<plat::TButton>(
+        {.left = buttonLeft, .top = row, .width = kSmallButtonWidth, .height = 22, .caption = "追加", .parent = &group});
+    add.OnClick = [this](plat::TControl&) { AddReader(); };
+    plat::TButton& remove = Make<plat::TButton>(
+        {.left = buttonLeft, .top = row + 24, .width = kSmallButtonWidth, .height = 22, .caption = "削除", .parent = &group});
+    remove.OnClick = [this](plat::TControl&) { RemoveReader(); };
+    row += kReaderListRows * kRow;
+    for (const TDetailField& field : ReaderPortFields()) {
+        const std::size_t made = controls_.size();
+        row += LayOutField(group, field, row);
+        portEditors_.push_back(std::move(editors_.back()));
+        editors_.pop_back();
+        for (std::size_t i = made; i < controls_.size(); ++i) portControls_.push_back(controls_[i].get());
+    }
+}
+
+bool TfrmDetails::TakeReader() {
+    TVelorinSettings& reader = readers_[picked_];
+    std::string refusal;
+    for (auto& [field, editor] : editors_) {
+        if (!ReaderKey(KeyOf(*field))) continue;
+        const std::optional<TStoredValue> value = editor->Take(refusal);
+        if (!value) {
+            ShowRefusal(refusal);
+            return false;
+        }
+        SetDetailValue(*field, *value, reader);
+    }
+    if (picked_ != 0) {
+        for (auto& [field, editor] : portEditors_) {
+            const std::optional<TStoredValue> value = editor->Take(refusal);
+            if (!value) {
+                ShowRefusal(refusal);
+                return false;
+            }
+            SetDetailValue(*field, *value, reader);
+        }
+    }
+    if (reader.Shaping.Rules != rules_) {
+        reader.Shaping.Rules = rules_;
+        reader.Shaping.RuleAfterGap = 0;  // the file will hold the list as it is shown
+    }
+    return true;
+}
+
+void TfrmDetails::ShowReader() {
+    const TVelorinSettings& reader = readers_[picked_];
+    offeredPorts_ = OfferedPorts(presentPorts_, readers_, picked_);
+    for (auto& [field, editor] : editors_) {
+        if (ReaderKey(KeyOf(*field))) editor->Show(DetailValue(*field, reader));
+    }
+    for (auto& [field, editor] : portEditors_) editor->Show(DetailValue(*field, reader));
+    for (plat::TControl* control : portControls_) control->SetEnabled(picked_ != 0);
+    readerList_->Clear();
+    for (const TVelorinSettings& each : readers_) readerList_->Add(ReaderLine(each));
+    readerList_->SetItemIndex(static_cast<int>(picked_));
+    rules_ = reader.Shaping.Rules;
+    ShowRules(-1);
+}
+
+void TfrmDetails::PickReader(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= readers_.size() || static_cast<std::size_t>(index) == picked_) return;
+    if (!TakeReader()) {
+        readerList_->SetItemIndex(static_cast<int>(picked_));
+        return;
+    }
+    picked_ = static_cast<std::size_t>(index);
+    ShowReader();
+}
+
+void TfrmDetails::AddReader() {
+    const std::optional<int> number = NextReaderNumber(readers_);
+    if (!number) return ShowRefusal("リーダーは " + std::to_string(kMostReaders) + " 台までです。");
+    const std::optional<std::int32_t> port = FreePort(presentPorts_, readers_);
+    if (!port) return ShowRefusal("ほかのリーダーが使っていないポートがありません。");
+    if (!TakeReader()) return;
+    TVelorinSettings added;
+    added.ReaderNumber = *number;
+    added.PortNo = *port;
+    const auto at = std::find_if(readers_.begin() + 1, readers_.end(),
+                                 [&](const TVelorinSettings& each) { return each.ReaderNumber > *number; });
+    picked_ = static_cast<std::size_t>(readers_.insert(at, added) - readers_.begin());
+    ShowReader();
+}
+
+void TfrmDetails::RemoveReader() {
+    if (picked_ == 0) return ShowRefusal("リーダー1 は削除できません。設定画面のポートを使います。");
+    readers_.erase(readers_.begin() + static_cast<std::ptrdiff_t>(picked_));
+    picked_ = 0;
+    ShowReader();
+}
+
 void TfrmDetails::ShowRules(int selected) {
     ruleList_->Clear();
     for (const TReplaceRuleText& rule : rules_) ruleList_->Add(RuleLine({ToUtf8(rule.Find), ToUtf8(rule.Type)}));
@@ -441,7 +626,7 @@ void TfrmDetails::MoveRule(int by) {
 // The sample as the page's values would type it now, before anything reaches a target.
 void TfrmDetails::ShowSample() {
     if (!sampleBox_ || !sampleKeys_) return;  // still being laid out
-    TVelorinSettings shown = settings_;
+    TVelorinSettings shown = readers_.empty() ? settings_ : readers_[picked_];
     for (auto& [field, editor] : editors_) {
         if (const std::optional<TStoredValue> value = editor->Peek()) SetDetailValue(*field, *value, shown);
     }
@@ -465,8 +650,11 @@ void TfrmDetails::OkClick() {
         ruleList_->SetFocus();
         return ShowRefusal(refused->Message);
     }
-    TVelorinSettings taken = settings_;
+    if (!TakeReader()) return;
+    // Reader 1's values and the shared ones; readers 2 … as the list holds them.
+    TVelorinSettings taken = readers_.front();
     for (auto& [field, editor] : editors_) {
+        if (ReaderKey(KeyOf(*field))) continue;
         std::string refusal;
         const std::optional<TStoredValue> value = editor->Take(refusal);
         if (!value) {
@@ -475,10 +663,7 @@ void TfrmDetails::OkClick() {
         }
         SetDetailValue(*field, *value, taken);
     }
-    if (taken.Shaping.Rules != rules_) {
-        taken.Shaping.Rules = rules_;
-        taken.Shaping.RuleAfterGap = 0;  // the file will hold the list as it is shown
-    }
+    taken.OtherReaders.assign(readers_.begin() + 1, readers_.end());
     settings_ = taken;
     SetModalResult(plat::TModalResult::mrOK);
 }

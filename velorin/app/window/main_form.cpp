@@ -68,7 +68,7 @@ constexpr UINT kJournalFlushMessage = WM_APP + 3;
 constexpr UINT_PTR kScanTimerId = 1;
 constexpr UINT_PTR kReconnectTimerId = 2;
 constexpr UINT_PTR kJournalTimerId = 3;
-// Readers 2 …: each its own retry timer, this plus its road index (1 …).
+// Readers 2 …: each its own retry timer, this plus its number.
 constexpr UINT_PTR kOtherReconnectTimerBase = 16;
 // While the journal is on: lines a held file did not take are tried again, and a new day sweeps
 // the old day files, without waiting for the next scan. Soon enough that a person who closed the
@@ -112,73 +112,99 @@ void TfrmMain::FormCreate() {
     // port's open can take seconds); the keeper keeps the port actions from nesting.
     CommX1.SetHandleMessagesWhileWaiting(true);
     for (const auto& reader : otherReaders_) reader->Port.SetHandleMessagesWhileWaiting(true);
+    formCreated_ = true;
     journal_.OnFailedChange = [this] { ShowConnection(); };
     if (journal_.On()) ::SetTimer(Handle(), kJournalTimerId, kJournalTimerMs, nullptr);
     ScheduleJournalFlush();
 }
 
 void TfrmMain::StartOtherReaders(const std::vector<TVelorinSettings>& readers, std::vector<std::string>& refused) {
-    std::vector<std::pair<std::int32_t, int>> taken{{savedSettings_.PortNo, 1}};  // port, reader
-    for (const TVelorinSettings& settings : readers) {
-        const std::string name = "リーダー" + std::to_string(settings.ReaderNumber);
-        const auto holder = std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first == settings.PortNo; });
-        if (holder != taken.end()) {
-            // Two readers on one port would take turns at it, each open refused by the other.
-            refused.push_back(name + ": " + PortNoItemText(settings.PortNo) + " はリーダー" +
-                              std::to_string(holder->second) + "が使っています");
-            idleReaders_.push_back(settings);
-            continue;
-        }
-        taken.emplace_back(settings.PortNo, settings.ReaderNumber);
-        auto reader = std::make_unique<TOtherReader>(
-            settings.ReaderNumber, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
-            [this, number = settings.ReaderNumber] { SaveOtherReaderIdentity(number); });
-        TOtherReader& unit = *reader;
-        for (const std::string& line : unit.Apply(settings, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); })) {
-            refused.push_back(name + ": " + line);
-        }
-        const std::size_t roadIndex = scanRoad_.AddReader(unit.Assembler);
-        unit.Port.OnReceive = [this, &unit](TCustomCommX*, int size) {
-            ReadReceivedInto(unit.Port, unit.Assembler, size);
-            scanScheduler_.BytesAdded();
-        };
-        unit.Port.OnGone = [this, &unit, roadIndex](TCustomCommX*) {
-            journal_.NotePortEvent(unit.Port.PortNo(), journal_.PortEvents().Gone());
-            ScheduleJournalFlush();
-            ::PostMessageW(Handle(), kPortGoneMessage, roadIndex, 0);
-        };
-        otherReaders_.push_back(std::move(reader));
-    }
-    // No reader follows its device to a port another reader uses.
-    const auto portsBut = [this](const TCommX* own) {
-        std::vector<std::int32_t> ports;
-        if (own != &CommX1) ports.push_back(CommX1.PortNo());
-        for (const auto& reader : otherReaders_) {
-            if (&reader->Port != own) ports.push_back(reader->Port.PortNo());
-        }
-        return ports;
-    };
-    if (otherReaders_.empty()) return;
-    portOpener_.PortsOfOtherReaders = [portsBut, this] { return portsBut(&CommX1); };
+    for (const TVelorinSettings& settings : readers) StartOtherReader(settings, refused);
+}
+
+// A reader made, its port still closed, its scans on the road at its number's place.
+void TfrmMain::StartOtherReader(const TVelorinSettings& settings, std::vector<std::string>& refused) {
+    const std::string name = "リーダー" + std::to_string(settings.ReaderNumber);
+    int holder = CommX1.PortNo() == settings.PortNo ? 1 : 0;
     for (const auto& reader : otherReaders_) {
-        reader->Opener.PortsOfOtherReaders = [portsBut, port = &reader->Port] { return portsBut(port); };
+        if (!holder && reader->Port.PortNo() == settings.PortNo) holder = reader->Number;
     }
+    if (holder) {
+        // Two readers on one port would take turns at it, each open refused by the other.
+        refused.push_back(name + ": " + PortNoItemText(settings.PortNo) + " はリーダー" + std::to_string(holder) +
+                          "が使っています");
+        idleReaders_.push_back(settings);
+        return;
+    }
+    auto reader = std::make_unique<TOtherReader>(
+        settings.ReaderNumber, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
+        [this, number = settings.ReaderNumber] { SaveOtherReaderIdentity(number); });
+    TOtherReader& unit = *reader;
+    for (const std::string& line : unit.Apply(settings, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); })) {
+        refused.push_back(name + ": " + line);
+    }
+    const std::size_t roadIndex = static_cast<std::size_t>(settings.ReaderNumber - 1);
+    scanRoad_.SetReader(roadIndex, &unit.Assembler);
+    unit.Port.OnReceive = [this, &unit](TCustomCommX*, int size) {
+        ReadReceivedInto(unit.Port, unit.Assembler, size);
+        scanScheduler_.BytesAdded();
+    };
+    unit.Port.OnGone = [this, &unit, roadIndex](TCustomCommX*) {
+        journal_.NotePortEvent(unit.Port.PortNo(), journal_.PortEvents().Gone());
+        ScheduleJournalFlush();
+        ::PostMessageW(Handle(), kPortGoneMessage, roadIndex, 0);
+    };
+    // No reader follows its device to a port another reader uses.
+    unit.Opener.PortsOfOtherReaders = [this, port = &unit.Port] { return PortsOfReadersBut(port); };
+    portOpener_.PortsOfOtherReaders = [this] { return PortsOfReadersBut(&CommX1); };
+    const auto after = std::find_if(otherReaders_.begin(), otherReaders_.end(),
+                                    [&](const auto& each) { return each->Number > unit.Number; });
+    otherReaders_.insert(after, std::move(reader));
+}
+
+// Off the road and closed; what it had not typed yet goes with it.
+void TfrmMain::StopOtherReader(int number) {
+    const auto found = std::find_if(otherReaders_.begin(), otherReaders_.end(),
+                                    [&](const auto& each) { return each->Number == number; });
+    if (found == otherReaders_.end()) return;
+    scanRoad_.SetReader(static_cast<std::size_t>(number - 1), nullptr);
+    ::KillTimer(Handle(), kOtherReconnectTimerBase + static_cast<UINT_PTR>(number));
+    (*found)->Port.OnReceive = nullptr;
+    (*found)->Port.OnGone = nullptr;
+    otherReaders_.erase(found);
+}
+
+std::vector<std::int32_t> TfrmMain::PortsOfReadersBut(const TCommX* own) {
+    std::vector<std::int32_t> ports;
+    if (own != &CommX1) ports.push_back(CommX1.PortNo());
+    for (const auto& reader : otherReaders_) {
+        if (&reader->Port != own) ports.push_back(reader->Port.PortNo());
+    }
+    return ports;
 }
 
 // Each after reader 1, each on its own: one missing is retried by its own keeper and holds no
 // other up.
 void TfrmMain::OpenOtherReaders() {
     for (const auto& reader : otherReaders_) {
+        if (reader->Port.IsOpen()) continue;
         try {
             reader->Opener.OpenNoting();
         } catch (const std::exception& error) {
             ShowPortOpenMessage(reader->Port, kPortOpenCaptionAtStart, error);
         }
+        // As reader 1's from FormCreate on: opens and closes handle messages while they wait.
+        if (formCreated_) reader->Port.SetHandleMessagesWhileWaiting(true);
     }
 }
 
-TOtherReader* TfrmMain::OtherReaderOf(const TScanBlock& block) {
-    return block.Reader == 0 || block.Reader > otherReaders_.size() ? nullptr : otherReaders_[block.Reader - 1].get();
+TOtherReader* TfrmMain::OtherReaderOf(const TScanBlock& block) { return OtherReaderAt(block.Reader); }
+
+TOtherReader* TfrmMain::OtherReaderAt(std::size_t roadIndex) {
+    for (const auto& reader : otherReaders_) {
+        if (static_cast<std::size_t>(reader->Number - 1) == roadIndex) return reader.get();
+    }
+    return nullptr;
 }
 
 TCommX& TfrmMain::PortOf(const TScanBlock& block) {
@@ -187,8 +213,8 @@ TCommX& TfrmMain::PortOf(const TScanBlock& block) {
 }
 
 TPortKeeper& TfrmMain::KeeperOf(std::size_t roadIndex) {
-    if (roadIndex == 0 || roadIndex > otherReaders_.size()) return portOpener_.Keeper();
-    return otherReaders_[roadIndex - 1]->Opener.Keeper();
+    TOtherReader* other = OtherReaderAt(roadIndex);
+    return other ? other->Opener.Keeper() : portOpener_.Keeper();
 }
 
 std::string TfrmMain::NamedForReader(const TScanBlock& block, std::string_view text) {
@@ -236,6 +262,36 @@ void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
     if (!scanScheduler_.Handling()) TakeChosenTyping();
     portOpener_.SetFollowReader(settings.FollowReader);
     if (settings.Journal != journalSettings_) StartJournal(settings.Journal);
+    ApplyOtherReaders(settings.OtherReaders);
+}
+
+// The details page's readers 2 …: one taken out is closed, one whose port or line changed is
+// opened again with them, one added is opened; the others go on as they are, their shaping taken.
+void TfrmMain::ApplyOtherReaders(const std::vector<TVelorinSettings>& readers) {
+    const auto chosen = [&](int number) {
+        const auto found = std::find_if(readers.begin(), readers.end(),
+                                        [&](const TVelorinSettings& each) { return each.ReaderNumber == number; });
+        return found == readers.end() ? nullptr : &*found;
+    };
+    std::vector<int> stopped;
+    for (const auto& reader : otherReaders_) {
+        const TVelorinSettings* settings = chosen(reader->Number);
+        if (!settings || !reader->SamePort(*settings)) stopped.push_back(reader->Number);
+    }
+    for (const int number : stopped) StopOtherReader(number);
+    idleReaders_.clear();
+    std::vector<std::string> refused;
+    const auto toUtf8 = [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); };
+    for (const TVelorinSettings& settings : readers) {
+        TOtherReader* running = OtherReaderAt(static_cast<std::size_t>(settings.ReaderNumber - 1));
+        if (running) {
+            running->ApplyScanRules(settings, toUtf8);
+        } else {
+            StartOtherReader(settings, refused);
+        }
+    }
+    OpenOtherReaders();
+    ShowConnection();
 }
 
 void TfrmMain::TakeChosenShaping() {
@@ -345,10 +401,10 @@ void TfrmMain::ShowConnection() {
 }
 
 void TfrmMain::ShowOtherReadersRetries() {
-    for (std::size_t i = 0; i < otherReaders_.size(); ++i) {
-        const std::optional<std::uint32_t> interval = otherReaders_[i]->Opener.Keeper().RetryTimerChange();
+    for (const auto& reader : otherReaders_) {
+        const std::optional<std::uint32_t> interval = reader->Opener.Keeper().RetryTimerChange();
         if (!interval) continue;
-        const UINT_PTR timer = kOtherReconnectTimerBase + 1 + i;
+        const UINT_PTR timer = kOtherReconnectTimerBase + static_cast<UINT_PTR>(reader->Number);
         if (*interval) {
             ::SetTimer(Handle(), timer, *interval, nullptr);
         } else {
@@ -470,7 +526,9 @@ void TfrmMain::EndSession() {
     plat::Application.TerminateNow();
     StopScanTimer();
     ::KillTimer(Handle(), kReconnectTimerId);
-    for (std::size_t i = 0; i < otherReaders_.size(); ++i) ::KillTimer(Handle(), kOtherReconnectTimerBase + 1 + i);
+    for (const auto& reader : otherReaders_) {
+        ::KillTimer(Handle(), kOtherReconnectTimerBase + static_cast<UINT_PTR>(reader->Number));
+    }
     JournalUnfinishedScans();
     journal_.OnFailedChange = nullptr;
     ::KillTimer(Handle(), kJournalTimerId);
@@ -686,7 +744,11 @@ void TfrmMain::btnReloadClick() {
 void TfrmMain::btnDetailsClick() {
     std::optional<TVelorinSettings> chosen;
     {
-        TfrmDetails page(*this, CurrentSettings(), IniGT1.Path());
+        std::vector<std::int32_t> ports;
+        for (const std::string& item : ItemTexts(cbbPortName)) {
+            if (const std::optional<std::int32_t> portNo = PortNoFromItemText(item)) ports.push_back(*portNo);
+        }
+        TfrmDetails page(*this, CurrentSettings(), IniGT1.Path(), std::move(ports));
         detailsPage_ = &page;
         struct TForget {
             TfrmDetails*& page;
@@ -753,8 +815,8 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             portOpener_.Keeper().Handle(TPortEvent::RetryTimer);
             return 0;
         }
-        if (wParam > kOtherReconnectTimerBase && wParam <= kOtherReconnectTimerBase + otherReaders_.size()) {
-            KeeperOf(wParam - kOtherReconnectTimerBase).Handle(TPortEvent::RetryTimer);
+        if (wParam > kOtherReconnectTimerBase + 1 && wParam <= kOtherReconnectTimerBase + kMostReaders) {
+            KeeperOf(wParam - kOtherReconnectTimerBase - 1).Handle(TPortEvent::RetryTimer);
             return 0;
         }
         break;

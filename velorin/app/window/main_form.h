@@ -138,9 +138,15 @@ private:
     // with reader 1's. Made at start from Velorin.ini; the refused shaping and the readers not
     // started (a port an earlier reader has) go to `refused` for the start-up box.
     void StartOtherReaders(const std::vector<TVelorinSettings>& readers, std::vector<std::string>& refused);
+    void StartOtherReader(const TVelorinSettings& settings, std::vector<std::string>& refused);
+    void StopOtherReader(int number);
+    void ApplyOtherReaders(const std::vector<TVelorinSettings>& readers);
     void OpenOtherReaders();
-    // The reader a block came from: nullptr for reader 1 (the window's own parts).
+    std::vector<std::int32_t> PortsOfReadersBut(const TCommX* own);
+    // The reader a block came from, or at a road index (its number less 1): nullptr for reader 1
+    // (the window's own parts).
     TOtherReader* OtherReaderOf(const TScanBlock& block);
+    TOtherReader* OtherReaderAt(std::size_t roadIndex);
     TCommX& PortOf(const TScanBlock& block);
     TPortKeeper& KeeperOf(std::size_t roadIndex);  // 0: reader 1
     // With several readers, a failed scan's text names its reader; with one it stays as it is.
@@ -177,6 +183,7 @@ private:
     std::size_t logMenuItem_ = 0;  // ログを開く, shown while the journal is on
     plat::TTrayIcon TrayIcon1;     // the tray icon: the port's state in its picture and tooltip
     bool formActivated_ = false;   // FormActivate has run (once, at the first showing)
+    bool formCreated_ = false;     // FormCreate has opened the ports
     TScanAssembler assembler_{TScanLimits{}};
     TScanFailureState scanFailureState_;  // a scan with a typing failure types no more and is told once
     TScanJournal journal_;
@@ -195,7 +202,7 @@ private:
         bool HoldModifiers;
     };
     std::optional<TTypingChoice> typingChosen_;  // from the details page, taken once no scan is typed
-    // Readers 2 …, in number order; on the road after reader 1 (road index = 1 + their index).
+    // Readers 2 …, in number order; on the road at their number less 1 (reader 1 at 0).
     std::vector<std::unique_ptr<TOtherReader>> otherReaders_;
     // Readers of the file not started (their port is an earlier reader's): saved as read.
     std::vector<TVelorinSettings> idleReaders_;

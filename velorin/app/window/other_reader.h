@@ -38,6 +38,13 @@ public:
         Port.SetParityBit(settings.ParityBit);
         Port.SetStopBit(settings.StopBit);
         Port.SetFlowCtrl(settings.FlowControl);
+        return ApplyScanRules(settings, ansiToUtf8);
+    }
+
+    // What is no port setting, on an open port too (the details page): CR/LF, the gap and the
+    // notation from its next scan on, the shaping at once, following the reader.
+    std::vector<std::string> ApplyScanRules(const TVelorinSettings& settings, const TAnsiToUtf8& ansiToUtf8) {
+        Opener.SetFollowReader(settings.FollowReader);
         AddCR = settings.AddCR;
         AddLF = settings.AddLF;
         Assembler.SetRules(TScanLimits{.GapMs = settings.ScanGapMs},
@@ -67,6 +74,14 @@ public:
         settings.Notation = Assembler.ChosenText() == TScanText::stKeyStrings;
         settings.Shaping = ShapingSettings;
         return settings;
+    }
+
+    // Its port and line as `settings` has them: otherwise it is opened again with them.
+    bool SamePort(const TVelorinSettings& settings) {
+        const TVelorinSettings now = Current();
+        return now.PortNo == settings.PortNo && now.BitRate == settings.BitRate && now.CharSize == settings.CharSize &&
+               now.ParityBit == settings.ParityBit && now.StopBit == settings.StopBit &&
+               now.FlowControl == settings.FlowControl;
     }
 
     // What the tray shows of it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -82,6 +83,32 @@ TEST_P(ScanRoadCases, BlocksComeWholeInTheOrderTheyWereComplete) {
     EXPECT_EQ(typed, c.Typed);
     EXPECT_FALSE(road.Pending());
     EXPECT_FALSE(road.NextDue().has_value());
+}
+
+// A reader taken off the road (the details page removed it) and another put at a later number:
+// the readers left go on; a cut scan of the one taken off holds the road no more.
+TEST(ScanRoad, AReaderTakenOffFreesTheRoadAndTheOthersGoOn) {
+    TScanAssembler first(kGap50), third(kShortBlocks), later(kGap50);
+    TScanRoad road(first);
+    road.SetReader(2, &third);
+    third.Add("CCCCC", 0);
+    first.Add("AA", 0);
+    std::optional<TScanBlock> block = road.Next(1);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Reader, 2u);
+    EXPECT_FALSE(block->EndsScan);
+    third.Add("C", 40);  // its scan goes on to 90
+    EXPECT_FALSE(road.Next(60)) << "reader 3's scan holds the road";
+    road.SetReader(2, nullptr);
+    block = road.Next(60);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Bytes, "AA");
+    road.SetReader(4, &later);
+    later.Add("EE", 100);
+    block = road.Next(200);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Reader, 4u);
+    EXPECT_FALSE(road.Pending());
 }
 
 INSTANTIATE_TEST_SUITE_P(ScanRoad, ScanRoadCases, ::testing::ValuesIn(kRoadCases),
