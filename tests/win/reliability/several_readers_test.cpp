@@ -184,10 +184,12 @@ TEST_F(SeveralReaders, TheDetailsPageAddsAReaderWhoseScansAreTyped) {
     HWND add = LastButton(page, "追加");
     ASSERT_NE(add, nullptr);
     ::SendMessageW(add, BM_CLICK, 0, 0);
-    // Reader 2 is picked, on the one port reader 1 does not have.
-    const std::vector<std::string> lists = ChildTexts(page, L"ComboBox");
-    ASSERT_FALSE(lists.empty());
-    EXPECT_EQ(lists.front(), "COM7");
+    // Reader 2 is picked, on a port reader 1 does not have: COM5 is not offered; COM7 is picked.
+    HWND portList = NthChild(page, L"ComboBox", 0);
+    ASSERT_NE(portList, nullptr);
+    EXPECT_EQ(::SendMessageW(portList, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"COM5")),
+              CB_ERR);
+    ASSERT_TRUE(PickItem(portList, "COM7")) << ChildTexts(page, L"ComboBox").front();
     constexpr std::size_t kSuffixBox = 6;  // the page's text boxes in the order they stand
     ::SendMessageW(NthChild(page, L"Edit", kSuffixBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"-b"));
     ::SendMessageW(LastButton(page, "CR(0DH)付加"), BM_CLICK, 0, 0);

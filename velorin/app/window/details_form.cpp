@@ -571,7 +571,8 @@ void TfrmDetails::AddReader() {
     added.PortNo = *port;
     const auto at = std::find_if(readers_.begin() + 1, readers_.end(),
                                  [&](const TVelorinSettings& each) { return each.ReaderNumber > *number; });
-    picked_ = static_cast<std::size_t>(readers_.insert(at, added) - readers_.begin());
+    const auto inserted = readers_.insert(at, added);  // may move the list: begin() after it
+    picked_ = static_cast<std::size_t>(inserted - readers_.begin());
     ShowReader();
 }
 
