@@ -151,23 +151,30 @@ private:
     plat::TEdit& box_;
 };
 
-// A drop-down list of the choices; a value beyond them (kept as the file has it) selects none
-// and is taken back as it was.
+// A drop-down list of the choices, the value its index, or (`numbers`) the number its text says;
+// a value none of them stands for (kept as the file has it) selects none and is taken back as it
+// was.
 class TListEditor final : public TfrmDetails::TFieldEditor {
 public:
-    explicit TListEditor(plat::TComboBox& list) : list_(list) {}
+    TListEditor(plat::TComboBox& list, bool numbers) : list_(list), numbers_(numbers) {}
     void Show(const TStoredValue& value) override {
         value_ = value;
-        list_.SetItemIndex(value.Number >= 0 && value.Number < list_.Count() ? value.Number : -1);
+        int selected = -1;
+        for (int i = 0; i < list_.Count(); ++i) {
+            if (numbers_ ? list_.Item(i) == std::to_string(value.Number) : i == value.Number) selected = i;
+        }
+        list_.SetItemIndex(selected);
     }
     std::optional<TStoredValue> Take(std::string&) override { return Peek(); }
     std::optional<TStoredValue> Peek() override {
         const int index = list_.ItemIndex();
-        return index < 0 ? value_ : TStoredValue{index, {}};
+        if (index < 0) return value_;
+        return TStoredValue{numbers_ ? std::stoi(list_.Item(index)) : index, {}};
     }
 
 private:
     plat::TComboBox& list_;
+    bool numbers_;
     TStoredValue value_;
 };
 
@@ -404,12 +411,13 @@ int TfrmDetails::LayOutField(plat::TControl& group, const TDetailField& field, i
         break;
     }
     case TDetailKind::dkList:
+    case TDetailKind::dkNumberList:
     case TDetailKind::dkPort: {
         plat::TComboBox& list = Make<plat::TComboBox>(
             {.left = kControlLeft, .top = top, .width = 145, .height = 21, .parent = &group});
         for (const char* choice : field.Choices) list.Add(choice);
-        if (field.Kind == TDetailKind::dkList) {
-            editor = std::make_unique<TListEditor>(list);
+        if (field.Kind != TDetailKind::dkPort) {
+            editor = std::make_unique<TListEditor>(list, field.Kind == TDetailKind::dkNumberList);
         } else {
             editor = std::make_unique<TPortEditor>(list, offeredPorts_);
         }

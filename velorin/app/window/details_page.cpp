@@ -46,6 +46,9 @@ constexpr TDetailField kShaping[] = {
      .Note = "例: {F8}  {TAB 2}  +{TAB}   (改行 CR/LF はこの後)"},
 };
 
+// As the settings window's lists offer them (port_setting_items.h).
+constexpr const char* kBitRates[] = {"2400", "4800", "7200", "9600", "14400"};
+constexpr const char* kCharSizes[] = {"5", "6", "7", "8"};
 constexpr const char* kParities[] = {"なし", "奇数", "偶数"};
 constexpr const char* kStopBits[] = {"1", "1.5", "2"};
 constexpr const char* kFlowControls[] = {"RTS/CTS", "TR/DSR", "XON/XOFF", "半二重ON", "半二重OFF", "なし"};
@@ -53,8 +56,8 @@ constexpr const char* kFlowControls[] = {"RTS/CTS", "TR/DSR", "XON/XOFF", "半�
 // As the settings window's lists and boxes say them, in the values' order.
 constexpr TDetailField kReaderPort[] = {
     {.Section = "COMPORT", .Key = "PortNo", .Kind = dkPort, .Caption = "ポート名"},
-    {.Section = "COMPORT", .Key = "BitRate", .Kind = dkNumber, .Caption = "ビット/秒"},
-    {.Section = "COMPORT", .Key = "CharSize", .Kind = dkNumber, .Caption = "データビット"},
+    {.Section = "COMPORT", .Key = "BitRate", .Kind = dkNumberList, .Caption = "ビット/秒", .Choices = kBitRates},
+    {.Section = "COMPORT", .Key = "CharSize", .Kind = dkNumberList, .Caption = "データビット", .Choices = kCharSizes},
     {.Section = "COMPORT", .Key = "ParityBit", .Kind = dkList, .Caption = "パリティ", .Choices = kParities},
     {.Section = "COMPORT", .Key = "StopBit", .Kind = dkList, .Caption = "ストップビット", .Choices = kStopBits},
     {.Section = "COMPORT", .Key = "FlowControl", .Kind = dkList, .Caption = "フロー制御", .Choices = kFlowControls},

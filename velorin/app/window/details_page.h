@@ -29,6 +29,7 @@ enum class TDetailKind : std::uint8_t {
     dkShown,   // the value shown, not edited (what Velorin keeps by itself)
     dkList,    // a drop-down list of the choices, 0 first; a value beyond them is kept as it is
     dkPort,    // a drop-down list of the COM ports offered (OfferedPorts)
+    dkNumberList,  // a drop-down list of numbers (the choices' texts); another number is kept
 };
 
 // A text key that names a folder gets buttons to pick it and to open it; a key string is checked

@@ -4,6 +4,8 @@
 
 #include "velorin/app/window/details_page.h"
 
+#include "velorin/app/port/port_setting_items.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -59,6 +61,7 @@ TEST(DetailsPage, EachFieldSuitsItsKeysStoredForm) {
             case TDetailKind::dkText:
             case TDetailKind::dkShown: EXPECT_EQ(key.Form, TStoredForm::sfText) << field.Key; break;
             case TDetailKind::dkList:
+            case TDetailKind::dkNumberList:
             case TDetailKind::dkPort: EXPECT_EQ(key.Form, TStoredForm::sfInteger) << field.Key; break;
             }
         }
@@ -230,6 +233,11 @@ TEST(DetailsPage, ReadersTwoOnGetTheSettingsWindowsOwnKeys) {
     EXPECT_STREQ(flow.Choices[static_cast<std::size_t>(cfcXonXoff)], "XON/XOFF");
     EXPECT_STREQ(flow.Choices[static_cast<std::size_t>(cfcNone)], "なし");
     EXPECT_STREQ(ReaderPortFields()[3].Choices[static_cast<std::size_t>(cpbOdd)], "奇数");
+    // The numbers as the settings window's lists offer them.
+    const TDetailField& bitRate = ReaderPortFields()[1];
+    ASSERT_EQ(bitRate.Choices.size(), kBitRateItems.size());
+    for (std::size_t i = 0; i < kBitRateItems.size(); ++i) EXPECT_EQ(bitRate.Choices[i], kBitRateItems[i]);
+    EXPECT_EQ(ReaderPortFields()[2].Choices.size(), kCharSizeItems.size());
 }
 
 // The readers' list: reader 1 first; a reader added gets the lowest free number and a free port;
