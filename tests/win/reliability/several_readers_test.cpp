@@ -133,7 +133,8 @@ TEST_F(SeveralReaders, OneUnpluggedAndBackHoldsTheOtherUpInNothing) {
     EXPECT_EQ(process->FindTopWindow(L"#32770"), nullptr) << "a message box came up";
     EXPECT_TRUE(WaitUntil([&] { return HoldsLines(notepad, 40); }, std::chrono::seconds(30)));
     // Reader 2 reopened: its scan is typed.
-    Scanner(("\\\\.\\COM8")).Send("B000");
+    Scanner second("\\\\.\\COM8");  // open until its code is typed, as a reader's port is
+    ASSERT_TRUE(second.Send("B000"));
     EXPECT_TRUE(WaitUntil([&] { return HoldsLines(notepad, 41); }));
     EXPECT_EQ(ExpectWholeLinesInOrder(notepad.Text()), 41u) << notepad.Text();
 }
@@ -200,9 +201,10 @@ TEST_F(SeveralReaders, TheDetailsPageAddsAReaderWhoseScansAreTyped) {
 
     EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kBothConnected; })) << TrayHint(tray);
     ASSERT_TRUE(notepad.BringToFront());
-    Scanner(("\\\\.\\COM8")).Send("B000");
+    Scanner second("\\\\.\\COM8"), first("\\\\.\\COM6");  // open until their codes are typed
+    ASSERT_TRUE(second.Send("B000"));
     EXPECT_TRUE(notepad.WaitForText("B000-b\r\n")) << notepad.Text();
-    Scanner(("\\\\.\\COM6")).Send("A000");
+    ASSERT_TRUE(first.Send("A000"));
     EXPECT_TRUE(notepad.WaitForText("B000-b\r\nA000\r\n")) << notepad.Text();
     const std::string file = app.SettingsFile();
     EXPECT_NE(file.find("[COMPORT2]\r\nPortNo=7\r\n"), std::string::npos) << file;
