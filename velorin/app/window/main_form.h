@@ -2,7 +2,8 @@
 // TfrmMain: Velorin's one window, hidden while Velorin sits in the task tray and shown as the
 // settings window from the tray menu. Main thread only. What it does: docs/behaviour.md.
 // Owns: the serial component and the port's keeper, Velorin.ini, the tray icon and its menu, and
-// the scans' road (assembler, scheduler, shaping, scan failure state, journal).
+// the scans' road (assembler, scheduler, shaping, scan failure state, journal); readers 2 … 8
+// (other_reader.h), each with its own port, keeper, assembler and shaping, on the same road.
 // Promises:
 //   - Each received block goes, decided before its typing starts: into the details page's sample
 //     field when that has the focus, into the receive box while the window is shown, otherwise
