@@ -296,8 +296,10 @@ void MeasureTogether(int readers) {
     std::printf("\n  scans a second, first byte -> all typed, over the rounds: %.1f\n",
                 busy > 0 ? readers * static_cast<double>(afterLastByte.size()) / busy : 0.0);
     std::printf("  rounds with a code wrong, cut, interleaved or missing: %d of %d\n", wrong, kRounds + 1);
-    std::printf("  idle, %d open port%s: %d threads, %lu handles, %.1f ms of processor time in 3 s\n", readers,
-                readers == 2 ? "s" : "", threads, static_cast<unsigned long>(handles), idleCpuMs);
+    // Wine 8 answers no handle count for another process (0).
+    const std::string handleText = handles ? std::to_string(handles) + " handles" : "handles not told here";
+    std::printf("  idle, %d open port%s: %d threads, %s, %.1f ms of processor time in 3 s\n", readers,
+                readers == 2 ? "s" : "", threads, handleText.c_str(), idleCpuMs);
     if (HWND tray = testkit::TrayWindow(velorin.Id())) testkit::ChooseTrayMenuItem(velorin, tray, testkit::kTrayMenuExit);
     velorin.WaitForExit(std::chrono::seconds(20));
 }
