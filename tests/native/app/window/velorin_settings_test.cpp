@@ -543,7 +543,7 @@ TEST_F(VelorinSettingsTest, ASaveWritesOnlyWhatChangedOfEachReaderAndLeavesReade
     TVelorinSettings now = known;
     SaveChangedSettings(ini, known, now);
     const std::string filled = system.files[kPath];
-    EXPECT_EQ(filled.find("[RX_DATA2]\r\nSuffix={TAB}\r\nAdd_LF=0\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\n"
+    EXPECT_EQ(filled.find("[RX_DATA2]\r\nSuffix={TAB}\r\nAdd_LF=0\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\nEncoding=0\r\n"
                           "Prefix=\r\n[REPLACE2]"),
               filled.find("[RX_DATA2]"))
         << filled;
@@ -568,7 +568,7 @@ TEST_F(VelorinSettingsTest, ASaveWritesOnlyWhatChangedOfEachReaderAndLeavesReade
               expected +
                   "[COMPORT3]\r\nPortNo=9\r\nBitRate=9600\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n"
                   "FollowReader=0\r\nReaderHardwareId=\r\nReaderDescription=\r\n"
-                  "[RX_DATA3]\r\nAdd_LF=1\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\nPrefix=\r\nSuffix=\r\n");
+                  "[RX_DATA3]\r\nAdd_LF=1\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\nEncoding=0\r\nPrefix=\r\nSuffix=\r\n");
     EXPECT_EQ(known, now);
     EXPECT_EQ(LoadVelorinSettings(ini), now);
 
