@@ -17,11 +17,13 @@ esac
 
 bash scripts/install-deps.sh
 if ((!built)); then
-    # The shipped i686 programs (that build's tests run in scripts/test-i686.sh), and win64 whole.
+    # What the job shows and nothing more: the shipped i686 programs (that build's tests run in
+    # scripts/test-i686.sh), and of win64 the Velorin it runs and the demo's own driver (the tests
+    # and the benchmarks are the test command's).
     cmake --preset win32 >/dev/null
     cmake --build --preset win32 --target Velorin Brisquet
     cmake --preset win64 >/dev/null
-    cmake --build --preset win64
+    cmake --build --preset win64 --target Velorin scan_demo
 fi
 
 state=$PWD/build/demo-session

@@ -8,15 +8,16 @@
 #      host's apt already uses, then booted once to make the Wine prefix;
 #   2. the win32 preset, built here;
 #   3. the machine booted from the cached image (its writes thrown away), the build (its test
-#      programs and their helpers in build/win32/bin) and the shipped programs (dist/win32)
-#      copied onto its disk, `ctest --preset win32` run there; the results come back through a
-#      shared folder.
+#      programs and their helpers in build/win32/bin, CTest's files) and the shipped programs
+#      (dist/win32) copied onto its disk, `ctest --preset win32` run there, the programs side by
+#      side in their own Wine worlds; the results come back through a shared folder.
 # Fails when a test fails or the machine does not finish within its time limit; a machine that
 # overruns is killed by its process id. KVM when /dev/kvm works, else TCG emulation.
 # `test-i686.sh --image` only makes (or finds) the image: the test command makes it while it
 # builds and runs the other tests.
 # Environment: VELORIN_I686_CACHE; VELORIN_I686_ACCEL (kvm or tcg, to choose);
 # VELORIN_I686_CODES (the reliability suite's code count; default 1000 with KVM, 200 with TCG);
+# VELORIN_I686_PROCESSORS (the machine's processors; default the host's);
 # VELORIN_I686_LIMIT (seconds the test run may take; default 3300); VELORIN_I686_CTEST_ARGS (more
 # arguments for the machine's ctest, e.g. "-R velorin_win_tests" to run one program); GTEST_FILTER,
 # VELORIN_RELIABILITY_SEED and VELORIN_RELIABILITY_METHOD (carried into the machine, as on the host).
@@ -86,12 +87,21 @@ key=$(cat scripts/i686/image-recipe.sh scripts/i686/guest-init.sh scripts/i686/p
     tests/wine/wine-session.sh tests/wine/pids.sh | sha256sum | cut -c1-16)
 image=$cache/$key
 
+# The machine's size: a processor for each of the host's (its test programs run side by side,
+# one a processor; VELORIN_I686_PROCESSORS to choose), and memory for a Wine world each beside
+# the system: 2 GB and 512 MB a processor, at most half the host's memory.
+machine_processors=${VELORIN_I686_PROCESSORS:-$(nproc)}
+host_memory=$(($(sed -n 's/^MemTotal: *\([0-9]*\).*/\1/p' /proc/meminfo) / 1024))
+machine_memory=$((2048 + 512 * machine_processors))
+((machine_memory <= host_memory / 2)) || machine_memory=$((host_memory / 2))
+((machine_memory >= 2048)) || machine_memory=2048
+
 # boot IMAGE_DIR SHARE LIMIT [DRIVE_OPTIONS]: runs SHARE/job.sh in the machine; its exit status
 # comes back in SHARE/job.status. The console goes to SHARE/console.log and here.
 boot() {
     local dir=$1 share=$2 limit=$3 drive_options=${4:-} began=$SECONDS
     rm -f "$share/job.status"
-    qemu-system-x86_64 "${qemu_accel[@]}" -smp 2 -m 4096 -nographic -no-reboot -nic none \
+    qemu-system-x86_64 "${qemu_accel[@]}" -smp "$machine_processors" -m "$machine_memory" -nographic -no-reboot -nic none \
         -kernel "$dir/vmlinuz" -initrd "$dir/initrd.img" \
         -append "root=/dev/vda rw console=ttyS0 quiet loglevel=3 init=/sbin/velorin-init" \
         -drive "file=$dir/root.img,format=raw,if=virtio$drive_options" \
@@ -179,7 +189,11 @@ for entry in "$source"/* "$source"/.[!.]*; do
     case ${entry##*/} in .git | build | dist) ;; *) [[ -e $entry ]] && members+=("${entry#/}") ;; esac
 done
 members+=("${source#/}/build/win32" "${source#/}/dist/win32")
-tar -C / -cf "$share/payload.tar" --exclude="${source#/}/build/win32/wine-session" "${members[@]}"
+# What the tests run and CTest reads, not what the build made them from (objects, libraries) nor
+# what earlier runs left (sessions, worlds, results).
+tar -C / -cf "$share/payload.tar" --exclude="${source#/}/build/win32/wine-*" --exclude="${source#/}/build/win32/Testing" \
+    --exclude='*.obj' --exclude='*.a' --exclude='*.o' "${members[@]}"
+echo "i686: payload $(du -sh "$share/payload.tar" | cut -f1), machine of $machine_processors processors and $machine_memory MB"
 status=0
 boot "$image" "$share" "$limit" ",snapshot=on" || status=1
 if [[ -f $share/ctest.log ]]; then

@@ -34,7 +34,8 @@ echo "load: ${#burners[@]} busy processes (${burners[*]})"
 status=0
 for run in $(seq "$runs"); do
     start=$(date +%s)
-    if ctest --preset win64 "${ctest_args[@]}"; then result=passed; else result=FAILED; status=1; fi
+    # As the test command runs them: the programs side by side, a processor each.
+    if ctest --preset win64 -j "$(nproc)" "${ctest_args[@]}"; then result=passed; else result=FAILED; status=1; fi
     echo "== run $run of $runs under load: $result in $(($(date +%s) - start)) s"
 done
 exit $status

@@ -3,8 +3,9 @@
 # component's pty tests, Velorin's end-to-end and reliability tests, the main job and the
 # benchmarks:
 #   COM5 <-> COM6   the port under test and its far end
-#   COM7 <-> COM8   a pair whose socat is stopped on request, so the far end vanishes, and
-#                   started again on request, as a USB reader unplugged and plugged in again
+#   COM7 <-> COM8   a pair whose socat is stopped on request, so the far end vanishes with
+#                   both COM names, and started again on request, as a USB reader unplugged
+#                   and plugged in again
 # A Windows program cannot stop socat itself: it creates STATE/vanish (Z:\...) and a watcher
 # started here stops the second socat and answers with STATE/vanished; then STATE/return makes
 # the watcher start the pair again under the same COM names and answer with STATE/returned.
@@ -33,8 +34,9 @@ stop() {
 }
 
 start_pair() {  # number, first link, second link
+    # Each start's log after the one before: the ptys of every cycle, for a failure's reading.
     setsid socat -d -d "pty,raw,echo=0,link=$state/$2" "pty,raw,echo=0,link=$state/$3" \
-        >"$state/socat$1.log" 2>&1 </dev/null &
+        >>"$state/socat$1.log" 2>&1 </dev/null &
     echo $! >"$state/socat$1.pid"
     for _ in $(seq 100); do [[ -L $state/$2 && -L $state/$3 ]] && return 0; sleep 0.05; done
     echo "socat did not make its ptys" >&2
@@ -49,6 +51,7 @@ link_pair() {  # number of the first COM port, first link, second link
 
 start() {
     stop
+    rm -f "$state"/socat[12].log
     mkdir -p "$devices"
     start_pair 1 a b
     start_pair 2 c d
@@ -64,7 +67,12 @@ watch() {
     while [[ -d $state ]]; do
         if [[ -f $state/vanish && ! -f $state/vanished ]]; then
             stop_pid "$state/socat2.pid"
+            # The COM names go with the ptys, as an unplugged reader's port goes. Left, they
+            # would name pty numbers the system gives to the next pty made on this machine (by
+            # another session's socat, say): a port that opens, where a scan never comes.
+            rm -f "$devices/com7" "$devices/com8"
             touch "$state/vanished"
+            echo "$(date +%T.%N) vanished"
         elif [[ -f $state/refuse && -f $state/vanished && ! -f $state/refusing ]]; then
             ln -sfn /dev/null "$devices/com7"
             touch "$state/refusing"
@@ -73,6 +81,7 @@ watch() {
             link_pair 7 c d
             rm -f "$state"/{vanish,vanished,return,refuse,refusing}
             touch "$state/returned"
+            echo "$(date +%T.%N) returned: COM7 $(readlink "$devices/com7"), COM8 $(readlink "$devices/com8")"
         fi
         sleep 0.1
     done

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# The Wine session the Windows tests run in: a private Xvfb on a free display, a private
+# A Wine session the Windows tests run in: a private Xvfb on a free display, a private
 # WINEPREFIX under the state folder with the fonts of a Japanese Windows, and one persistent
-# wineserver for the whole run.
-#   wine-session.sh start STATE   starts them and writes STATE/env for wine-run.sh
-#   wine-session.sh stop STATE    stops what start started, by process id
+# wineserver for the session.
+#   wine-session.sh template DIR          makes DIR/prefix once, dressed and saved, for sessions
+#                                         to start from (kept while DIR/made names its desktop)
+#   wine-session.sh start STATE [DIR]     starts them and writes STATE/env for wine-run.sh; the
+#                                         prefix is linked from DIR's template when given
+#   wine-session.sh stop STATE            stops what start started, by process id
 set -euo pipefail
 
-command=${1:?start or stop}
+command=${1:?template, start or stop}
 state=$(mkdir -p "${2:?state folder}" && cd "$2" && pwd)
 wine=/usr/lib/wine/wine64
+# The test display: "bare" (no window manager), "unmanaged" (Wine's windows not left to one) or
+# "openbox" (that window manager started on it).
+desktop=${VELORIN_WINE_DESKTOP:-bare}
 wineserver=/usr/lib/wine/wineserver
 
 source "$(dirname "${BASH_SOURCE[0]}")/pids.sh"
@@ -20,6 +26,7 @@ stop() {
         env "${session[@]}" "$wineserver" -k 2>/dev/null || true
     fi
     stop_pid "$state/wineserver.pid"
+    stop_pid "$state/window-manager.pid"
     stop_pid "$state/xvfb.pid"
     rm -f "$state/env"
 }
@@ -50,6 +57,9 @@ dress_prefix() {
     # The display has no window manager: Wine draws the frames and caption buttons itself, as
     # Windows does, instead of leaving windows without a title bar.
     set_value 'HKCU\Software\Wine\X11 Driver' Decorated N
+    # Without a window manager, Wine waits about 2 s at every hide or destroy of a top-level
+    # window it lets one manage, for the manager's answer; unmanaged windows need none.
+    if [[ $desktop == unmanaged ]]; then set_value 'HKCU\Software\Wine\X11 Driver' Managed N; fi
 }
 
 set_value() {  # KEY NAME DATA, a string value in the prefix's registry
@@ -57,18 +67,67 @@ set_value() {  # KEY NAME DATA, a string value in the prefix's registry
         { echo "cannot set $2 in $1" >&2; exit 1; }
 }
 
+# start_display: Xvfb on the first free display from :91, into STATE/xvfb.pid and $display. Sessions
+# start side by side, so a display another one took between the look and the start is passed
+# over: the display is ours once its lock file holds our Xvfb's id.
+start_display() {
+    local n pid
+    for n in $(seq 91 400); do
+        [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]] || continue
+        setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$state/xvfb.log" 2>&1 </dev/null &
+        pid=$!
+        for _ in $(seq 100); do
+            alive "$pid" || break
+            [[ -e /tmp/.X11-unix/X$n && $(tr -d ' ' </tmp/.X$n-lock 2>/dev/null) == "$pid" ]] && break
+            sleep 0.1
+        done
+        if alive "$pid" && [[ $(tr -d ' ' </tmp/.X$n-lock 2>/dev/null) == "$pid" ]]; then
+            echo "$pid" >"$state/xvfb.pid"
+            display=$n
+            return 0
+        fi
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    echo "no free X display" >&2
+    cat "$state/xvfb.log" >&2
+    exit 1
+}
+
+# link_prefix TEMPLATE_PREFIX: the session's prefix as a copy of the template, Wine's own
+# programs and libraries (system32, syswow64: hundreds of megabytes nobody writes) hard-linked,
+# everything a program may write (registry, users, Fonts, dosdevices) copied.
+link_prefix() {
+    rm -rf "$state/prefix"
+    copy_level "$1" "$1" "$state/prefix"
+}
+copy_level() {  # ROOT FROM TO: FROM's entries into TO, the folders on the way to system32 entered
+    local root=$1 from=$2 to=$3 entry
+    mkdir -p "$to"
+    for entry in "$from"/* "$from"/.[!.]*; do
+        [[ -e $entry || -L $entry ]] || continue
+        case ${entry#"$root"/} in
+        drive_c | drive_c/windows) copy_level "$root" "$entry" "$to/${entry##*/}" ;;
+        drive_c/windows/system32 | drive_c/windows/syswow64) cp -al "$entry" "$to/" ;;
+        *) cp -a "$entry" "$to/" ;;
+        esac
+    done
+}
+
 start() {
+    local template=${1:-}
     stop
     local display=""
-    for n in $(seq 91 250); do
-        if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=$n; break; fi
-    done
-    [[ -n $display ]] || { echo "no free X display" >&2; exit 1; }
+    start_display
 
-    setsid Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$state/xvfb.log" 2>&1 </dev/null &
-    echo $! >"$state/xvfb.pid"
-    for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
-    [[ -e /tmp/.X11-unix/X$display ]] || { echo "Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; }
+    if [[ $desktop == openbox ]]; then
+        DISPLAY=:$display setsid openbox --sm-disable >"$state/window-manager.log" 2>&1 </dev/null &
+        echo $! >"$state/window-manager.pid"
+        for _ in $(seq 100); do
+            xprop -display ":$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+            sleep 0.1
+        done
+    fi
 
     cat >"$state/env" <<ENV
 DISPLAY=:$display
@@ -85,20 +144,41 @@ ENV
     # not know the locale.
     mapfile -t session <"$state/env"
 
-    if [[ ! -f $state/prefix/system.reg ]]; then
-        env "${session[@]}" "$wine" wineboot -i >"$state/wineboot.log" 2>&1
+    if [[ -n $template ]]; then
+        [[ -f $template/made ]] || { echo "no template prefix in $template: run wine-session.sh template $template" >&2; exit 1; }
+        link_prefix "$template/prefix"
+    else
+        if [[ ! -f $state/prefix/system.reg ]]; then
+            env "${session[@]}" "$wine" wineboot -i >"$state/wineboot.log" 2>&1
+        fi
+        # Dressed before the session's own server starts, and waited for: the registry is saved
+        # when that transient server ends, so a copy of the prefix holds the dress too.
+        dress_prefix
         env "${session[@]}" "$wineserver" -w
     fi
     setsid env "${session[@]}" "$wineserver" -f -p >"$state/wineserver.log" 2>&1 </dev/null &
     echo $! >"$state/wineserver.pid"
-    dress_prefix
     # The first program started also brings up Wine's desktop and services.
     env "${session[@]}" "$wine" cmd /c exit >/dev/null 2>&1 || true
     echo "wine session on :$display, prefix $state/prefix"
 }
 
+# template: a session started and stopped, its dressed prefix kept for others to start from.
+template() {
+    if [[ $(cat "$state/made" 2>/dev/null) == "$desktop" && -f $state/prefix/system.reg ]]; then
+        echo "wine template $state/prefix (kept)"
+        return 0
+    fi
+    rm -rf "$state/made" "$state/prefix"
+    start
+    stop
+    echo "$desktop" >"$state/made"
+    echo "wine template $state/prefix"
+}
+
 case $command in
-start) start ;;
+template) template ;;
+start) start "${3:-}" ;;
 stop) stop ;;
-*) echo "usage: $0 start|stop STATE" >&2; exit 2 ;;
+*) echo "usage: $0 template|start|stop STATE [TEMPLATE]" >&2; exit 2 ;;
 esac

@@ -121,7 +121,9 @@ TEST_P(TypingMethodTest, TheScansReachNotepadAndAUnicodeWindowAlikeAndNoModifier
     notepad.Clear();
     ASSERT_TRUE(notepad.BringToFront());
     ASSERT_TRUE(scanner.Send(ScanThatTypesForAnHour()));
-    ASSERT_TRUE(WaitUntil([&] { return notepad.Text().size() > 30; }));
+    // A starved machine's notepad takes up to 0.6 s a character (docs/benchmarks.md): 30 of them
+    // may need more than the usual wait.
+    ASSERT_TRUE(WaitUntil([&] { return notepad.Text().size() > 30; }, std::chrono::seconds(60)));
     ASSERT_TRUE(ChooseTrayMenuItem(velorin, TrayWindow(velorin.Id()), kTrayMenuExit));
     EXPECT_EQ(velorin.WaitForExit(std::chrono::seconds(20)), 0u);
     EXPECT_FALSE(AnyModifierDown());
