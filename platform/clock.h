@@ -7,5 +7,7 @@
 namespace plat {
 
 std::uint64_t MonotonicMs();
+// The same clock in microseconds, for the short waits of typing.
+std::uint64_t MonotonicMicroseconds();
 
 }  // namespace plat

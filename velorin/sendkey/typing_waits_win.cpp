@@ -1,22 +1,13 @@
 #include "velorin/sendkey/typing_waits_win.h"
 
+#include "platform/clock.h"
 #include "velorin/sendkey/windows_clock.h"
 
 #include <windows.h>
 
 namespace velorin {
 
-std::uint64_t TypingWaits::Microseconds() {
-    static const std::uint64_t frequency = [] {
-        LARGE_INTEGER value{};
-        ::QueryPerformanceFrequency(&value);
-        return static_cast<std::uint64_t>(value.QuadPart);
-    }();
-    LARGE_INTEGER now{};
-    ::QueryPerformanceCounter(&now);
-    const auto ticks = static_cast<std::uint64_t>(now.QuadPart);
-    return ticks / frequency * 1000000 + ticks % frequency * 1000000 / frequency;
-}
+std::uint64_t TypingWaits::Microseconds() { return plat::MonotonicMicroseconds(); }
 
 // Not in every MinGW-w64's headers; Windows before 10 1803 refuses it (ERROR_INVALID_PARAMETER).
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
