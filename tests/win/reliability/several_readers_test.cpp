@@ -145,13 +145,13 @@ TEST_F(SeveralReaders, AFileAsVelorinWritesItIsUnchangedByASave) {
     const std::string readerOne =
         "[COMPORT]\r\nPortNo=5\r\nBitRate=9600\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n"
         "FollowReader=0\r\nReaderHardwareId=\r\nReaderDescription=\r\n"
-        "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=1\r\nScanGap=50\r\nNotation=1\r\nPrefix=\r\nSuffix=\r\n"
+        "[RX_DATA]\r\nAdd_LF=0\r\nAdd_CR=1\r\nScanGap=50\r\nNotation=1\r\nPrefix=\r\nSuffix=\r\nEncoding=0\r\n"
         "[OUTPUT]\r\nMethod=0\r\nHoldModifiers=0\r\n"
         "[LOG]\r\nJournal=0\r\nJournalFolder=\r\nJournalDays=31\r\n";
     const std::string readerTwo =
         "[COMPORT2]\r\nPortNo=7\r\nBitRate=9600\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n"
         "FollowReader=0\r\nReaderHardwareId=\r\nReaderDescription=\r\n"
-        "[RX_DATA2]\r\nAdd_LF=0\r\nAdd_CR=1\r\nScanGap=50\r\nNotation=1\r\nPrefix=\r\nSuffix=-b\r\n"
+        "[RX_DATA2]\r\nAdd_LF=0\r\nAdd_CR=1\r\nScanGap=50\r\nNotation=1\r\nPrefix=\r\nSuffix=-b\r\nEncoding=0\r\n"
         "[REPLACE2]\r\nFind1=X\r\nType1=Y\r\n";
     for (const std::string& file : {readerOne, readerOne + readerTwo}) {
         ASSERT_NO_FATAL_FAILURE(Start(file));

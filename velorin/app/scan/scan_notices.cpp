@@ -8,6 +8,9 @@ TScanNoticeKind NoticeKindOf(TTypingFailure failure) {
     case TTypingFailure::tfInputRefused: return TScanNoticeKind::snInputRefused;
     case TTypingFailure::tfTargetChanged: return TScanNoticeKind::snTargetChanged;
     case TTypingFailure::tfNoTarget: return TScanNoticeKind::snNoTarget;
+    case TTypingFailure::tfCharacterRefused: return TScanNoticeKind::snCharacterRefused;
+    case TTypingFailure::tfCharacterNotTaken: return TScanNoticeKind::snCharacterNotTaken;
+    case TTypingFailure::tfNotWellFormed: return TScanNoticeKind::snNotWellFormed;
     case TTypingFailure::tfOwnWindow:
     case TTypingFailure::tfNone: break;
     }

@@ -29,8 +29,11 @@ enum class TScanNoticeKind : std::uint8_t {
     snTargetChanged,
     snNoTarget,
     snOwnWindow,
+    snCharacterRefused,   // a full field did not take a character
+    snCharacterNotTaken,  // an ANSI window and a character without a Shift-JIS form
+    snNotWellFormed,      // a block not valid in its encoding
 };
-inline constexpr std::size_t kScanNoticeKinds = 7;
+inline constexpr std::size_t kScanNoticeKinds = 10;
 
 // The kind of a scan that failed with `failure` (not tfNone).
 TScanNoticeKind NoticeKindOf(TTypingFailure failure);

@@ -46,13 +46,15 @@ TEST(ScanNotices, FiftyFailedScansOfAKindAreOneNoticeWithTheirCount) {
 TEST(ScanNotices, EachTypingFailureIsAKindOfItsOwn) {
     const TTypingFailure failures[] = {TTypingFailure::tfPostRefused, TTypingFailure::tfInputRefused,
                                        TTypingFailure::tfTargetChanged, TTypingFailure::tfNoTarget,
-                                       TTypingFailure::tfOwnWindow};
+                                       TTypingFailure::tfOwnWindow, TTypingFailure::tfCharacterRefused,
+                                       TTypingFailure::tfCharacterNotTaken, TTypingFailure::tfNotWellFormed};
     for (const TTypingFailure a : failures) {
         for (const TTypingFailure b : failures) {
             EXPECT_EQ(NoticeKindOf(a) == NoticeKindOf(b), a == b);
         }
         EXPECT_NE(NoticeKindOf(a), TScanNoticeKind::snUnclosedBrace);
         EXPECT_NE(NoticeKindOf(a), TScanNoticeKind::snBadCount);
+        EXPECT_LT(static_cast<std::size_t>(NoticeKindOf(a)), kScanNoticeKinds);
     }
 }
 
