@@ -27,7 +27,9 @@ namespace {
 
 using namespace testkit;
 
-// A short gap: the codes of one scanner, 60 ms apart, are scans of their own.
+// A short gap: the codes of one scanner, 150 ms apart, are scans of their own. (The pty's relay,
+// starved on a busy machine, has been seen to hand on two codes 60 ms apart in one read: one scan
+// by the gap, as a reader's driver would make it.)
 const std::string kTwoReaders =
     "[COMPORT]\r\nPortNo=5\r\n[RX_DATA]\r\nAdd_CR=1\r\nScanGap=20\r\nSuffix=-a\r\n"
     "[COMPORT2]\r\nPortNo=7\r\n[RX_DATA2]\r\nAdd_CR=1\r\nScanGap=20\r\nSuffix=-b\r\n";
@@ -108,8 +110,8 @@ protected:
 TEST_F(SeveralReaders, BothSendingAtOnceEachScanIsTypedWholeWithItsReadersSuffix) {
     ASSERT_NO_FATAL_FAILURE(Start(kTwoReaders));
     ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kBothConnected; })) << TrayHint(tray);
-    std::thread first(SendCodes, "\\\\.\\COM6", 'A', 50, std::chrono::milliseconds(60));
-    std::thread second(SendCodes, "\\\\.\\COM8", 'B', 50, std::chrono::milliseconds(60));
+    std::thread first(SendCodes, "\\\\.\\COM6", 'A', 50, std::chrono::milliseconds(150));
+    std::thread second(SendCodes, "\\\\.\\COM8", 'B', 50, std::chrono::milliseconds(150));
     first.join();
     second.join();
     EXPECT_TRUE(WaitUntil([&] { return HoldsLines(notepad, 100); }, std::chrono::seconds(60)))
