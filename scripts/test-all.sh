@@ -4,8 +4,8 @@
 # side), the shipped ZIP's checks, and the shipped 32-bit build's Windows tests as 32-bit
 # processes in the i686 test machine (scripts/test-i686.sh), as this machine's kernel runs no
 # 32-bit code. The machine's image is made (or found in its cache) in the background while the
-# rest builds; so are the win32 build and the ZIP's checks; the machine's run goes on beside the
-# win64 tests (after them on a machine of fewer than six processors).
+# rest builds; so are the win32 build and the ZIP's checks; the machine's run follows the win64
+# tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/wine/pids.sh
@@ -57,12 +57,12 @@ in_background win32-package nice -n 19 bash -c 'set -euo pipefail
     echo "== package win32"
     bash scripts/package.sh --built'
 echo "== win32 build and package: in the background (log: build/win32-package.log)"
-# The i686 machine's run, once its image and the win32 build are there: beside the win64 tests
-# where the machine has processors to spare for it (the emulator runs a thread for each of the
-# machine's processors), after them on a small machine, where each starved the other (a window
-# not up within its time in the machine, on two processors).
+# The i686 machine's run, once its image and the win32 build are there and the win64 tests are
+# over. Beside them, each starved the other: the emulator runs a thread for each of the machine's
+# processors, which is one for each of ours; on two processors a window was not up within its
+# time in the machine, and on fifteen with other work beside it, the win64 details page missed a
+# step and the machine's notepad did not come up.
 rm -f build/win64-tests.status
-if (($(nproc) >= 6)); then touch build/win64-tests.status; fi
 in_background i686-run bash -c 'until [[ -f build/i686-image.status && -f build/win32-package.status &&
         -f build/win64-tests.status ]]; do sleep 1; done
     if [[ $(cat build/i686-image.status) != 0 || $(cat build/win32-package.status) != 0 ]]; then
