@@ -10,11 +10,18 @@
 // find nothing) and the suffix {ENTER} stands for Add_CR, so notepad gets the same keys; its
 // figures are to stay within the noise of the second. Beside them, the shaping's own time for
 // such a code (KeysForBlock), measured in this process.
-// Needs the pty pair COM5 <-> COM6 (scripts/bench.sh links it). Prints figures; not a test.
+// Last, several readers: Velorin with reader 1 on COM5 and reader 2 on COM7 ([COMPORT2]), their
+// scanners (COM6, COM8) each sending a code with its CR at the same moment, round after round;
+// beside it the same rounds with reader 1 alone. For each round: the last byte written (of either
+// scanner) -> notepad holding every code of the round, whole on its line; the scans a second over
+// the rounds; and the codes wrong, cut or interleaved.
+// Needs the pty pairs COM5 <-> COM6 and COM7 <-> COM8 (scripts/bench.sh links them). Prints
+// figures; not a test.
 
 #include "bench_support.h"
 
 #include "notepad.h"
+#include "process_census.h"
 #include "scanner.h"
 #include "velorin/app/scan/scan_assembler.h"
 #include "velorin/app/scan/scan_shaping.h"
@@ -28,7 +35,10 @@
 #include <fstream>
 #include <iterator>
 #include <exception>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -203,9 +213,102 @@ void MeasureShaping() {
     }
 }
 
+// Whether notepad holds exactly `codes`, each on a line of its own, in any order.
+bool HoldsCodes(const testkit::Notepad& notepad, const std::set<std::string>& codes) {
+    const std::string text = notepad.Text();
+    if (!text.ends_with("\r\n")) return false;
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.insert(line);
+    }
+    return lines == codes;
+}
+
+// Rounds of codes sent together by `readers` scanners (1 or 2), each reader's own port.
+void MeasureTogether(int readers) {
+    constexpr int kRounds = 30;
+    testkit::VelorinApp app;
+    std::string settings = std::string(kPortSettings) + "[RX_DATA]\r\nAdd_CR=0\r\n";
+    if (readers == 2) settings += "[COMPORT2]\r\nPortNo=7\r\n[RX_DATA2]\r\nAdd_CR=0\r\n";
+    if (!app.Install(settings)) throw std::runtime_error("Velorin.exe cannot be copied from the shipped programs' folder");
+    testkit::Notepad notepad;
+    if (!notepad.BringToFront()) throw std::runtime_error("notepad does not come to the front");
+    testkit::ChildProcess velorin = app.Start();
+    if (!testkit::WaitUntil([&] { return testkit::HasTrayIcon(velorin.Id()); }, std::chrono::seconds(20))) {
+        throw std::runtime_error("Velorin shows no tray icon");
+    }
+    testkit::Scanner first("\\\\.\\COM6"), second("\\\\.\\COM8");
+    if (!first.Ready() || (readers == 2 && !second.Ready())) throw std::runtime_error("COM6 or COM8 cannot be opened");
+    bench::IdleFor(1);  // both ports opened
+    // What the open ports cost while nothing comes: threads, handles, processor time over 3 s.
+    const int threads = testkit::ThreadCount(velorin.Id());
+    const DWORD handles = testkit::HandleCount(velorin.Handle());
+    const double cpuBefore = bench::ThreadCpuSeconds(velorin.Id());
+    bench::IdleFor(3);
+    const double idleCpuMs = (bench::ThreadCpuSeconds(velorin.Id()) - cpuBefore) * 1000;
+    std::vector<double> afterLastByte;
+    double busy = 0;
+    int wrong = 0;
+    for (int round = 0; round <= kRounds; ++round) {
+        if (::GetForegroundWindow() != notepad.Window()) notepad.BringToFront();
+        notepad.Clear();
+        const std::string a = Ean13(round), b = Ean13(round + 500);
+        double lastA = 0, lastB = 0;
+        const double start = bench::Now();
+        std::thread other;
+        if (readers == 2) other = std::thread([&] {
+            second.SendAtBitRate(b + "\r", kBitRate);
+            lastB = bench::Now();
+        });
+        first.SendAtBitRate(a + "\r", kBitRate);
+        lastA = bench::Now();
+        if (other.joinable()) other.join();
+        std::set<std::string> codes{a};
+        if (readers == 2) codes.insert(b);
+        double complete = -1;
+        const double deadline = bench::Now() + kCodeTimeoutSeconds;
+        while (bench::Now() < deadline) {
+            if (HoldsCodes(notepad, codes)) {
+                complete = bench::Now();
+                break;
+            }
+            bench::PumpFor(1);
+        }
+        if (complete < 0) {
+            ++wrong;
+            std::printf("  round %d: notepad holds \"%s\"\n", round, notepad.Text().c_str());
+            bench::IdleFor(1);
+            continue;
+        }
+        if (round > 0) {  // round 0 warms up
+            afterLastByte.push_back((complete - std::max(lastA, lastB)) * 1000);
+            busy += complete - start;
+        }
+        bench::IdleFor(0.1);
+    }
+    std::printf("scan to text, %s: %d rounds of %d code%s of 13 digits with CR at %d bit/s%s\n",
+                readers == 2 ? "two readers sending together" : "one reader alone", kRounds, readers,
+                readers == 2 ? "s" : "", kBitRate, readers == 2 ? " (COM5 and COM7 at the same moment)" : " (COM5)");
+    std::printf("  last byte written -> notepad holds the round's codes and line ends: ");
+    bench::PrintMilliseconds(bench::Summarize(afterLastByte));
+    std::printf("\n  scans a second, first byte -> all typed, over the rounds: %.1f\n",
+                busy > 0 ? readers * static_cast<double>(afterLastByte.size()) / busy : 0.0);
+    std::printf("  rounds with a code wrong, cut, interleaved or missing: %d of %d\n", wrong, kRounds + 1);
+    // Wine 8 answers no handle count for another process (0).
+    const std::string handleText = handles ? std::to_string(handles) + " handles" : "handles not told here";
+    std::printf("  idle, %d open port%s: %d threads, %s, %.1f ms of processor time in 3 s\n", readers,
+                readers == 2 ? "s" : "", threads, handleText.c_str(), idleCpuMs);
+    if (HWND tray = testkit::TrayWindow(velorin.Id())) testkit::ChooseTrayMenuItem(velorin, tray, testkit::kTrayMenuExit);
+    velorin.WaitForExit(std::chrono::seconds(20));
+}
+
 int Run() {
     for (const Way& way : kWays) Measure(way);
     MeasureShaping();
+    MeasureTogether(1);
+    MeasureTogether(2);
     return 0;
 }
 

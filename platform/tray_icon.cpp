@@ -26,7 +26,8 @@ int TPopupMenu::Popup(HWND owner, POINT at) {
         captions.push_back(Utf8ToWide(items_[i].caption));
         MENUITEMINFOW info{};
         info.cbSize = sizeof info;
-        info.fMask = MIIM_ID | MIIM_STRING | (items_[i].picture ? MIIM_BITMAP : 0u);
+        info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | (items_[i].picture ? MIIM_BITMAP : 0u);
+        info.fState = items_[i].onClick ? MFS_ENABLED : MFS_GRAYED;
         info.wID = static_cast<UINT>(i + 1);
         info.dwTypeData = captions.back().data();
         info.hbmpItem = items_[i].picture.get();

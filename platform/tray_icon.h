@@ -20,10 +20,11 @@ namespace plat {
 class TPopupMenu {
 public:
     // Appends an item; `picture` (may be empty) is shown beside the caption (UTF-8). Returns
-    // its index.
+    // its index. An item without `onClick` is shown greyed: a line of information.
     size_t Add(std::string caption, UniqueBitmap picture, std::function<void()> onClick);
     // A hidden item is left out of the menu until shown again; every item starts shown.
     void SetVisible(size_t index, bool visible) { items_.at(index).visible = visible; }
+    void SetCaption(size_t index, std::string caption) { items_.at(index).caption = std::move(caption); }
     // Shows the menu at `at` (screen coordinates) for `owner`, waits for a choice and runs the
     // chosen item's handler. Returns the index chosen (among all items), or -1.
     int Popup(HWND owner, POINT at);

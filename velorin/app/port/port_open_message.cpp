@@ -60,16 +60,77 @@ TPortShown PortShown(TPortCondition condition, TOpenOutcome lastOutcome, bool se
     return TPortShown::Waiting;
 }
 
-std::string TrayHint(std::int32_t portNo, TPortShown shown) {
-    const char* state = " 未接続 (接続を待っています)";
-    if (shown == TPortShown::Connected) {
-        state = " 接続中";
-    } else if (shown == TPortShown::Refused) {
-        state = " 未接続 (ポートが設定を受け付けません)";
-    } else if (shown == TPortShown::Several) {
-        state = " 未接続 (同じ機種のリーダーが複数あるため待っています)";
+namespace {
+
+const char* LongState(TPortShown shown) {
+    switch (shown) {
+    case TPortShown::Connected: return " 接続中";
+    case TPortShown::Refused: return " 未接続 (ポートが設定を受け付けません)";
+    case TPortShown::Several: return " 未接続 (同じ機種のリーダーが複数あるため待っています)";
+    case TPortShown::Waiting: break;
     }
-    return "Velorin " + PortName(portNo) + state;
+    return " 未接続 (接続を待っています)";
+}
+
+const char* ShortState(TPortShown shown) {
+    switch (shown) {
+    case TPortShown::Connected: return " 接続中";
+    case TPortShown::Refused: return " 設定不可";
+    case TPortShown::Several: return " 複数";
+    case TPortShown::Waiting: break;
+    }
+    return " 未接続";
+}
+
+// UTF-16 units of a UTF-8 text: one a character, two for one beyond the BMP.
+std::size_t Utf16Units(std::string_view text) {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// The first `most` UTF-16 units of a UTF-8 text, cut between characters.
+std::string FirstUnits(std::string_view text, std::size_t most) {
+    std::size_t units = 0;
+    std::size_t end = 0;
+    while (end < text.size()) {
+        std::size_t next = end + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        const std::size_t width = static_cast<unsigned char>(text[end]) >= 0xF0 ? 2 : 1;
+        if (units + width > most) break;
+        units += width;
+        end = next;
+    }
+    return std::string(text.substr(0, end));
+}
+
+}  // namespace
+
+std::string TrayHint(std::int32_t portNo, TPortShown shown) { return "Velorin " + PortName(portNo) + LongState(shown); }
+
+std::string ReadersTrayHint(const std::vector<TReaderShown>& readers, std::string_view note) {
+    for (const auto state : {LongState, ShortState}) {
+        std::string hint = "Velorin";
+        for (const TReaderShown& reader : readers) {
+            hint.append("\n").append(std::to_string(reader.Number)).append(": ");
+            hint.append(PortName(reader.PortNo)).append(state(reader.Shown));
+        }
+        hint += note;
+        if (Utf16Units(hint) <= kTrayHintMost) return hint;
+        if (state == ShortState) return FirstUnits(hint, kTrayHintMost - 1) + "…";
+    }
+    return {};
+}
+
+std::string ReaderStatusLine(const TReaderShown& reader) {
+    return "リーダー" + std::to_string(reader.Number) + " " + PortName(reader.PortNo) + LongState(reader.Shown);
+}
+
+std::string ReaderName(int number, std::int32_t portNo) {
+    return "リーダー" + std::to_string(number) + " (" + PortName(portNo) + ")";
 }
 
 }  // namespace velorin

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velorin {
 
@@ -58,5 +59,22 @@ TPortShown PortShown(TPortCondition condition, TOpenOutcome lastOutcome, bool se
 
 // The tray icon's tooltip: the port, and its state.
 std::string TrayHint(std::int32_t portNo, TPortShown shown);
+
+// Several readers (readers 2 … in Velorin.ini): each one's state in the tray.
+struct TReaderShown {
+    int Number = 1;  // 1 … kMostReaders
+    std::int32_t PortNo = 0;
+    TPortShown Shown = TPortShown::Connected;
+};
+// The tray's tooltip holds 127 UTF-16 units at the most (NOTIFYICONDATAW's szTip).
+inline constexpr std::size_t kTrayHintMost = 127;
+// A line a reader under "Velorin", each as TrayHint words it; when that is too long, the short
+// words (接続中, 未接続, 設定不可, 複数); when still too long, cut with "…". `note` (the journal's)
+// ends the last line.
+std::string ReadersTrayHint(const std::vector<TReaderShown>& readers, std::string_view note);
+// The tray menu's status line of one reader: "リーダー2 COM6 接続中".
+std::string ReaderStatusLine(const TReaderShown& reader);
+// The name a failed scan's notice and journal line give its reader: "リーダー2 (COM6)".
+std::string ReaderName(int number, std::int32_t portNo);
 
 }  // namespace velorin

@@ -98,6 +98,9 @@ TFollowChoice TPortOpener::LookForReader() {
     // program is not kept: that program may let it go without any change to the map.
     const std::vector<TPortDevice>& devices = devices_.List();
     if (lastLook_ && lastLookOn_ == devices_.ListingNo()) return *lastLook_;
+    if (PortsOfOtherReaders) {
+        for (const std::int32_t portNo : PortsOfOtherReaders()) exclusions_.NoteHeld(portNo);
+    }
     const TFollowChoice choice = ChooseFollowedPort(reader_, configuredPortNo_, devices, exclusions_,
                                                     [](std::int32_t portNo) { return PortHeldElsewhere(portNo); });
     lastLook_.reset();

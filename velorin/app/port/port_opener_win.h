@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace velorin {
 
@@ -34,6 +35,9 @@ public:
     TPortOpener& operator=(const TPortOpener&) = delete;
 
     TPortKeeper& Keeper() { return keeper_; }
+    // With several readers: the ports the others use, never followed to (Windows would refuse the
+    // open; Wine lets a second open of a pty through).
+    std::function<std::vector<std::int32_t>()> PortsOfOtherReaders;
 
     // The settings file's: the configured number (given to the component at once, which only
     // stores it on a closed port), FollowReader and the remembered reader.

@@ -116,6 +116,7 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
     }
     TScanBlock block{scan.Bytes.substr(0, length), false, !scan.Begun, {}, TakeArrivals(scan, length), text_,
                      encoding_};
+    block.CompleteAt = full ? scan.LastAt : scan.FirstAt + static_cast<std::uint64_t>(limits_.LongestWaitMs);
     scan.Begun = true;
     scan.Bytes.erase(0, length);
     pendingBytes_ -= length;
@@ -125,8 +126,10 @@ std::optional<TScanBlock> TScanAssembler::Next(std::uint64_t now) {
 }
 
 TScanBlock TScanAssembler::TakeWhole(Scan& scan) {
+    const std::uint64_t completeAt = EndDue(scan);
     TScanBlock block{std::move(scan.Bytes), true, !scan.Begun, std::move(scan.Dropped), TakeArrivals(scan, 0),
                      text_, encoding_};
+    block.CompleteAt = completeAt;
     pendingBytes_ -= block.Bytes.size();
     // The second byte never came: typed alone, the first would pair with the suffix or the end.
     // (A half-width katakana at the end is a whole character and stays.) A UTF-8 sequence cut

@@ -71,6 +71,10 @@ struct TScanBlock {
     std::uint64_t ArrivedAt = 0;  // when its first byte arrived (of its scan's, if it has none)
     TScanText Text = TScanText::stKeyStrings;  // how its scan was read, and so how it is typed
     TScanEncoding Encoding = TScanEncoding::seShiftJis;  // what its scan's bytes were read as
+    // When it was complete: its scan's gap passed after its last byte, or the bound that cut it
+    // was reached. Several readers' blocks are typed in this order (scan_road.h).
+    std::uint64_t CompleteAt = 0;
+    std::size_t Reader = 0;  // which reader it came from: 0 for reader 1 (scan_road.h)
 };
 
 class TScanAssembler {

@@ -29,7 +29,7 @@ void TScanScheduler::HandleScans() {
         seam_.StopScanTimer();
         while (!seam_.ProgramEnding()) {
             seam_.ReadWaitingBytes();
-            const std::optional<TScanBlock> block = assembler_.Next(seam_.ScanClockMs());
+            const std::optional<TScanBlock> block = road_.Next(seam_.ScanClockMs());
             if (!block) break;
             try {
                 seam_.RouteBlock(*block);
@@ -40,7 +40,7 @@ void TScanScheduler::HandleScans() {
     }
     seam_.BlocksRouted();
     if (seam_.ProgramEnding()) return;
-    if (const std::optional<std::uint64_t> due = assembler_.NextDue()) {
+    if (const std::optional<std::uint64_t> due = road_.NextDue()) {
         seam_.StartScanTimer(ScanTimerDelayMs(*due, seam_.ScanClockMs()));
     }
 }

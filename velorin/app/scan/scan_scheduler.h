@@ -14,6 +14,7 @@
 //   - Once the program is ending nothing more is typed and no timer is set.
 
 #include "velorin/app/scan/scan_assembler.h"
+#include "velorin/app/scan/scan_road.h"
 
 #include <cstdint>
 
@@ -53,7 +54,10 @@ public:
 
 class TScanScheduler {
 public:
-    TScanScheduler(TScanAssembler& assembler, TScanSchedulerSeam& seam) : assembler_(assembler), seam_(seam) {}
+    // One reader's scans.
+    TScanScheduler(TScanAssembler& assembler, TScanSchedulerSeam& seam) : ownRoad_(assembler), road_(ownRoad_), seam_(seam) {}
+    // Several readers' scans, on their one road.
+    TScanScheduler(TScanRoad& road, TScanSchedulerSeam& seam) : road_(road), seam_(seam) {}
     TScanScheduler(const TScanScheduler&) = delete;
     TScanScheduler& operator=(const TScanScheduler&) = delete;
 
@@ -65,7 +69,8 @@ public:
     bool Handling() const { return handling_; }
 
 private:
-    TScanAssembler& assembler_;
+    TScanRoad ownRoad_;  // with one reader's assembler
+    TScanRoad& road_;
     TScanSchedulerSeam& seam_;
     bool posted_ = false;    // a handling message is on its way
     bool handling_ = false;  // HandleScans runs

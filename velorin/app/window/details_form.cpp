@@ -59,8 +59,20 @@ int GroupHeight(const TDetailGroup& group) {
     return height;
 }
 
+// The readers' list with 追加 / 削除 beside it, then readers 2 …'s port and line, atop the second
+// column.
+constexpr int kReaderListRows = 3;
+constexpr int kReadersColumn = 1;
+
+int ReadersGroupHeight() {
+    int height = kGroupTop + kGroupBottom + kReaderListRows * kRow;
+    for (const TDetailField& field : ReaderPortFields()) height += FieldHeight(field);
+    return height;
+}
+
 int PageHeight() {
     int columns[kColumns] = {};
+    columns[kReadersColumn] = ReadersGroupHeight() + kGroupGap;
     for (const TDetailGroup& group : DetailGroups()) columns[group.Column] += GroupHeight(group) + kGroupGap;
     return kMargin + *std::max_element(columns, columns + kColumns) + kButtonHeight + kMargin;
 }
@@ -138,6 +150,60 @@ public:
 private:
     const TDetailField& field_;
     plat::TEdit& box_;
+};
+
+// A drop-down list of the choices, the value its index, or (`numbers`) the number its text says;
+// a value none of them stands for (kept as the file has it) selects none and is taken back as it
+// was.
+class TListEditor final : public TfrmDetails::TFieldEditor {
+public:
+    TListEditor(plat::TComboBox& list, bool numbers) : list_(list), numbers_(numbers) {}
+    void Show(const TStoredValue& value) override {
+        value_ = value;
+        int selected = -1;
+        for (int i = 0; i < list_.Count(); ++i) {
+            if (numbers_ ? list_.Item(i) == std::to_string(value.Number) : i == value.Number) selected = i;
+        }
+        list_.SetItemIndex(selected);
+    }
+    std::optional<TStoredValue> Take(std::string&) override { return Peek(); }
+    std::optional<TStoredValue> Peek() override {
+        const int index = list_.ItemIndex();
+        if (index < 0) return value_;
+        return TStoredValue{numbers_ ? std::stoi(list_.Item(index)) : index, {}};
+    }
+
+private:
+    plat::TComboBox& list_;
+    bool numbers_;
+    TStoredValue value_;
+};
+
+// The ports offered to the picked reader (the page keeps them up to date), as "COM5".
+class TPortEditor final : public TfrmDetails::TFieldEditor {
+public:
+    TPortEditor(plat::TComboBox& list, const std::vector<std::int32_t>& offered) : list_(list), offered_(offered) {}
+    void Show(const TStoredValue& value) override {
+        value_ = value;
+        list_.Clear();
+        int selected = -1;
+        for (std::size_t i = 0; i < offered_.size(); ++i) {
+            list_.Add("COM" + std::to_string(offered_[i]));
+            if (offered_[i] == value.Number) selected = static_cast<int>(i);
+        }
+        list_.SetItemIndex(selected);
+    }
+    std::optional<TStoredValue> Take(std::string&) override { return Peek(); }
+    std::optional<TStoredValue> Peek() override {
+        const int index = list_.ItemIndex();
+        if (index < 0 || index >= static_cast<int>(offered_.size())) return value_;
+        return TStoredValue{offered_[static_cast<std::size_t>(index)], {}};
+    }
+
+private:
+    plat::TComboBox& list_;
+    const std::vector<std::int32_t>& offered_;
+    TStoredValue value_;
 };
 
 // A text as the settings file holds it, in its code page.
@@ -234,14 +300,17 @@ Control& TfrmDetails::Make(const plat::TControlArgs& args, Rest&&... rest) {
     return made;
 }
 
-TfrmDetails::TfrmDetails(const plat::TForm& owner, const TVelorinSettings& settings, const std::string& iniPath)
-    : plat::TForm(DetailsFormArgs(owner)), settings_(settings), iniFolder_(FolderOf(plat::AnsiToUtf8(iniPath))) {
+TfrmDetails::TfrmDetails(const plat::TForm& owner, const TVelorinSettings& settings, const std::string& iniPath,
+                         std::vector<std::int32_t> presentPorts)
+    : plat::TForm(DetailsFormArgs(owner)),
+      settings_(settings),
+      iniFolder_(FolderOf(plat::AnsiToUtf8(iniPath))),
+      readers_(ReadersOf(settings)),
+      presentPorts_(std::move(presentPorts)) {
     rules_ = settings.Shaping.Rules;
     LayOut();
     for (auto& [field, editor] : editors_) editor->Show(DetailValue(*field, settings_));
-    CheckRules();
-    ShowRules(-1);
-    ShowSample();
+    ShowReader();
 }
 
 TfrmDetails::~TfrmDetails() {
@@ -251,6 +320,10 @@ TfrmDetails::~TfrmDetails() {
 void TfrmDetails::LayOut() {
     int tops[kColumns];
     std::fill(tops, tops + kColumns, kMargin);
+    // The readers' group stands atop its column, made after the others: their controls keep their
+    // order (the Tab key's, and a person's tools that count the boxes).
+    const int readersTop = tops[kReadersColumn];
+    tops[kReadersColumn] += ReadersGroupHeight() + kGroupGap;
     for (const TDetailGroup& group : DetailGroups()) {
         int& top = tops[group.Column];
         plat::TGroupBox& box = Make<plat::TGroupBox>({.left = kMargin + group.Column * (kGroupWidth + kMargin), .top = top,
@@ -261,6 +334,7 @@ void TfrmDetails::LayOut() {
         if (group.Extra == TDetailExtra::deRulesAndSample) LayOutRulesAndSample(box, fieldTop);
         top += GroupHeight(group) + kGroupGap;
     }
+    LayOutReaders(kMargin + kReadersColumn * (kGroupWidth + kMargin), readersTop);
     const int top = PageHeight() - kMargin - kButtonHeight;
     const int right = kClientWidth - kMargin;
     plat::TButton& ok = Make<plat::TButton>(
@@ -343,6 +417,19 @@ int TfrmDetails::LayOutField(plat::TControl& group, const TDetailField& field, i
         }
         break;
     }
+    case TDetailKind::dkList:
+    case TDetailKind::dkNumberList:
+    case TDetailKind::dkPort: {
+        plat::TComboBox& list = Make<plat::TComboBox>(
+            {.left = kControlLeft, .top = top, .width = 145, .height = 21, .parent = &group});
+        for (const char* choice : field.Choices) list.Add(choice);
+        if (field.Kind != TDetailKind::dkPort) {
+            editor = std::make_unique<TListEditor>(list, field.Kind == TDetailKind::dkNumberList);
+        } else {
+            editor = std::make_unique<TPortEditor>(list, offeredPorts_);
+        }
+        break;
+    }
     case TDetailKind::dkShown: {
         plat::TEdit& box = Make<plat::TEdit>(
             {.left = kControlLeft, .top = top, .width = kControlWidth, .height = 21, .parent = &group},
@@ -407,6 +494,112 @@ void TfrmDetails::LayOutRulesAndSample(plat::TControl& group, int top) {
                                       .parent = &group},
                                      plat::TEditKind::ekReadOnly);
     label("ためしの欄にいる間、リーダーのスキャンはここに入ります", kControlLeft, sampleTop + 2 * kRow);
+}
+
+// The readers' list with 追加 and 削除 beside it; under it readers 2 …'s port and line, laid out
+// as fields, off while reader 1 is picked (the settings window has them).
+void TfrmDetails::LayOutReaders(int left, int top) {
+    plat::TGroupBox& group = Make<plat::TGroupBox>(
+        {.left = left, .top = top, .width = kGroupWidth, .height = ReadersGroupHeight(), .caption = "リーダーとポート"});
+    int row = kGroupTop;
+    Make<plat::TLabel>({.left = kIndent, .top = row + kLabelDrop, .width = 10, .height = 12, .caption = "リーダー",
+                        .parent = &group});
+    readerList_ = &Make<plat::TListBox>(
+        {.left = kControlLeft, .top = row, .width = kRuleBoxWidth, .height = kReaderListRows * kRow - 4, .parent = &group});
+    readerList_->OnChange = [this](plat::TControl&) { PickReader(readerList_->ItemIndex()); };
+    const int buttonLeft = kControlLeft + kRuleBoxWidth + 6;
+    plat::TButton& add = Make<plat::TButton>(
+        {.left = buttonLeft, .top = row, .width = kSmallButtonWidth, .height = 22, .caption = "追加", .parent = &group});
+    add.OnClick = [this](plat::TControl&) { AddReader(); };
+    plat::TButton& remove = Make<plat::TButton>(
+        {.left = buttonLeft, .top = row + 24, .width = kSmallButtonWidth, .height = 22, .caption = "削除", .parent = &group});
+    remove.OnClick = [this](plat::TControl&) { RemoveReader(); };
+    row += kReaderListRows * kRow;
+    for (const TDetailField& field : ReaderPortFields()) {
+        const std::size_t made = controls_.size();
+        row += LayOutField(group, field, row);
+        portEditors_.push_back(std::move(editors_.back()));
+        editors_.pop_back();
+        for (std::size_t i = made; i < controls_.size(); ++i) portControls_.push_back(controls_[i].get());
+    }
+}
+
+bool TfrmDetails::TakeReader() {
+    TVelorinSettings& reader = readers_[picked_];
+    std::string refusal;
+    for (auto& [field, editor] : editors_) {
+        if (!ReaderKey(KeyOf(*field))) continue;
+        const std::optional<TStoredValue> value = editor->Take(refusal);
+        if (!value) {
+            ShowRefusal(refusal);
+            return false;
+        }
+        SetDetailValue(*field, *value, reader);
+    }
+    if (picked_ != 0) {
+        for (auto& [field, editor] : portEditors_) {
+            const std::optional<TStoredValue> value = editor->Take(refusal);
+            if (!value) {
+                ShowRefusal(refusal);
+                return false;
+            }
+            SetDetailValue(*field, *value, reader);
+        }
+    }
+    if (reader.Shaping.Rules != rules_) {
+        reader.Shaping.Rules = rules_;
+        reader.Shaping.RuleAfterGap = 0;  // the file will hold the list as it is shown
+    }
+    return true;
+}
+
+void TfrmDetails::ShowReader() {
+    const TVelorinSettings& reader = readers_[picked_];
+    offeredPorts_ = OfferedPorts(presentPorts_, readers_, picked_);
+    for (auto& [field, editor] : editors_) {
+        if (ReaderKey(KeyOf(*field))) editor->Show(DetailValue(*field, reader));
+    }
+    for (auto& [field, editor] : portEditors_) editor->Show(DetailValue(*field, reader));
+    for (plat::TControl* control : portControls_) control->SetEnabled(picked_ != 0);
+    readerList_->Clear();
+    for (const TVelorinSettings& each : readers_) readerList_->Add(ReaderLine(each));
+    readerList_->SetItemIndex(static_cast<int>(picked_));
+    rules_ = reader.Shaping.Rules;
+    CheckRules();  // in the picked reader's notation, shown above
+    ShowRules(-1);
+}
+
+void TfrmDetails::PickReader(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= readers_.size() || static_cast<std::size_t>(index) == picked_) return;
+    if (!TakeReader()) {
+        readerList_->SetItemIndex(static_cast<int>(picked_));
+        return;
+    }
+    picked_ = static_cast<std::size_t>(index);
+    ShowReader();
+}
+
+void TfrmDetails::AddReader() {
+    const std::optional<int> number = NextReaderNumber(readers_);
+    if (!number) return ShowRefusal("リーダーは " + std::to_string(kMostReaders) + " 台までです。");
+    const std::optional<std::int32_t> port = FreePort(presentPorts_, readers_);
+    if (!port) return ShowRefusal("ほかのリーダーが使っていないポートがありません。");
+    if (!TakeReader()) return;
+    TVelorinSettings added;
+    added.ReaderNumber = *number;
+    added.PortNo = *port;
+    const auto at = std::find_if(readers_.begin() + 1, readers_.end(),
+                                 [&](const TVelorinSettings& each) { return each.ReaderNumber > *number; });
+    const auto inserted = readers_.insert(at, added);  // may move the list: begin() after it
+    picked_ = static_cast<std::size_t>(inserted - readers_.begin());
+    ShowReader();
+}
+
+void TfrmDetails::RemoveReader() {
+    if (picked_ == 0) return ShowRefusal("リーダー1 は削除できません。設定画面のポートを使います。");
+    readers_.erase(readers_.begin() + static_cast<std::ptrdiff_t>(picked_));
+    picked_ = 0;
+    ShowReader();
 }
 
 void TfrmDetails::ShowRules(int selected) {
@@ -484,7 +677,7 @@ void TfrmDetails::MoveRule(int by) {
 // The sample as the page's values would type it now, before anything reaches a target.
 void TfrmDetails::ShowSample() {
     if (!sampleBox_ || !sampleKeys_) return;  // still being laid out
-    TVelorinSettings shown = settings_;
+    TVelorinSettings shown = readers_.empty() ? settings_ : readers_[picked_];
     for (auto& [field, editor] : editors_) {
         if (const std::optional<TStoredValue> value = editor->Peek()) SetDetailValue(*field, *value, shown);
     }
@@ -518,8 +711,11 @@ void TfrmDetails::OkClick() {
         ruleList_->SetFocus();
         return ShowRefusal(RefuseRule(rules_, index, ToUtf8, PageNotation())->Message);
     }
-    TVelorinSettings taken = settings_;
+    if (!TakeReader()) return;
+    // Reader 1's values and the shared ones; readers 2 … as the list holds them.
+    TVelorinSettings taken = readers_.front();
     for (auto& [field, editor] : editors_) {
+        if (ReaderKey(KeyOf(*field))) continue;
         std::string refusal;
         const std::optional<TStoredValue> value = editor->Take(refusal);
         if (!value) {
@@ -537,10 +733,8 @@ void TfrmDetails::OkClick() {
             return ShowRefusal(FolderNotWritableRefusal(folderBox_->Text(), *folder));
         }
     }
-    if (taken.Shaping.Rules != rules_) {
-        taken.Shaping.Rules = rules_;
-        taken.Shaping.RuleAfterGap = 0;  // the file will hold the list as it is shown
-    }
+    // Each reader's rules went in with TakeReader (the picked one's) or when another was picked.
+    taken.OtherReaders.assign(readers_.begin() + 1, readers_.end());
     settings_ = taken;
     SetModalResult(plat::TModalResult::mrOK);
 }

@@ -6,7 +6,10 @@
 //   - OK takes every field; a value a field refuses is told in a short box, the field gets the
 //     focus and the page stays.
 //   - キャンセル, Esc and the close box take nothing.
+//   - The readers' list (追加 / 削除): the page shows the picked reader's own keys (for readers
+//     2 … their port and line too); shared keys stay. A port one reader has is offered to no other.
 
+#include "platform/combo_box.h"
 #include "platform/controls.h"
 #include "platform/edit.h"
 #include "platform/form.h"
@@ -27,7 +30,9 @@ class TfrmDetails final : public plat::TForm {
 public:
     // The page showing `settings` (the values in use), over `owner`; `iniPath` (ANSI) is where
     // a relative journal folder lies beside.
-    TfrmDetails(const plat::TForm& owner, const TVelorinSettings& settings, const std::string& iniPath);
+    // `presentPorts`: the COM numbers the settings window lists, offered to readers 2 ….
+    TfrmDetails(const plat::TForm& owner, const TVelorinSettings& settings, const std::string& iniPath,
+                std::vector<std::int32_t> presentPorts = {});
     ~TfrmDetails() override;
 
     // Shows it until it is closed: `settings` with the page's values, after OK; none otherwise.
@@ -56,6 +61,14 @@ private:
     void LayOut();
     int LayOutField(plat::TControl& group, const TDetailField& field, int top);
     void LayOutRulesAndSample(plat::TControl& group, int top);
+    void LayOutReaders(int left, int top);
+    // The picked reader's own values from the controls into readers_; false (told) when one is
+    // refused.
+    bool TakeReader();
+    void ShowReader();
+    void PickReader(int index);
+    void AddReader();
+    void RemoveReader();
     void ShowRules(int selected);
     void ShowRule(std::size_t at);  // the list's item for rules_[at], in place
     void CheckRules();              // every rule again (the key notation changed)
@@ -85,6 +98,15 @@ private:
     plat::TEdit* sampleKeys_ = nullptr;
     plat::TEdit* folderBox_ = nullptr;
     TFieldEditor* notationEditor_ = nullptr;
+    // The readers (ReadersOf): reader 1 first; the one picked in the list is shown.
+    std::vector<TVelorinSettings> readers_;
+    std::size_t picked_ = 0;
+    std::vector<std::int32_t> presentPorts_;
+    std::vector<std::int32_t> offeredPorts_;  // to the picked reader
+    plat::TListBox* readerList_ = nullptr;
+    // Readers 2 …'s port and line: their editors, and the controls, off for reader 1.
+    std::vector<std::pair<const TDetailField*, std::unique_ptr<TFieldEditor>>> portEditors_;
+    std::vector<plat::TControl*> portControls_;
 };
 
 }  // namespace velorin

@@ -3,6 +3,7 @@
 #include "velorin/app/scan/byte_escapes.h"
 #include "velorin/app/scan/scan_journal.h"
 
+#include <algorithm>
 #include <string>
 
 namespace velorin {
@@ -45,6 +46,25 @@ constexpr TDetailField kShaping[] = {
     {.Section = "RX_DATA", .Key = "Prefix", .Kind = dkText, .Caption = "前に送るキー", .Text = TDetailText::dtKeys},
     {.Section = "RX_DATA", .Key = "Suffix", .Kind = dkText, .Caption = "後に送るキー", .Text = TDetailText::dtKeys,
      .Note = "例: {F8}  {TAB 2}  +{TAB}   (改行 CR/LF はこの後)"},
+};
+
+// As the settings window's lists offer them (port_setting_items.h).
+constexpr const char* kBitRates[] = {"2400", "4800", "7200", "9600", "14400"};
+constexpr const char* kCharSizes[] = {"5", "6", "7", "8"};
+constexpr const char* kParities[] = {"なし", "奇数", "偶数"};
+constexpr const char* kStopBits[] = {"1", "1.5", "2"};
+constexpr const char* kFlowControls[] = {"RTS/CTS", "TR/DSR", "XON/XOFF", "半二重ON", "半二重OFF", "なし"};
+
+// As the settings window's lists and boxes say them, in the values' order.
+constexpr TDetailField kReaderPort[] = {
+    {.Section = "COMPORT", .Key = "PortNo", .Kind = dkPort, .Caption = "ポート名"},
+    {.Section = "COMPORT", .Key = "BitRate", .Kind = dkNumberList, .Caption = "ビット/秒", .Choices = kBitRates},
+    {.Section = "COMPORT", .Key = "CharSize", .Kind = dkNumberList, .Caption = "データビット", .Choices = kCharSizes},
+    {.Section = "COMPORT", .Key = "ParityBit", .Kind = dkList, .Caption = "パリティ", .Choices = kParities},
+    {.Section = "COMPORT", .Key = "StopBit", .Kind = dkList, .Caption = "ストップビット", .Choices = kStopBits},
+    {.Section = "COMPORT", .Key = "FlowControl", .Kind = dkList, .Caption = "フロー制御", .Choices = kFlowControls},
+    {.Section = "RX_DATA", .Key = "Add_CR", .Kind = dkCheck, .Caption = "CR(0DH)付加"},
+    {.Section = "RX_DATA", .Key = "Add_LF", .Kind = dkCheck, .Caption = "LF(0AH)付加"},
 };
 
 constexpr TDetailGroup kGroups[] = {
@@ -90,6 +110,52 @@ std::optional<std::int64_t> DecimalNumber(std::string_view text) {
 
 std::span<const TDetailGroup> DetailGroups() { return kGroups; }
 
+std::span<const TDetailField> ReaderPortFields() { return kReaderPort; }
+
+std::vector<TVelorinSettings> ReadersOf(const TVelorinSettings& settings) {
+    std::vector<TVelorinSettings> readers{settings};
+    readers.front().OtherReaders.clear();
+    readers.insert(readers.end(), settings.OtherReaders.begin(), settings.OtherReaders.end());
+    return readers;
+}
+
+std::string ReaderLine(const TVelorinSettings& reader) {
+    return "リーダー" + std::to_string(reader.ReaderNumber) + "  COM" + std::to_string(reader.PortNo);
+}
+
+std::optional<int> NextReaderNumber(const std::vector<TVelorinSettings>& readers) {
+    for (int number = 2; number <= kMostReaders; ++number) {
+        if (std::none_of(readers.begin(), readers.end(), [&](const TVelorinSettings& r) { return r.ReaderNumber == number; })) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::int32_t> OfferedPorts(const std::vector<std::int32_t>& present,
+                                       const std::vector<TVelorinSettings>& readers, std::size_t picked) {
+    const auto takenByAnother = [&](std::int32_t port) {
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            if (i != picked && readers[i].PortNo == port) return true;
+        }
+        return false;
+    };
+    std::vector<std::int32_t> offered;
+    std::vector<std::int32_t> candidates = present;
+    if (picked < readers.size()) candidates.push_back(readers[picked].PortNo);
+    for (const std::int32_t port : candidates) {
+        if (!takenByAnother(port) && std::find(offered.begin(), offered.end(), port) == offered.end()) offered.push_back(port);
+    }
+    std::sort(offered.begin(), offered.end());
+    return offered;
+}
+
+std::optional<std::int32_t> FreePort(const std::vector<std::int32_t>& present, const std::vector<TVelorinSettings>& readers) {
+    const std::vector<std::int32_t> free = OfferedPorts(present, readers, readers.size());
+    if (free.empty()) return std::nullopt;
+    return free.front();
+}
+
 const TSettingKey& KeyOf(const TDetailField& field) { return SettingKey(field.Section, field.Key); }
 
 TStoredValue DetailValue(const TDetailField& field, const TVelorinSettings& settings) {
@@ -109,6 +175,7 @@ TVelorinSettings WithDetailsOf(const TVelorinSettings& from, TVelorinSettings to
     }
     to.Shaping.Rules = from.Shaping.Rules;  // the rules' list, no key of the table
     to.Shaping.RuleAfterGap = from.Shaping.RuleAfterGap;
+    to.OtherReaders = from.OtherReaders;  // every one of their settings is the page's
     return to;
 }
 

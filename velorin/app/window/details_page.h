@@ -27,6 +27,9 @@ enum class TDetailKind : std::uint8_t {
     dkNumber,  // a number box, its unit and range beside it
     dkText,    // a text box
     dkShown,   // the value shown, not edited (what Velorin keeps by itself)
+    dkList,    // a drop-down list of the choices, 0 first; a value beyond them is kept as it is
+    dkPort,    // a drop-down list of the COM ports offered (OfferedPorts)
+    dkNumberList,  // a drop-down list of numbers (the choices' texts); another number is kept
 };
 
 // A text key that names a folder gets buttons to pick it and to open it; a key string is checked
@@ -58,6 +61,21 @@ struct TDetailGroup {
 // The page's groups, in the order shown (and of the Tab key): the first column, then the second.
 std::span<const TDetailGroup> DetailGroups();
 
+// Readers 2 …: the settings window's own keys (port, line, CR/LF), on the page for the reader
+// picked in its readers' list; reader 1's stay the settings window's.
+std::span<const TDetailField> ReaderPortFields();
+// The readers' list: reader 1 (the settings themselves) first, then OtherReaders.
+std::vector<TVelorinSettings> ReadersOf(const TVelorinSettings& settings);
+// A line of the readers' list: "リーダー2  COM6".
+std::string ReaderLine(const TVelorinSettings& reader);
+// The number a reader added gets: the lowest of 2 … kMostReaders no reader has; none when all do.
+std::optional<int> NextReaderNumber(const std::vector<TVelorinSettings>& readers);
+// The ports offered to readers[picked]: the present ones and its own, none another reader has.
+std::vector<std::int32_t> OfferedPorts(const std::vector<std::int32_t>& present,
+                                       const std::vector<TVelorinSettings>& readers, std::size_t picked);
+// A present port no reader has, for a reader added; none when every one is taken.
+std::optional<std::int32_t> FreePort(const std::vector<std::int32_t>& present, const std::vector<TVelorinSettings>& readers);
+
 // The table's key behind a field.
 const TSettingKey& KeyOf(const TDetailField& field);
 
@@ -66,8 +84,9 @@ TStoredValue DetailValue(const TDetailField& field, const TVelorinSettings& sett
 // Puts a value the page took into the settings, read as the file would read it.
 void SetDetailValue(const TDetailField& field, const TStoredValue& value, TVelorinSettings& settings);
 // `to` with every value of the page taken from `from` (the fields' keys and the rules of
-// [REPLACE]): what the page's OK writes, and nothing of the settings window's own, nor what the
-// page only shows (dkShown: Velorin learns it, and may have learnt it anew while the page was up).
+// [REPLACE], and readers 2 … whole): what the page's OK writes, and nothing of the settings
+// window's own, nor what the page only shows (dkShown: Velorin learns it, and may have learnt it
+// anew while the page was up).
 TVelorinSettings WithDetailsOf(const TVelorinSettings& from, TVelorinSettings to);
 
 // What a text box holds, checked: the value to take, or the short message that refuses it.

@@ -70,6 +70,8 @@ constexpr UINT kJournalFlushMessage = WM_APP + 3;
 constexpr UINT_PTR kScanTimerId = 1;
 constexpr UINT_PTR kReconnectTimerId = 2;
 constexpr UINT_PTR kJournalTimerId = 3;
+// Readers 2 …: each its own retry timer, this plus its number.
+constexpr UINT_PTR kOtherReconnectTimerBase = 16;
 // While the journal is on: lines a held file did not take are tried again, and a new day sweeps
 // the old day files, without waiting for the next scan. Soon enough that a person who closed the
 // day's file finds the lines in it at once; rare enough to cost nothing.
@@ -89,7 +91,9 @@ plat::UniqueIcon LoadIconResource(int id) {
 
 void TfrmMain::FormCreate() {
     savedSettings_ = LoadVelorinSettings(IniGT1);
-    const std::string refused = RefusedShapingMessage(ApplySettings(savedSettings_));
+    std::vector<std::string> refusedSettings = ApplySettings(savedSettings_);
+    StartOtherReaders(savedSettings_.OtherReaders, refusedSettings);
+    const std::string refused = RefusedShapingMessage(refusedSettings);
     // Told before the port opens, so no scan waits behind the box; what it names is not used.
     if (!refused.empty()) plat::MessageDlg(refused, plat::TMsgDlgType::mtWarning, plat::mbOK, 0);
     journal_.Start(journalSettings_, IniGT1.Path());
@@ -104,6 +108,7 @@ void TfrmMain::FormCreate() {
         // is followed; one that arrives later may be.
         ShowPortOpenMessage(kPortOpenCaptionAtStart, error);
     }
+    OpenOtherReaders();
     connectedIcon_ = LoadIconResource(IDI_MAIN);
     disconnectedIcon_ = LoadIconResource(IDI_DISCONNECTED);
     // A port missing at start is waited for like one that went away (the retry timer).
@@ -113,14 +118,122 @@ void TfrmMain::FormCreate() {
     // From here on the port's opens and closes handle messages while they wait (a Bluetooth
     // port's open can take seconds); the keeper keeps the port actions from nesting.
     CommX1.SetHandleMessagesWhileWaiting(true);
+    for (const auto& reader : otherReaders_) reader->Port.SetHandleMessagesWhileWaiting(true);
+    formCreated_ = true;
     journal_.OnFailedChange = [this] { ShowConnection(); };
     // The unclosed brace of the block being typed, told with the other failed scans.
     SetUnclosedBraceTeller([this] {
-        TellFailedScan(TScanNoticeKind::snUnclosedBrace, "不正な文字があります",
-                       blockBeingTyped_ ? ShownBlockText(*blockBeingTyped_) : std::string());
+        if (!blockBeingTyped_) return TellFailedScan(TScanNoticeKind::snUnclosedBrace, "不正な文字があります", {});
+        TellFailedScan(TScanNoticeKind::snUnclosedBrace, NamedForReader(*blockBeingTyped_, "不正な文字があります"),
+                       ShownBlockText(*blockBeingTyped_));
     });
     if (journal_.On()) ::SetTimer(Handle(), kJournalTimerId, kJournalTimerMs, nullptr);
     ScheduleJournalFlush();
+}
+
+void TfrmMain::StartOtherReaders(const std::vector<TVelorinSettings>& readers, std::vector<std::string>& refused) {
+    for (const TVelorinSettings& settings : readers) StartOtherReader(settings, refused);
+}
+
+// A reader made, its port still closed, its scans on the road at its number's place.
+void TfrmMain::StartOtherReader(const TVelorinSettings& settings, std::vector<std::string>& refused) {
+    const std::string name = "リーダー" + std::to_string(settings.ReaderNumber);
+    int holder = CommX1.PortNo() == settings.PortNo ? 1 : 0;
+    for (const auto& reader : otherReaders_) {
+        if (!holder && reader->Port.PortNo() == settings.PortNo) holder = reader->Number;
+    }
+    if (holder) {
+        // Two readers on one port would take turns at it, each open refused by the other.
+        refused.push_back(name + ": " + PortNoItemText(settings.PortNo) + " はリーダー" + std::to_string(holder) +
+                          "が使っています");
+        idleReaders_.push_back(settings);
+        return;
+    }
+    auto reader = std::make_unique<TOtherReader>(
+        settings.ReaderNumber, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
+        [this, number = settings.ReaderNumber] { SaveOtherReaderIdentity(number); });
+    TOtherReader& unit = *reader;
+    for (const std::string& line : unit.Apply(settings, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); })) {
+        refused.push_back(name + ": " + line);
+    }
+    const std::size_t roadIndex = static_cast<std::size_t>(settings.ReaderNumber - 1);
+    scanRoad_.SetReader(roadIndex, &unit.Assembler);
+    unit.Port.OnReceive = [this, &unit](TCustomCommX*, int size) {
+        ReadReceivedInto(unit.Port, unit.Assembler, size);
+        scanScheduler_.BytesAdded();
+    };
+    unit.Port.OnGone = [this, &unit, roadIndex](TCustomCommX*) {
+        journal_.NotePortEvent(unit.Port.PortNo(), journal_.PortEvents().Gone());
+        ScheduleJournalFlush();
+        ::PostMessageW(Handle(), kPortGoneMessage, roadIndex, 0);
+    };
+    // No reader follows its device to a port another reader uses.
+    unit.Opener.PortsOfOtherReaders = [this, port = &unit.Port] { return PortsOfReadersBut(port); };
+    portOpener_.PortsOfOtherReaders = [this] { return PortsOfReadersBut(&CommX1); };
+    const auto after = std::find_if(otherReaders_.begin(), otherReaders_.end(),
+                                    [&](const auto& each) { return each->Number > unit.Number; });
+    otherReaders_.insert(after, std::move(reader));
+}
+
+// Off the road and closed; what it had not typed yet goes with it.
+void TfrmMain::StopOtherReader(int number) {
+    const auto found = std::find_if(otherReaders_.begin(), otherReaders_.end(),
+                                    [&](const auto& each) { return each->Number == number; });
+    if (found == otherReaders_.end()) return;
+    scanRoad_.SetReader(static_cast<std::size_t>(number - 1), nullptr);
+    ::KillTimer(Handle(), kOtherReconnectTimerBase + static_cast<UINT_PTR>(number));
+    (*found)->Port.OnReceive = nullptr;
+    (*found)->Port.OnGone = nullptr;
+    otherReaders_.erase(found);
+}
+
+std::vector<std::int32_t> TfrmMain::PortsOfReadersBut(const TCommX* own) {
+    std::vector<std::int32_t> ports;
+    if (own != &CommX1) ports.push_back(CommX1.PortNo());
+    for (const auto& reader : otherReaders_) {
+        if (&reader->Port != own) ports.push_back(reader->Port.PortNo());
+    }
+    return ports;
+}
+
+// Each after reader 1, each on its own: one missing is retried by its own keeper and holds no
+// other up.
+void TfrmMain::OpenOtherReaders() {
+    for (const auto& reader : otherReaders_) {
+        if (reader->Port.IsOpen()) continue;
+        try {
+            reader->Opener.OpenNoting();
+        } catch (const std::exception& error) {
+            ShowPortOpenMessage(reader->Port, kPortOpenCaptionAtStart, error);
+        }
+        // As reader 1's from FormCreate on: opens and closes handle messages while they wait.
+        if (formCreated_) reader->Port.SetHandleMessagesWhileWaiting(true);
+    }
+}
+
+TOtherReader* TfrmMain::OtherReaderOf(const TScanBlock& block) { return OtherReaderAt(block.Reader); }
+
+TOtherReader* TfrmMain::OtherReaderAt(std::size_t roadIndex) {
+    for (const auto& reader : otherReaders_) {
+        if (static_cast<std::size_t>(reader->Number - 1) == roadIndex) return reader.get();
+    }
+    return nullptr;
+}
+
+TCommX& TfrmMain::PortOf(const TScanBlock& block) {
+    TOtherReader* other = OtherReaderOf(block);
+    return other ? other->Port : CommX1;
+}
+
+TPortKeeper& TfrmMain::KeeperOf(std::size_t roadIndex) {
+    TOtherReader* other = OtherReaderAt(roadIndex);
+    return other ? other->Opener.Keeper() : portOpener_.Keeper();
+}
+
+std::string TfrmMain::NamedForReader(const TScanBlock& block, std::string_view text) {
+    if (otherReaders_.empty()) return std::string(text);
+    const TOtherReader* other = OtherReaderOf(block);
+    return ReaderName(other ? other->Number : 1, PortOf(block).PortNo()) + ": " + std::string(text);
 }
 
 // The port is still closed: the component only stores each setting.
@@ -162,6 +275,36 @@ void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
     if (!scanScheduler_.Handling()) TakeChosenTyping();
     portOpener_.SetFollowReader(settings.FollowReader);
     if (settings.Journal != journalSettings_) StartJournal(settings.Journal);
+    ApplyOtherReaders(settings.OtherReaders);
+}
+
+// The details page's readers 2 …: one taken out is closed, one whose port or line changed is
+// opened again with them, one added is opened; the others go on as they are, their shaping taken.
+void TfrmMain::ApplyOtherReaders(const std::vector<TVelorinSettings>& readers) {
+    const auto chosen = [&](int number) {
+        const auto found = std::find_if(readers.begin(), readers.end(),
+                                        [&](const TVelorinSettings& each) { return each.ReaderNumber == number; });
+        return found == readers.end() ? nullptr : &*found;
+    };
+    std::vector<int> stopped;
+    for (const auto& reader : otherReaders_) {
+        const TVelorinSettings* settings = chosen(reader->Number);
+        if (!settings || !reader->SamePort(*settings)) stopped.push_back(reader->Number);
+    }
+    for (const int number : stopped) StopOtherReader(number);
+    idleReaders_.clear();
+    std::vector<std::string> refused;
+    const auto toUtf8 = [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); };
+    for (const TVelorinSettings& settings : readers) {
+        TOtherReader* running = OtherReaderAt(static_cast<std::size_t>(settings.ReaderNumber - 1));
+        if (running) {
+            running->ApplyScanRules(settings, toUtf8);
+        } else {
+            StartOtherReader(settings, refused);
+        }
+    }
+    OpenOtherReaders();
+    ShowConnection();
 }
 
 void TfrmMain::TakeChosenShaping() {
@@ -212,7 +355,16 @@ TVelorinSettings TfrmMain::CurrentSettings() {
         .Method = typingChosen_ ? typingChosen_->Method : TypingMethod(),
         .HoldModifiers = typingChosen_ ? typingChosen_->HoldModifiers : HoldModifiers(),
         .Journal = journalSettings_,
+        .OtherReaders = OtherReadersNow(),
     };
+}
+
+std::vector<TVelorinSettings> TfrmMain::OtherReadersNow() {
+    std::vector<TVelorinSettings> readers = idleReaders_;
+    for (const auto& reader : otherReaders_) readers.push_back(reader->Current());
+    std::sort(readers.begin(), readers.end(),
+              [](const TVelorinSettings& a, const TVelorinSettings& b) { return a.ReaderNumber < b.ReaderNumber; });
+    return readers;
 }
 
 void TfrmMain::CommX1Gone() {
@@ -239,16 +391,48 @@ void TfrmMain::ShowConnection() {
             ::KillTimer(Handle(), kReconnectTimerId);
         }
     }
-    const TPortShown shown = PortShown(portOpener_.Condition(), keeper.LastOutcome(), portOpener_.SeveralReaders());
+    ShowOtherReadersRetries();
+    TPortShown shown = PortShown(portOpener_.Condition(), keeper.LastOutcome(), portOpener_.SeveralReaders());
     // The hint too: the user may have chosen another port in the same state.
-    const std::string hint =
+    std::string hint =
         TrayHint(CommX1.PortNo(), shown) + std::string(journal_.Failed() ? kJournalTrayNote : std::string_view());
+    if (!otherReaders_.empty()) {
+        std::vector<TReaderShown> readers{{1, CommX1.PortNo(), shown}};
+        for (const auto& reader : otherReaders_) readers.push_back({reader->Number, reader->Port.PortNo(), reader->Shown()});
+        ShowReaderStatusLines(readers);
+        // The picture says connected only while every reader is.
+        for (const TReaderShown& reader : readers) {
+            if (reader.Shown != TPortShown::Connected) shown = reader.Shown;
+        }
+        hint = ReadersTrayHint(readers, journal_.Failed() ? kJournalTrayNote : std::string_view());
+    }
     if (shown == trayShown_ && hint == TrayIcon1.Hint()) return;
     // A port followed or left while the settings window is shown: its list shows the port in use.
     if (hint != TrayIcon1.Hint() && Visible()) SelectText(cbbPortName, PortNoItemText(CommX1.PortNo()));
     trayShown_ = shown;
     TrayIcon1.SetIcon(shown == TPortShown::Connected ? connectedIcon_.get() : disconnectedIcon_.get());
     TrayIcon1.SetHint(hint);
+}
+
+void TfrmMain::ShowOtherReadersRetries() {
+    for (const auto& reader : otherReaders_) {
+        const std::optional<std::uint32_t> interval = reader->Opener.Keeper().RetryTimerChange();
+        if (!interval) continue;
+        const UINT_PTR timer = kOtherReconnectTimerBase + static_cast<UINT_PTR>(reader->Number);
+        if (*interval) {
+            ::SetTimer(Handle(), timer, *interval, nullptr);
+        } else {
+            ::KillTimer(Handle(), timer);
+        }
+    }
+}
+
+void TfrmMain::ShowReaderStatusLines(std::vector<TReaderShown>& readers) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kMostReaders); ++i) {
+        const std::size_t item = firstStatusMenuItem_ + i;
+        PopupMenu1.SetVisible(item, i < readers.size());
+        if (i < readers.size()) PopupMenu1.SetCaption(item, ReaderStatusLine(readers[i]));
+    }
 }
 
 void TfrmMain::FormDestroy() {
@@ -268,8 +452,11 @@ void TfrmMain::FormActivate() {
 }
 
 void TfrmMain::ShowPortOpenMessage(std::string_view caption, const std::exception& error) {
-    const std::wstring text =
-        plat::Utf8ToWide(PortOpenMessage(CommX1.PortNo(), OpenFailureOf(error), CommX1.BitRate()));
+    ShowPortOpenMessage(CommX1, caption, error);
+}
+
+void TfrmMain::ShowPortOpenMessage(TCommX& port, std::string_view caption, const std::exception& error) {
+    const std::wstring text = plat::Utf8ToWide(PortOpenMessage(port.PortNo(), OpenFailureOf(error), port.BitRate()));
     const std::wstring title = plat::Utf8ToWide(caption);
     ::MessageBoxW(Handle(), text.c_str(), title.c_str(), MB_OK | MB_SYSTEMMODAL);
 }
@@ -328,6 +515,20 @@ void TfrmMain::SaveReaderIdentity() {
     }
 }
 
+// As reader 1's (SaveReaderIdentity), in the reader's own section.
+void TfrmMain::SaveOtherReaderIdentity(int number) {
+    for (const auto& reader : otherReaders_) {
+        if (reader->Number != number) continue;
+        try {
+            velorin::SaveReaderIdentity(IniGT1, reader->Opener.Reader(), number);
+            for (TVelorinSettings& saved : savedSettings_.OtherReaders) {
+                if (saved.ReaderNumber == number) saved.Reader = reader->Opener.Reader();
+            }
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 // Windows may end the process as soon as WM_ENDSESSION's handler returns (it gives a program
 // about 5 s for it before it asks the person), so everything is done here: typing is told to
 // stop at its next key (none is held then: a wait that may run this handler runs with no Shift or
@@ -340,6 +541,9 @@ void TfrmMain::EndSession() {
     plat::Application.TerminateNow();
     StopScanTimer();
     ::KillTimer(Handle(), kReconnectTimerId);
+    for (const auto& reader : otherReaders_) {
+        ::KillTimer(Handle(), kOtherReconnectTimerBase + static_cast<UINT_PTR>(reader->Number));
+    }
     JournalUnfinishedScans();
     journal_.OnFailedChange = nullptr;
     ::KillTimer(Handle(), kJournalTimerId);
@@ -355,7 +559,7 @@ void TfrmMain::JournalUnfinishedScans() {
     if (!journal_.On()) return;
     if (inHand) JournalBlock(*inHand, SessionEndedOutcome(true));
     // Every byte that came is due now: nothing more will come to complete a scan.
-    while (const std::optional<TScanBlock> block = assembler_.Next(UINT64_MAX)) {
+    while (const std::optional<TScanBlock> block = scanRoad_.Next(UINT64_MAX)) {
         JournalBlock(*block, SessionEndedOutcome(false));
     }
 }
@@ -375,7 +579,10 @@ bool TfrmMain::ProgramEnding() { return plat::Application.Terminated(); }
 
 std::uint64_t TfrmMain::ScanClockMs() { return CommX1.NowMs(); }
 
-void TfrmMain::ReadWaitingBytes() { ReadWaitingInto(CommX1, assembler_); }
+void TfrmMain::ReadWaitingBytes() {
+    ReadWaitingInto(CommX1, assembler_);
+    for (const auto& reader : otherReaders_) ReadWaitingInto(reader->Port, reader->Assembler);
+}
 
 // The error's box is a notice while the program is resident: the blocks behind it go on. Once
 // the session has ended nobody would answer it.
@@ -394,7 +601,11 @@ void TfrmMain::BlocksRouted() {
 // inside what a rule finds (KeepWhole), and cuts only where the keys are complete, so the blocks
 // are typed as the whole scan would have been.
 void TfrmMain::RouteBlock(const TScanBlock& block) {
-    if (block.BeginsScan) TakeChosenShaping();
+    TOtherReader* const other = OtherReaderOf(block);
+    if (block.BeginsScan && !other) TakeChosenShaping();
+    TScanShaping& shaping = other ? other->Shaping : shaping_;
+    const bool addCR = other ? other->AddCR : chkAddCR.Checked();
+    const bool addLF = other ? other->AddLF : chkAddLF.Checked();
     const bool typeIt = scanFailureState_.Begin(block);
     TTypingFailure failure = TTypingFailure::tfNone;
     TKeyParseEnd parseEnd = TKeyParseEnd::kpeEndOfString;
@@ -416,7 +627,7 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         // What the reader sent: the receive box shows the data, not what a rule would make of it.
         const bool suffix = block.EndsScan;
         const std::string text =
-            ReceivedText(decoded.Bytes, suffix && chkAddCR.Checked(), suffix && chkAddLF.Checked());
+            ReceivedText(decoded.Bytes, suffix && addCR, suffix && addLF);
         const bool utf8 = decoded.Encoding == TKeyTextEncoding::keUtf8;
         const std::string box = ReceiveBoxWithBlock(Memo1.Text(), utf8 ? text : plat::AnsiToUtf8(text), block.EndsScan);
         Memo1.SetText(box);
@@ -430,14 +641,14 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
     } else if (typeIt) {
         // Described before its keys go in: the scan's last key may close it (an Enter in a console).
         if (journal_.On()) target = DescribeWindow(::GetForegroundWindow());
-        shaping_.AddCR = chkAddCR.Checked();
-        shaping_.AddLF = chkAddLF.Checked();
-        shaping_.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
+        shaping.AddCR = addCR;
+        shaping.AddLF = addLF;
+        shaping.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
         const bool utf8 = decoded.Encoding == TKeyTextEncoding::keUtf8;
         const TBlockKeys keys =
             KeysForBlock(decoded.Bytes, block.BeginsScan, block.EndsScan,
-                         utf8 ? ShapingInUtf8(shaping_, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); })
-                              : shaping_);
+                         utf8 ? ShapingInUtf8(shaping, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); })
+                              : shaping);
         if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
         removed = keys.RemovedByRules;
         // Pointing at the block only while it is typed, however the typing ends.
@@ -460,10 +671,10 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         } catch (const plat::EConvertError& error) {
             blockBeingTyped_ = nullptr;
             // The box it will make.
-            if (!sessionEnded_) JournalBlock(block, ParseErrorOutcome(error.what()), typedKeys);
+            if (!sessionEnded_) JournalBlock(block, NamedForReader(block, ParseErrorOutcome(error.what())), typedKeys);
             // Nothing from here on: the scan's later blocks are not typed.
             scanFailureState_.End(block, TTypingFailure::tfNone, true);
-            TellFailedScan(TScanNoticeKind::snBadCount, error.what(), ShownBlockText(block));
+            TellFailedScan(TScanNoticeKind::snBadCount, NamedForReader(block, error.what()), ShownBlockText(block));
             return;
         }
     }
@@ -476,14 +687,15 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         } else if (removed) {
             JournalBlock(block, RemovedByRulesOutcome());
         } else if (!typeIt) {
-            JournalBlock(block, scanFailureState_.Stop() == TScanStop::ParseError ? NotTypedAfterParseErrorOutcome()
-                                                                                  : NotTypedOutcome());
+            JournalBlock(block, NamedForReader(block, scanFailureState_.Stop() == TScanStop::ParseError
+                                                          ? NotTypedAfterParseErrorOutcome()
+                                                          : NotTypedOutcome()));
         } else if (!notWellFormed.empty()) {
-            JournalBlock(block, notWellFormed);
+            JournalBlock(block, NamedForReader(block, notWellFormed));
         } else if (failure != TTypingFailure::tfNone) {
-            JournalBlock(block, WithControls(RefusedOutcome(failure, target), controls), typedKeys);
+            JournalBlock(block, NamedForReader(block, WithControls(RefusedOutcome(failure, target), controls)), typedKeys);
         } else if (parseError) {
-            JournalBlock(block, ParseErrorOutcome("不正な文字があります"), typedKeys);
+            JournalBlock(block, NamedForReader(block, ParseErrorOutcome("不正な文字があります")), typedKeys);
         } else {
             JournalBlock(block, WithControls(TypedOutcome(target), controls), typedKeys);
         }
@@ -494,7 +706,8 @@ void TfrmMain::RouteBlock(const TScanBlock& block) {
         const bool utf8 = DecodeBlock(failedScan->Text, block.Encoding, false).Encoding == TKeyTextEncoding::keUtf8;
         const std::string shownScan = utf8 ? ShownUtf8ScanText(failedScan->Text, failedScan->Cut)
                                            : plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut));
-        TellFailedScan(NoticeKindOf(failedScan->Reason), FailedScanMessage(failedScan->Reason, shownScan), shownScan);
+        TellFailedScan(NoticeKindOf(failedScan->Reason),
+                       NamedForReader(block, FailedScanMessage(failedScan->Reason, shownScan)), shownScan);
     }
 }
 
@@ -536,8 +749,8 @@ void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, s
     const std::uint64_t ageMs = now > block.ArrivedAt ? now - block.ArrivedAt : 0;
     // Its data as its encoding read it; a UTF-8 block's line says so.
     const TKeyTextEncoding encoding = DecodeBlock(block.Bytes, block.Encoding, block.BeginsScan).Encoding;
-    journal_.NoteBlock(CommX1.PortNo(), block.Bytes, outcome, ageMs, typedKeys, encoding);
-    journal_.NoteDropped(CommX1.PortNo(), block.Dropped, ageMs);
+    journal_.NoteBlock(PortOf(block).PortNo(), block.Bytes, outcome, ageMs, typedKeys, encoding);
+    journal_.NoteDropped(PortOf(block).PortNo(), block.Dropped, ageMs);
 }
 
 void TfrmMain::cbbPortNameChange(plat::TControl& sender) {
@@ -615,7 +828,11 @@ void TfrmMain::btnDetailsClick() {
     if (detailsPage_) return;
     std::optional<TVelorinSettings> chosen;
     {
-        TfrmDetails page(*this, CurrentSettings(), IniGT1.Path());
+        std::vector<std::int32_t> ports;
+        for (const std::string& item : ItemTexts(cbbPortName)) {
+            if (const std::optional<std::int32_t> portNo = PortNoFromItemText(item)) ports.push_back(*portNo);
+        }
+        TfrmDetails page(*this, CurrentSettings(), IniGT1.Path(), std::move(ports));
         detailsPage_ = &page;
         struct TForget {
             TfrmDetails*& page;
@@ -664,7 +881,7 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam) EndSession();
         return 0;
     case kScanHandlingMessage: scanScheduler_.HandleScans(); return 0;
-    case kPortGoneMessage: portOpener_.Keeper().Handle(TPortEvent::Gone); return 0;
+    case kPortGoneMessage: KeeperOf(wParam).Handle(TPortEvent::Gone); return 0;
     case kJournalFlushMessage:
         // While scans are typed (this may come between their keys) their end flushes instead.
         if (!scanScheduler_.Handling()) journal_.Flush();
@@ -682,17 +899,23 @@ LRESULT TfrmMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             portOpener_.Keeper().Handle(TPortEvent::RetryTimer);
             return 0;
         }
+        if (wParam > kOtherReconnectTimerBase + 1 && wParam <= kOtherReconnectTimerBase + kMostReaders) {
+            KeeperOf(wParam - kOtherReconnectTimerBase - 1).Handle(TPortEvent::RetryTimer);
+            return 0;
+        }
         break;
     case WM_DEVICECHANGE:
         // A port arrived: perhaps the reader, back under its name.
         if (wParam == DBT_DEVICEARRIVAL && lParam &&
             reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)->dbch_devicetype == DBT_DEVTYP_PORT) {
             portOpener_.Keeper().Handle(TPortEvent::DeviceArrived);
+            for (const auto& reader : otherReaders_) reader->Opener.Keeper().Handle(TPortEvent::DeviceArrived);
         }
         break;
     case WM_POWERBROADCAST:
         if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) {
             portOpener_.Keeper().Handle(TPortEvent::Resumed);
+            for (const auto& reader : otherReaders_) reader->Opener.Keeper().Handle(TPortEvent::Resumed);
         }
         break;
     case WM_ACTIVATE:

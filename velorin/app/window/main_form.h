@@ -2,7 +2,8 @@
 // TfrmMain: Velorin's one window, hidden while Velorin sits in the task tray and shown as the
 // settings window from the tray menu. Main thread only. What it does: docs/behaviour.md.
 // Owns: the serial component and the port's keeper, Velorin.ini, the tray icon and its menu, and
-// the scans' road (assembler, scheduler, shaping, scan failure state, journal).
+// the scans' road (assembler, scheduler, shaping, scan failure state, journal); readers 2 … 8
+// (other_reader.h), each with its own port, keeper, assembler and shaping, on the same road.
 // Promises:
 //   - Each received block goes, decided before its typing starts: into the details page's sample
 //     field when that has the focus, into the receive box while the window is shown, otherwise
@@ -26,8 +27,10 @@
 #include "velorin/app/scan/scan_failure.h"
 #include "velorin/app/scan/scan_journal_win.h"
 #include "velorin/app/scan/scan_notices.h"
+#include "velorin/app/scan/scan_road.h"
 #include "velorin/app/scan/scan_scheduler.h"
 #include "velorin/app/scan/scan_shaping.h"
+#include "velorin/app/window/other_reader.h"
 #include "velorin/app/window/velorin_settings.h"
 #include "velorin/commx/commx_win.h"
 #include "velorin/inigt/inigt.h"
@@ -38,6 +41,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +91,7 @@ private:
     void SelectPortSettings();
     void SaveSettings();
     void SaveReaderIdentity();
+    void SaveOtherReaderIdentity(int number);
     // Windows is ending the session (WM_ENDSESSION): everything is saved inside the handler.
     void EndSession();
     void JournalUnfinishedScans();
@@ -95,6 +100,7 @@ private:
     // Returns what of them is refused and not used (scan_shaping), for the start-up box.
     std::vector<std::string> ApplySettings(const TVelorinSettings& settings);
     TVelorinSettings CurrentSettings();
+    std::vector<TVelorinSettings> OtherReadersNow();  // readers 2 …: their values in use
     // The details page's values, at once: the scan's rules and the typing from the next scan on
     // (not inside one being typed), following the reader, the journal started or stopped.
     void ApplyDetails(const TVelorinSettings& settings);
@@ -103,6 +109,7 @@ private:
     void TakeChosenShaping();
     void StartJournal(const TJournalSettings& settings);
     void ShowPortOpenMessage(std::string_view caption, const std::exception& error);
+    void ShowPortOpenMessage(TCommX& port, std::string_view caption, const std::exception& error);
     void ReopenPort();
     // Received bytes on their way: read from the port into the assembler, which tells the scans
     // apart; each block it hands on is typed or shown. scanScheduler_ drives it from the message
@@ -134,6 +141,25 @@ private:
     void OpenPortChosenByHand(const std::string& itemText);  // cbbPortName's item picked
     void ShowConnection();  // tray icon, tooltip and retry timer from the port's state
 
+    // Readers 2 … ([COMPORTn]): each its own port, keeper and shaping, its scans on the one road
+    // with reader 1's. Made at start from Velorin.ini; the refused shaping and the readers not
+    // started (a port an earlier reader has) go to `refused` for the start-up box.
+    void StartOtherReaders(const std::vector<TVelorinSettings>& readers, std::vector<std::string>& refused);
+    void StartOtherReader(const TVelorinSettings& settings, std::vector<std::string>& refused);
+    void StopOtherReader(int number);
+    void ApplyOtherReaders(const std::vector<TVelorinSettings>& readers);
+    void OpenOtherReaders();
+    std::vector<std::int32_t> PortsOfReadersBut(const TCommX* own);
+    // The reader a block came from, or at a road index (its number less 1): nullptr for reader 1
+    // (the window's own parts).
+    TOtherReader* OtherReaderOf(const TScanBlock& block);
+    TOtherReader* OtherReaderAt(std::size_t roadIndex);
+    TCommX& PortOf(const TScanBlock& block);
+    TPortKeeper& KeeperOf(std::size_t roadIndex);  // 0: reader 1
+    // With several readers, a failed scan's text names its reader; with one it stays as it is.
+    std::string NamedForReader(const TScanBlock& block, std::string_view text);
+    void ShowOtherReadersRetries();
+    void ShowReaderStatusLines(std::vector<TReaderShown>& readers);
     void FormClose(plat::TCloseAction& action) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -164,6 +190,7 @@ private:
     std::size_t logMenuItem_ = 0;  // ログを開く, shown while the journal is on
     plat::TTrayIcon TrayIcon1;     // the tray icon: the port's state in its picture and tooltip
     bool formActivated_ = false;   // FormActivate has run (once, at the first showing)
+    bool formCreated_ = false;     // FormCreate has opened the ports
     TScanAssembler assembler_{TScanLimits{}};
     TScanFailureState scanFailureState_;  // a scan with a typing failure types no more and is told once
     TScanNotices scanNotices_;            // how many failures each kind's notice tells
@@ -184,7 +211,13 @@ private:
         bool HoldModifiers;
     };
     std::optional<TTypingChoice> typingChosen_;  // from the details page, taken once no scan is typed
-    TScanScheduler scanScheduler_{assembler_, *this};
+    // Readers 2 …, in number order; on the road at their number less 1 (reader 1 at 0).
+    std::vector<std::unique_ptr<TOtherReader>> otherReaders_;
+    // Readers of the file not started (their port is an earlier reader's): saved as read.
+    std::vector<TVelorinSettings> idleReaders_;
+    std::size_t firstStatusMenuItem_ = 0;  // the tray menu's status lines, a reader each
+    TScanRoad scanRoad_{assembler_};
+    TScanScheduler scanScheduler_{scanRoad_, *this};
     TPortOpener portOpener_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
                             [this] { SaveReaderIdentity(); }};
     const TScanBlock* blockBeingTyped_ = nullptr;  // the block RouteBlock is typing, for the session's end

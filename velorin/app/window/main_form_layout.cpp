@@ -131,6 +131,9 @@ void TfrmMain::WireEvents() {
     btnDetails.OnClick = [this](plat::TControl&) { btnDetailsClick(); };
     Label9.OnClick = [this](plat::TControl&) { Label9Click(); };
 
+    // With several readers, a line a reader's state first (ShowConnection); none with one.
+    firstStatusMenuItem_ = PopupMenu1.Count();
+    for (int reader = 1; reader <= kMostReaders; ++reader) PopupMenu1.SetVisible(PopupMenu1.Add({}, {}, nullptr), false);
     PopupMenu1.Add("設定画面表示", LoadBitmapResource(IDB_SETUP), [this] { SetupClick(); });
     logMenuItem_ = PopupMenu1.Add("ログを開く", {}, [this] { LogOpenClick(); });
     PopupMenu1.Add("常駐終了", LoadBitmapResource(IDB_EXIT), [this] { ExitClick(); });
@@ -146,6 +149,12 @@ TfrmMain::~TfrmMain() {
     } catch (...) {
         plat::Application.HandleException();
     }
+    // Readers 2 … go first, their events with them: nothing of theirs reaches a window going away.
+    for (const auto& reader : otherReaders_) {
+        reader->Port.OnReceive = nullptr;
+        reader->Port.OnGone = nullptr;
+    }
+    otherReaders_.clear();
     if (frmMain == this) frmMain = nullptr;
 }
 

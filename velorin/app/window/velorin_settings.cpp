@@ -86,13 +86,13 @@ constexpr TSettingKey kSettingKeys[] = {
      [](const S& s) { return Number(s.Journal.Days); }},
 };
 
-TStoredValue ReadStored(TIniGT& ini, const TSettingKey& key) {
+TStoredValue ReadStored(TIniGT& ini, const TSettingKey& key, const std::string& section) {
     switch (key.Form) {
-    case TStoredForm::sfInteger: return Number(ini.ReadInteger(key.Section, key.Key, key.Default));
-    case TStoredForm::sfBool: return Flag(ini.ReadBool(key.Section, key.Key, key.Default != 0));
+    case TStoredForm::sfInteger: return Number(ini.ReadInteger(section, key.Key, key.Default));
+    case TStoredForm::sfBool: return Flag(ini.ReadBool(section, key.Key, key.Default != 0));
     case TStoredForm::sfText: break;
     }
-    return Text(ini.ReadString(key.Section, key.Key));
+    return Text(ini.ReadString(section, key.Key));
 }
 
 // The profile functions read a value without the blanks around it and without one pair of
@@ -105,19 +105,19 @@ std::string TextAsStored(const std::string& text) {
     return blankAtAnEnd || quoted ? '"' + text + '"' : text;
 }
 
-void WriteStored(TIniGT& ini, const TSettingKey& key, const TStoredValue& value) {
+void WriteStored(TIniGT& ini, const TSettingKey& key, const std::string& section, const TStoredValue& value) {
     switch (key.Form) {
-    case TStoredForm::sfInteger: ini.WriteInteger(key.Section, key.Key, value.Number); return;
-    case TStoredForm::sfBool: ini.WriteBool(key.Section, key.Key, value.Number != 0); return;
-    case TStoredForm::sfText: ini.WriteString(key.Section, key.Key, TextAsStored(value.Text)); return;
+    case TStoredForm::sfInteger: ini.WriteInteger(section, key.Key, value.Number); return;
+    case TStoredForm::sfBool: ini.WriteBool(section, key.Key, value.Number != 0); return;
+    case TStoredForm::sfText: ini.WriteString(section, key.Key, TextAsStored(value.Text)); return;
     }
 }
 
 // A missing key reads as empty, like an empty one: a number with neither key ends the rules. A
 // rule deleted from the middle leaves the next number: that one is told of, not silently lost.
-std::vector<TReplaceRuleText> ReadReplaceRules(TIniGT& ini, int& ruleAfterGap) {
+std::vector<TReplaceRuleText> ReadReplaceRules(TIniGT& ini, const std::string& sectionName, int& ruleAfterGap) {
     // One read of the section, not two a rule: a thousand rules would read the file 2,000 times.
-    TIniGT::TSectionTexts section(ini, kReplaceSection);
+    TIniGT::TSectionTexts section(ini, sectionName);
     const auto read = [&](int number) {
         return TReplaceRuleText{section.ReadString(FindKey(number)), section.ReadString(TypeKey(number))};
     };
@@ -134,19 +134,20 @@ std::vector<TReplaceRuleText> ReadReplaceRules(TIniGT& ini, int& ruleAfterGap) {
 
 // The rules as Find1/Type1 up; every higher number is removed (past a gap too, up to `before`),
 // so that the file reads back as these rules and no old rule comes back after them.
-void WriteReplaceRules(TIniGT& ini, const std::vector<TReplaceRuleText>& rules, int before) {
+void WriteReplaceRules(TIniGT& ini, const std::string& section, const std::vector<TReplaceRuleText>& rules,
+                       int before) {
     int number = 1;
     for (const TReplaceRuleText& rule : rules) {
-        ini.WriteString(kReplaceSection, FindKey(number), TextAsStored(rule.Find));
-        ini.WriteString(kReplaceSection, TypeKey(number), TextAsStored(rule.Type));
+        ini.WriteString(section, FindKey(number), TextAsStored(rule.Find));
+        ini.WriteString(section, TypeKey(number), TextAsStored(rule.Type));
         ++number;
     }
     const auto held = [&](int n) {
-        return !ini.ReadString(kReplaceSection, FindKey(n)).empty() || !ini.ReadString(kReplaceSection, TypeKey(n)).empty();
+        return !ini.ReadString(section, FindKey(n)).empty() || !ini.ReadString(section, TypeKey(n)).empty();
     };
     for (; number <= before || held(number) || held(number + 1); ++number) {
-        ini.DeleteKey(kReplaceSection, FindKey(number));
-        ini.DeleteKey(kReplaceSection, TypeKey(number));
+        ini.DeleteKey(section, FindKey(number));
+        ini.DeleteKey(section, TypeKey(number));
     }
 }
 
@@ -154,12 +155,42 @@ void WriteReplaceRules(TIniGT& ini, const std::vector<TReplaceRuleText>& rules, 
 
 std::span<const TSettingKey> SettingKeys() { return kSettingKeys; }
 
-TVelorinSettings LoadVelorinSettings(TIniGT& ini) {
+namespace {
+
+// One reader's keys (every key for reader 1, its own for the others), in its sections.
+TVelorinSettings LoadReader(TIniGT& ini, int number) {
     TVelorinSettings settings;
-    for (const TSettingKey& key : kSettingKeys) key.Read(settings, ReadStored(ini, key));
+    settings.ReaderNumber = number;
+    for (const TSettingKey& key : kSettingKeys) {
+        if (number == 1 || ReaderKey(key)) key.Read(settings, ReadStored(ini, key, ReaderSection(key.Section, number)));
+    }
     // A description alone names no kind of device: the reader is known by its hardware ID.
     settings.Reader = IdentityFromSettings(settings.Reader.HardwareId, settings.Reader.Description);
-    settings.Shaping.Rules = ReadReplaceRules(ini, settings.Shaping.RuleAfterGap);
+    settings.Shaping.Rules =
+        ReadReplaceRules(ini, ReaderSection(kReplaceSection, number), settings.Shaping.RuleAfterGap);
+    return settings;
+}
+
+}  // namespace
+
+std::string ReaderSection(std::string_view section, int number) {
+    std::string name(section);
+    if (number != 1) name += std::to_string(number);
+    return name;
+}
+
+bool ReaderKey(const TSettingKey& key) {
+    const std::string_view section = key.Section;
+    return section == kPort || section == kReceive;
+}
+
+TVelorinSettings LoadVelorinSettings(TIniGT& ini) {
+    TVelorinSettings settings = LoadReader(ini, 1);
+    for (int number = 2; number <= kMostReaders; ++number) {
+        if (!ini.ReadString(ReaderSection(kPort, number), "PortNo").empty()) {
+            settings.OtherReaders.push_back(LoadReader(ini, number));
+        }
+    }
     return settings;
 }
 
@@ -170,31 +201,81 @@ const TSettingKey& SettingKey(std::string_view section, std::string_view key) {
     throw std::out_of_range("no such key in Velorin.ini's table");
 }
 
-void SaveChangedSettings(TIniGT& ini, TVelorinSettings& known, const TVelorinSettings& now) {
+namespace {
+
+// One reader's keys that changed, in its sections (SaveChangedSettings).
+void SaveChangedReader(TIniGT& ini, TVelorinSettings& known, const TVelorinSettings& now) {
+    const int number = now.ReaderNumber;
     const TVelorinSettings defaults;
     for (const TSettingKey& key : kSettingKeys) {
+        if (number != 1 && !ReaderKey(key)) continue;
+        const std::string section = ReaderSection(key.Section, number);
         const TStoredValue value = key.Written(now);
         const bool changed = value != key.Written(known);
         // Read only when needed: a key with no value (missing, or blank) reads as its default.
-        if (!changed && !(value == key.Written(defaults) && ini.ReadString(key.Section, key.Key).empty())) continue;
-        WriteStored(ini, key, value);
+        if (!changed && !(value == key.Written(defaults) && ini.ReadString(section, key.Key).empty())) continue;
+        WriteStored(ini, key, section, value);
         key.Read(known, value);
     }
     // The rules only when they were changed (on the details page): a file's rules stay as written.
     if (now.Shaping.Rules != known.Shaping.Rules) {
         const int before = std::max(static_cast<int>(known.Shaping.Rules.size()), known.Shaping.RuleAfterGap);
-        WriteReplaceRules(ini, now.Shaping.Rules, before);
+        WriteReplaceRules(ini, ReaderSection(kReplaceSection, number), now.Shaping.Rules, before);
         known.Shaping.Rules = now.Shaping.Rules;
         known.Shaping.RuleAfterGap = 0;
     }
 }
 
-void SaveReaderIdentity(TIniGT& ini, const TReaderIdentity& reader) {
+// A reader taken out: its keys and rules go, so that it is not there when the file is read.
+void EraseReader(TIniGT& ini, const TVelorinSettings& reader) {
+    for (const TSettingKey& key : kSettingKeys) {
+        if (ReaderKey(key)) ini.DeleteKey(ReaderSection(key.Section, reader.ReaderNumber), key.Key);
+    }
+    const int before = std::max(static_cast<int>(reader.Shaping.Rules.size()), reader.Shaping.RuleAfterGap);
+    WriteReplaceRules(ini, ReaderSection(kReplaceSection, reader.ReaderNumber), {}, before);
+}
+
+const TVelorinSettings* FindReader(const std::vector<TVelorinSettings>& readers, int number) {
+    for (const TVelorinSettings& reader : readers) {
+        if (reader.ReaderNumber == number) return &reader;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void SaveChangedSettings(TIniGT& ini, TVelorinSettings& known, const TVelorinSettings& now) {
+    SaveChangedReader(ini, known, now);
+    for (int number = 2; number <= kMostReaders; ++number) {
+        const TVelorinSettings* wanted = FindReader(now.OtherReaders, number);
+        const TVelorinSettings* had = FindReader(known.OtherReaders, number);
+        if (!wanted && !had) continue;
+        if (!wanted) {
+            EraseReader(ini, *had);
+            std::erase_if(known.OtherReaders, [&](const TVelorinSettings& r) { return r.ReaderNumber == number; });
+            continue;
+        }
+        if (!had) {
+            TVelorinSettings added;
+            added.ReaderNumber = number;
+            known.OtherReaders.push_back(added);
+            std::sort(known.OtherReaders.begin(), known.OtherReaders.end(),
+                      [](const TVelorinSettings& a, const TVelorinSettings& b) { return a.ReaderNumber < b.ReaderNumber; });
+        }
+        TVelorinSettings& noted = *std::find_if(known.OtherReaders.begin(), known.OtherReaders.end(),
+                                                [&](const TVelorinSettings& r) { return r.ReaderNumber == number; });
+        SaveChangedReader(ini, noted, *wanted);
+    }
+}
+
+void SaveReaderIdentity(TIniGT& ini, const TReaderIdentity& reader, int readerNumber) {
     TVelorinSettings settings;
     settings.Reader = reader;
     for (const TSettingKey& key : kSettingKeys) {
         const std::string_view name = key.Key;
-        if (name == "ReaderHardwareId" || name == "ReaderDescription") WriteStored(ini, key, key.Written(settings));
+        if (name == "ReaderHardwareId" || name == "ReaderDescription") {
+            WriteStored(ini, key, ReaderSection(key.Section, readerNumber), key.Written(settings));
+        }
     }
 }
 

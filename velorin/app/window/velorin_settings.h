@@ -24,8 +24,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velorin {
+
+// Readers: reader 1 in [COMPORT], [RX_DATA] and [REPLACE]; readers 2 … 8 in the same sections
+// with their number ([COMPORT2], [RX_DATA2], [REPLACE2]).
+inline constexpr int kMostReaders = 8;
+// The section of reader `number`: reader 1's is `section` itself.
+std::string ReaderSection(std::string_view section, int number);
 
 // What the file says, read: the defaults are those of a missing file.
 struct TVelorinSettings {
@@ -54,6 +61,11 @@ struct TVelorinSettings {
     bool HoldModifiers = false;
     // [LOG]
     TJournalSettings Journal;
+    // Readers 2 … kMostReaders, in number order: each one's [COMPORTn], [RX_DATAn] and
+    // [REPLACEn] (the reader keys of the table, ReaderKey), in the fields above those sections
+    // give; its other fields are unused. A reader is there when its [COMPORTn] has a PortNo.
+    std::vector<TVelorinSettings> OtherReaders;
+    int ReaderNumber = 1;  // 1 for these settings; 2 … kMostReaders for an entry of OtherReaders
 
     friend bool operator==(const TVelorinSettings&, const TVelorinSettings&) = default;
 };
@@ -107,13 +119,16 @@ struct TSettingKey {
 
 // Every key, in the order SaveSettings writes them.
 std::span<const TSettingKey> SettingKeys();
+// A key each reader has of its own ([COMPORT], [RX_DATA]); the others ([OUTPUT], [LOG]) are
+// shared by all readers and stand only in reader 1's settings.
+bool ReaderKey(const TSettingKey& key);
 // The key of that section and name (as the table spells them); raises std::out_of_range for
 // one the table does not have.
 const TSettingKey& SettingKey(std::string_view section, std::string_view key);
 
 // Reads every key of the table, and the rules of [REPLACE]: Find1/Type1 up to the first number
 // with neither key (a rule at the number after that is noted as past a gap); a missing file gives
-// TVelorinSettings{}.
+// TVelorinSettings{}. Readers 2 … 8 likewise, each whose [COMPORTn] has a PortNo.
 TVelorinSettings LoadVelorinSettings(TIniGT& ini);
 // Writes what Velorin changed and keeps what a person edited meanwhile. `known`: what Velorin
 // knows the file to say (as read at start, or as it last wrote); `now`: the values in use.
@@ -124,6 +139,9 @@ TVelorinSettings LoadVelorinSettings(TIniGT& ini);
 //     survives, and so does a key a person removed.
 //   - [REPLACE] is written only when `now`'s rules differ from `known`'s: Find1/Type1 up, and
 //     every number after the last removed.
+//   - Readers 2 … 8 likewise, each in its own sections: a reader new in `now` gets every key of
+//     its own; one in `known` and not in `now` loses them all (its [REPLACEn] rules too). A file
+//     with reader 1 alone gets nothing of them.
 //   - Each key written is noted in `known`.
 //   - Raises EIniFileException at the first write the system refuses; the keys after it are not
 //     written (and stay changed in `known`'s eyes).
@@ -131,6 +149,6 @@ void SaveChangedSettings(TIniGT& ini, TVelorinSettings& known, const TVelorinSet
 // Writes only the remembered reader's keys (ReaderHardwareId, ReaderDescription), as the table
 // stores them: the moment a port's device is learnt, so that a session that ends without a save
 // still leaves the reader to be followed. Raises as SaveChangedSettings does.
-void SaveReaderIdentity(TIniGT& ini, const TReaderIdentity& reader);
+void SaveReaderIdentity(TIniGT& ini, const TReaderIdentity& reader, int readerNumber = 1);
 
 }  // namespace velorin

@@ -97,5 +97,30 @@ TEST(PortOpenMessage, TheTraySaysConnectedWaitingOrRefused) {
     EXPECT_EQ(TrayHint(5, TPortShown::Several), "Velorin COM5 未接続 (同じ機種のリーダーが複数あるため待っています)");
 }
 
+// Several readers: a line each in the tooltip, in the tooltip's 127 UTF-16 units whatever the
+// number of readers and states; the short words before any cut.
+TEST(PortOpenMessage, TheTrayTellsEachReaderWithinTheTooltipsLength) {
+    const auto units = [](const std::string& text) {
+        std::size_t count = 0;
+        for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return count;
+    };
+    EXPECT_EQ(ReadersTrayHint({{1, 5, TPortShown::Connected}, {2, 6, TPortShown::Waiting}}, {}),
+              "Velorin\n1: COM5 接続中\n2: COM6 未接続 (接続を待っています)");
+    std::vector<TReaderShown> eight;
+    for (int number = 1; number <= 8; ++number) eight.push_back({number, 10 + number, TPortShown::Waiting});
+    const std::string shortWords = ReadersTrayHint(eight, {});
+    EXPECT_EQ(shortWords.substr(0, 30), "Velorin\n1: COM11 未接続\n2: ");
+    EXPECT_LE(units(shortWords), kTrayHintMost);
+    EXPECT_EQ(shortWords.find("…"), std::string::npos) << "eight readers fit in the short words";
+    for (TReaderShown& reader : eight) reader.PortNo = 100 + reader.Number;
+    const std::string cut = ReadersTrayHint(eight, " / ログを書き込めません");
+    EXPECT_LE(units(cut), kTrayHintMost);
+    EXPECT_TRUE(cut.ends_with("…")) << cut;
+
+    EXPECT_EQ(ReaderStatusLine({2, 6, TPortShown::Refused}), "リーダー2 COM6 未接続 (ポートが設定を受け付けません)");
+    EXPECT_EQ(ReaderName(3, 12), "リーダー3 (COM12)");
+}
+
 }  // namespace
 }  // namespace velorin

@@ -4,6 +4,8 @@
 
 #include "velorin/app/window/details_page.h"
 
+#include "velorin/app/port/port_setting_items.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -58,6 +60,9 @@ TEST(DetailsPage, EachFieldSuitsItsKeysStoredForm) {
             case TDetailKind::dkNumber: EXPECT_EQ(key.Form, TStoredForm::sfInteger) << field.Key; break;
             case TDetailKind::dkText:
             case TDetailKind::dkShown: EXPECT_EQ(key.Form, TStoredForm::sfText) << field.Key; break;
+            case TDetailKind::dkList:
+            case TDetailKind::dkNumberList:
+            case TDetailKind::dkPort: EXPECT_EQ(key.Form, TStoredForm::sfInteger) << field.Key; break;
             }
         }
     }
@@ -216,6 +221,74 @@ TEST(DetailsPage, AFolderTheJournalCannotUseIsRefused) {
     }
     EXPECT_EQ(ShownText(""), "なし");
     EXPECT_EQ(ShownText("USB Serial Device"), "USB Serial Device");
+}
+
+// Readers 2 …: the settings window's own keys are on the page for them, each once, as the
+// window's lists say them; a value goes to the page and back unchanged.
+TEST(DetailsPage, ReadersTwoOnGetTheSettingsWindowsOwnKeys) {
+    std::set<Key> onPage;
+    TVelorinSettings reader;
+    reader.ReaderNumber = 2;
+    reader.PortNo = 12;
+    reader.BitRate = 4800;
+    reader.ParityBit = cpbEven;
+    reader.StopBit = csb2;
+    reader.FlowControl = cfcXonXoff;
+    reader.AddCR = true;
+    TVelorinSettings back;
+    for (const TDetailField& field : ReaderPortFields()) {
+        EXPECT_TRUE(onPage.emplace(field.Section, field.Key).second) << field.Key;
+        EXPECT_TRUE(ReaderKey(KeyOf(field))) << field.Key;
+        SetDetailValue(field, DetailValue(field, reader), back);
+        if (field.Kind == TDetailKind::dkList) {
+            EXPECT_GE(field.Choices.size(), 3u) << field.Key;
+        }
+    }
+    EXPECT_EQ(onPage, kWindowKeys);
+    back.ReaderNumber = 2;
+    EXPECT_EQ(back, reader);
+    const TDetailField& flow = ReaderPortFields()[5];
+    EXPECT_STREQ(flow.Choices[static_cast<std::size_t>(cfcXonXoff)], "XON/XOFF");
+    EXPECT_STREQ(flow.Choices[static_cast<std::size_t>(cfcNone)], "なし");
+    EXPECT_STREQ(ReaderPortFields()[3].Choices[static_cast<std::size_t>(cpbOdd)], "奇数");
+    // The numbers as the settings window's lists offer them.
+    const TDetailField& bitRate = ReaderPortFields()[1];
+    ASSERT_EQ(bitRate.Choices.size(), kBitRateItems.size());
+    for (std::size_t i = 0; i < kBitRateItems.size(); ++i) EXPECT_EQ(bitRate.Choices[i], kBitRateItems[i]);
+    EXPECT_EQ(ReaderPortFields()[2].Choices.size(), kCharSizeItems.size());
+}
+
+// The readers' list: reader 1 first; a reader added gets the lowest free number and a free port;
+// a port one reader has is offered to no other, its own always to itself.
+TEST(DetailsPage, AReadersPortIsOfferedToNoOther) {
+    TVelorinSettings settings;
+    settings.PortNo = 5;
+    TVelorinSettings third;
+    third.ReaderNumber = 3;
+    third.PortNo = 9;  // not present (unplugged): still its own
+    settings.OtherReaders = {third};
+    const std::vector<TVelorinSettings> readers = ReadersOf(settings);
+    ASSERT_EQ(readers.size(), 2u);
+    EXPECT_EQ(readers[0].ReaderNumber, 1);
+    EXPECT_TRUE(readers[0].OtherReaders.empty());
+    EXPECT_EQ(ReaderLine(readers[1]), "リーダー3  COM9");
+    EXPECT_EQ(NextReaderNumber(readers), 2);
+
+    const std::vector<std::int32_t> present = {7, 5, 6};
+    EXPECT_EQ(OfferedPorts(present, readers, 0), (std::vector<std::int32_t>{5, 6, 7}));
+    EXPECT_EQ(OfferedPorts(present, readers, 1), (std::vector<std::int32_t>{6, 7, 9}));
+    EXPECT_EQ(FreePort(present, readers), 6);
+    EXPECT_EQ(FreePort({5}, readers), std::nullopt);
+
+    std::vector<TVelorinSettings> full = {TVelorinSettings{}};
+    for (int number = 2; number <= kMostReaders; ++number) {
+        full.emplace_back().ReaderNumber = number;
+    }
+    EXPECT_EQ(NextReaderNumber(full), std::nullopt) << "eight readers at the most";
+
+    // The page's OK carries readers 2 … whole.
+    TVelorinSettings saved;
+    EXPECT_EQ(WithDetailsOf(settings, saved).OtherReaders, settings.OtherReaders);
 }
 
 }  // namespace

@@ -491,5 +491,111 @@ TEST_F(VelorinSettingsTest, TheReaderIdentityAloneIsWrittenWhenLearnt) {
     EXPECT_EQ(system.files[kPath], "[COMPORT]\r\nReaderHardwareId=\r\nReaderDescription=\r\n");
 }
 
+// Readers 2 … 8: each in [COMPORTn], [RX_DATAn] and [REPLACEn] with reader 1's own keys; a reader
+// is there when its [COMPORTn] has a PortNo. Shared keys stay reader 1's, even when a numbered
+// [OUTPUTn] or [LOGn] is in the file.
+TEST_F(VelorinSettingsTest, ReadersTwoToEightAreReadFromTheirNumberedSections) {
+    const TVelorinSettings read = LoadFrom(
+        "[COMPORT]\r\nPortNo=5\r\n[RX_DATA]\r\nSuffix={F8}\r\n"
+        "[COMPORT2]\r\nPortNo=6\r\nBitRate=4800\r\nReaderHardwareId=USB\\VID_1111&PID_2222\r\n"
+        "[RX_DATA2]\r\nAdd_CR=1\r\nScanGap=200\r\nNotation=0\r\nSuffix={TAB}\r\n"
+        "[REPLACE2]\r\nFind1=A\r\nType1=B\r\n"
+        "[OUTPUT2]\r\nMethod=1\r\n[LOG2]\r\nJournal=1\r\n"
+        "[RX_DATA3]\r\nAdd_LF=1\r\n"          // no [COMPORT3] PortNo: no reader 3
+        "[COMPORT4]\r\nBitRate=2400\r\n"      // no PortNo: no reader 4
+        "[COMPORT8]\r\nPortNo=12\r\n"
+        "[COMPORT9]\r\nPortNo=13\r\n");       // past the last reader
+    EXPECT_EQ(read.PortNo, 5);
+    EXPECT_EQ(read.Shaping.Suffix, "{F8}");
+    EXPECT_TRUE(read.Shaping.Rules.empty()) << "reader 2's rules are its own";
+    EXPECT_EQ(read.Method, TTypingMethod::tmPostedMessages);
+    EXPECT_FALSE(read.Journal.On);
+    ASSERT_EQ(read.OtherReaders.size(), 2u);
+
+    const TVelorinSettings& second = read.OtherReaders[0];
+    EXPECT_EQ(second.ReaderNumber, 2);
+    EXPECT_EQ(second.PortNo, 6);
+    EXPECT_EQ(second.BitRate, 4800);
+    EXPECT_EQ(second.Reader.HardwareId, "USB\\VID_1111&PID_2222");
+    EXPECT_TRUE(second.AddCR);
+    EXPECT_EQ(second.ScanGapMs, 200);
+    EXPECT_FALSE(second.Notation);
+    EXPECT_EQ(second.Shaping.Suffix, "{TAB}");
+    EXPECT_EQ(second.Shaping.Rules, (std::vector<TReplaceRuleText>{{"A", "B"}}));
+    EXPECT_EQ(second.Method, TTypingMethod::tmPostedMessages) << "[OUTPUT2] is no section of Velorin's";
+    EXPECT_FALSE(second.Journal.On);
+
+    TVelorinSettings eighth;
+    eighth.ReaderNumber = 8;
+    eighth.PortNo = 12;
+    EXPECT_EQ(read.OtherReaders[1], eighth) << "every other key of reader 8 at its default";
+}
+
+// A save writes a reader's changed keys in its own sections, a new reader all its keys, and a
+// removed reader loses them all; reader 1's keys and every other line stay as they were.
+TEST_F(VelorinSettingsTest, ASaveWritesOnlyWhatChangedOfEachReaderAndLeavesReaderOneAlone) {
+    const std::string readerOne = "[COMPORT]\r\nPortNo=5\r\n[RX_DATA]\r\nAdd_CR=1\r\n";
+    TVelorinSettings known = LoadFrom(readerOne + "[COMPORT2]\r\nPortNo=6\r\n[RX_DATA2]\r\nSuffix={TAB}\r\n"
+                                                  "[REPLACE2]\r\nFind1=A\r\nType1=B\r\n");
+    system.files[kPath] = readerOne + "[COMPORT2]\r\nPortNo=6\r\n[RX_DATA2]\r\nSuffix={TAB}\r\n"
+                                      "[REPLACE2]\r\nFind1=A\r\nType1=B\r\n";
+    // Reader 1 as read, but for the keys a missing file would default (written as before).
+    TVelorinSettings now = known;
+    SaveChangedSettings(ini, known, now);
+    const std::string filled = system.files[kPath];
+    EXPECT_EQ(filled.find("[RX_DATA2]\r\nSuffix={TAB}\r\nAdd_LF=0\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\nEncoding=0\r\n"
+                          "Prefix=\r\n[REPLACE2]"),
+              filled.find("[RX_DATA2]"))
+        << filled;
+    EXPECT_EQ(filled.find("[OUTPUT2]"), std::string::npos) << "shared keys are reader 1's alone";
+    EXPECT_EQ(filled.find("[LOG2]"), std::string::npos);
+
+    // Reader 2's suffix changed: that line and nothing else.
+    now.OtherReaders[0].Shaping.Suffix = "{F9}";
+    SaveChangedSettings(ini, known, now);
+    std::string expected = filled;
+    expected.replace(expected.find("Suffix={TAB}"), 12, "Suffix={F9}");
+    EXPECT_EQ(system.files[kPath], expected);
+
+    // Reader 3 added: every one of its keys, in its sections, at the file's end.
+    TVelorinSettings third;
+    third.ReaderNumber = 3;
+    third.PortNo = 9;
+    third.AddLF = true;
+    now.OtherReaders.push_back(third);
+    SaveChangedSettings(ini, known, now);
+    EXPECT_EQ(system.files[kPath],
+              expected +
+                  "[COMPORT3]\r\nPortNo=9\r\nBitRate=9600\r\nCharSize=8\r\nParityBit=0\r\nStopBit=0\r\nFlowControl=5\r\n"
+                  "FollowReader=0\r\nReaderHardwareId=\r\nReaderDescription=\r\n"
+                  "[RX_DATA3]\r\nAdd_LF=1\r\nAdd_CR=0\r\nScanGap=50\r\nNotation=1\r\nEncoding=0\r\nPrefix=\r\nSuffix=\r\n");
+    EXPECT_EQ(known, now);
+    EXPECT_EQ(LoadVelorinSettings(ini), now);
+
+    // Reader 2 taken out: its keys and rules go, reader 3 stays.
+    now.OtherReaders.erase(now.OtherReaders.begin());
+    SaveChangedSettings(ini, known, now);
+    EXPECT_EQ(known, now);
+    const TVelorinSettings reread = LoadVelorinSettings(ini);
+    EXPECT_EQ(reread, now) << system.files[kPath];
+    EXPECT_EQ(system.files[kPath].find("PortNo=6"), std::string::npos);
+    EXPECT_EQ(system.files[kPath].find("Find1"), std::string::npos);
+    EXPECT_EQ(system.files[kPath].rfind(readerOne.substr(0, 20), 0), 0u) << "reader 1 first, as it was";
+
+    // A reader's device learnt: its own two keys.
+    SaveReaderIdentity(ini, OtherThanDefaults().Reader, 3);
+    EXPECT_EQ(LoadVelorinSettings(ini).OtherReaders.at(0).Reader, OtherThanDefaults().Reader);
+    EXPECT_FALSE(LoadVelorinSettings(ini).Reader.Known());
+}
+
+// A file of reader 1 alone, as Velorin writes it today, is left byte for byte as it is.
+TEST_F(VelorinSettingsTest, AFileWithOneReaderIsUnchangedByASave) {
+    const std::string today = SavedText(OtherThanDefaults());
+    TVelorinSettings known = LoadVelorinSettings(ini);
+    EXPECT_TRUE(known.OtherReaders.empty());
+    SaveChangedSettings(ini, known, LoadVelorinSettings(ini));
+    EXPECT_EQ(system.files[kPath], today);
+}
+
 }  // namespace
 }  // namespace velorin
