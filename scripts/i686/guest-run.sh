@@ -34,4 +34,12 @@ status=${PIPESTATUS[0]}
 step "tests run"
 cp "$build/Testing/Temporary/LastTest.log" /host/ 2>/dev/null
 cp "$build"/brisquet-window.png "$build"/velorin-settings.png /host/ 2>/dev/null
+# A failed run's pty logs (each relayed chunk with its time, the unplug watcher's answers): the
+# machine's disk does not outlive the run.
+if [[ $status != 0 ]]; then
+    for logs in /opt/velorin/worlds/*/pty; do
+        world=$(basename "$(dirname "$logs")")
+        mkdir -p "/host/pty-logs/$world" && cp "$logs"/*.log "/host/pty-logs/$world/" 2>/dev/null
+    done
+fi
 exit "$status"

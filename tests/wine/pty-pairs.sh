@@ -35,7 +35,11 @@ stop() {
 
 start_pair() {  # number, first link, second link
     # Each start's log after the one before: the ptys of every cycle, for a failure's reading.
-    setsid socat -d -d "pty,raw,echo=0,link=$state/$2" "pty,raw,echo=0,link=$state/$3" \
+    # VELORIN_PTY_TRACE=1 adds each relayed chunk with its time (-v): whether bytes sent apart
+    # reached the far end apart, or bunched in the relay.
+    local trace=()
+    [[ ${VELORIN_PTY_TRACE:-0} == 1 ]] && trace=(-v)
+    setsid socat -d -d "${trace[@]}" "pty,raw,echo=0,link=$state/$2" "pty,raw,echo=0,link=$state/$3" \
         >>"$state/socat$1.log" 2>&1 </dev/null &
     echo $! >"$state/socat$1.pid"
     for _ in $(seq 100); do [[ -L $state/$2 && -L $state/$3 ]] && return 0; sleep 0.05; done

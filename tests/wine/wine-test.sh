@@ -31,7 +31,7 @@ trap 'exit 130' INT TERM
 export VELORIN_WINE_STATE=$world/wine
 "$here/wine-session.sh" start "$world/wine" "$template" >"$world/session.log" 2>&1 ||
     { cat "$world/session.log" >&2; exit 1; }
-"$here/pty-pairs.sh" start "$world/pty" >>"$world/session.log" 2>&1 ||
+VELORIN_PTY_TRACE=1 "$here/pty-pairs.sh" start "$world/pty" >>"$world/session.log" 2>&1 ||
     { cat "$world/session.log" >&2; exit 1; }
 command=()
 for argument in "$@"; do command+=("${argument//@world-ports@/$world/pty}"); done

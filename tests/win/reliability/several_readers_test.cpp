@@ -123,8 +123,11 @@ TEST_F(SeveralReaders, BothSendingAtOnceEachScanIsTypedWholeWithItsReadersSuffix
 TEST_F(SeveralReaders, OneUnpluggedAndBackHoldsTheOtherUpInNothing) {
     ASSERT_NO_FATAL_FAILURE(Start(kTwoReaders));
     ASSERT_TRUE(WaitUntil([&] { return TrayHint(tray) == kBothConnected; })) << TrayHint(tray);
-    // Reader 1 scans all along, while reader 2 goes and comes back.
-    std::thread first(SendCodes, "\\\\.\\COM6", 'A', 40, std::chrono::milliseconds(100));
+    // Reader 1 scans all along, while reader 2 goes and comes back: four scans a second, a fast
+    // hand. (100 ms apart, in the emulated i686 machine, starved while reader 2's pty pair was
+    // made again, four codes once came within one gap: one scan by the gap, as a reader's driver
+    // would make it. The pty logs of a failed run say whether the relay bunched them.)
+    std::thread first(SendCodes, "\\\\.\\COM6", 'A', 40, std::chrono::milliseconds(250));
     ASSERT_TRUE(MakeReaderVanish());
     vanished = true;
     EXPECT_TRUE(WaitUntil([&] { return TrayHint(tray) == kSecondWaiting; })) << TrayHint(tray);

@@ -18,10 +18,21 @@ void TScanScheduler::BytesAdded() {
     posted_ = seam_.PostScanHandling();
 }
 
+void TScanScheduler::PortActionsOver() {
+    if (!putOff_) return;
+    putOff_ = false;
+    BytesAdded();
+}
+
 void TScanScheduler::HandleScans() {
     posted_ = false;
     // Inside a block's typing: the handling up the stack takes what came, after that block.
     if (handling_) return;
+    // The scan timer is left running: it only comes back here until the action is over.
+    if (seam_.PortActionRuns()) {
+        putOff_ = true;
+        return;
+    }
     {
         // Cleared however the loop ends: a handling left marked would type nothing ever again.
         const plat::ScopedFlag handling(handling_);

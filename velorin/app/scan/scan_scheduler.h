@@ -11,6 +11,9 @@
 //     the handling message, the timer and the receive handler may come in meanwhile: their
 //     bytes wait in the assembler, and the handling already running takes them after the block
 //     at hand. It is never entered from inside itself.
+//   - Nor is it run inside a port action (an open or close handles messages while it waits):
+//     a scan typed there would hold the action up for as long as its typing lasts, and with it
+//     the tray's state and that reader's next open. Its blocks wait for PortActionsOver.
 //   - Once the program is ending nothing more is typed and no timer is set.
 
 #include "velorin/app/scan/scan_assembler.h"
@@ -50,6 +53,8 @@ public:
     virtual void RouteFailed() = 0;
     // Every ready block has been handled: the moment for work that must not hold typing up.
     virtual void BlocksRouted() = 0;
+    // A port action (an open or a close, of any reader) runs, maybe further up the stack.
+    virtual bool PortActionRuns() { return false; }
 };
 
 class TScanScheduler {
@@ -65,6 +70,8 @@ public:
     void BytesAdded();
     // The handling message or the timer came.
     void HandleScans();
+    // No port action runs any more: a handling put off by one comes now.
+    void PortActionsOver();
     // HandleScans is running, maybe further up the stack.
     bool Handling() const { return handling_; }
 
@@ -74,6 +81,7 @@ private:
     TScanSchedulerSeam& seam_;
     bool posted_ = false;    // a handling message is on its way
     bool handling_ = false;  // HandleScans runs
+    bool putOff_ = false;    // a handling came inside a port action
 };
 
 }  // namespace velorin

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/notice_box.h"
+#include "platform/scoped_flag.h"
 #include "platform/shell_open.h"
 #include "platform/str_to_int.h"
 #include "platform/text.h"
@@ -276,11 +277,18 @@ void TfrmMain::ApplyDetails(const TVelorinSettings& settings) {
     portOpener_.SetFollowReader(settings.FollowReader);
     if (settings.Journal != journalSettings_) StartJournal(settings.Journal);
     ApplyOtherReaders(settings.OtherReaders);
+    ShowConnection();
 }
 
 // The details page's readers 2 …: one taken out is closed, one whose port or line changed is
 // opened again with them, one added is opened; the others go on as they are, their shaping taken.
 void TfrmMain::ApplyOtherReaders(const std::vector<TVelorinSettings>& readers) {
+    // Their closes and opens wait with messages handled, as a keeper's actions do.
+    const plat::ScopedFlag changing(readersChanging_);
+    ChangeOtherReaders(readers);
+}
+
+void TfrmMain::ChangeOtherReaders(const std::vector<TVelorinSettings>& readers) {
     const auto chosen = [&](int number) {
         const auto found = std::find_if(readers.begin(), readers.end(),
                                         [&](const TVelorinSettings& each) { return each.ReaderNumber == number; });
@@ -304,7 +312,6 @@ void TfrmMain::ApplyOtherReaders(const std::vector<TVelorinSettings>& readers) {
         }
     }
     OpenOtherReaders();
-    ShowConnection();
 }
 
 void TfrmMain::TakeChosenShaping() {
@@ -383,6 +390,8 @@ void TfrmMain::ScheduleJournalFlush() {
 }
 
 void TfrmMain::ShowConnection() {
+    // Each keeper's last call after its action: the scans put off meanwhile are typed now.
+    if (!PortActionRuns()) scanScheduler_.PortActionsOver();
     TPortKeeper& keeper = portOpener_.Keeper();
     if (const std::optional<std::uint32_t> interval = keeper.RetryTimerChange()) {
         if (*interval) {
@@ -588,6 +597,12 @@ void TfrmMain::ReadWaitingBytes() {
 // the session has ended nobody would answer it.
 void TfrmMain::RouteFailed() {
     if (!sessionEnded_) plat::Application.HandleException();
+}
+
+bool TfrmMain::PortActionRuns() {
+    if (readersChanging_ || portOpener_.Keeper().Busy()) return true;
+    return std::any_of(otherReaders_.begin(), otherReaders_.end(),
+                       [](const auto& reader) { return reader->Opener.Keeper().Busy(); });
 }
 
 // Every block is typed: now the journal may take its time.

@@ -123,6 +123,8 @@ private:
     void ReadWaitingBytes() override;
     void RouteFailed() override;
     void BlocksRouted() override;
+    // Any reader's port is being opened or closed (its keeper runs an action).
+    bool PortActionRuns() override;
     // The journal ([LOG] Journal=1): a line per block and per port event, written from the
     // message loop once no scan is being typed.
     // `typedKeys`: what was typed, when a replacement rule made it differ from what came.
@@ -148,6 +150,7 @@ private:
     void StartOtherReader(const TVelorinSettings& settings, std::vector<std::string>& refused);
     void StopOtherReader(int number);
     void ApplyOtherReaders(const std::vector<TVelorinSettings>& readers);
+    void ChangeOtherReaders(const std::vector<TVelorinSettings>& readers);
     void OpenOtherReaders();
     std::vector<std::int32_t> PortsOfReadersBut(const TCommX* own);
     // The reader a block came from, or at a road index (its number less 1): nullptr for reader 1
@@ -191,6 +194,7 @@ private:
     plat::TTrayIcon TrayIcon1;     // the tray icon: the port's state in its picture and tooltip
     bool formActivated_ = false;   // FormActivate has run (once, at the first showing)
     bool formCreated_ = false;     // FormCreate has opened the ports
+    bool readersChanging_ = false; // the details page's readers are being closed and opened
     TScanAssembler assembler_{TScanLimits{}};
     TScanFailureState scanFailureState_;  // a scan with a typing failure types no more and is told once
     TScanNotices scanNotices_;            // how many failures each kind's notice tells

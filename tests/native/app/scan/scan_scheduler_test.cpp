@@ -35,6 +35,7 @@ public:
     int deepest = 0;
     int failures = 0;
     bool routedWhileTyping = false;  // BlocksRouted came while a block was being typed
+    int routedInPortAction = 0;
     int queued = 0;
     bool ending = false;
 
@@ -50,7 +51,8 @@ public:
     // in the driver (their notification came while a read ran); wait N: N ms pass; pump: the
     // messages handled between two keys; handle: the handling message or the timer comes now;
     // loop: the message loop runs until it has nothing to do; end: the exit command; raise: the
-    // block being typed raises; refuse / accept: posts are refused from now on, or taken.
+    // block being typed raises; refuse / accept: posts are refused from now on, or taken;
+    // action: a port action begins (its waits handle messages: pump); over: it has ended.
     void Run(const std::vector<std::string>& events) {
         for (const std::string& event : events) {
             const std::size_t space = event.find(' ');
@@ -73,6 +75,11 @@ public:
                 ending = true;
             } else if (verb == "raise") {
                 throw std::runtime_error("unclosed brace");
+            } else if (verb == "action") {
+                portAction_ = true;
+            } else if (verb == "over") {
+                portAction_ = false;
+                scheduler.PortActionsOver();
             } else if (verb == "refuse" || verb == "accept") {
                 refusePosts_ = verb == "refuse";
             } else {
@@ -128,6 +135,7 @@ private:
     }
     void RouteBlock(const TScanBlock& block) override {
         if (ending) afterEnd.push_back("route");
+        if (portAction_) ++routedInPortAction;
         const std::size_t number = routed.size();
         routed.push_back(block.Bytes + (block.EndsScan ? "|" : ""));
         deepest = std::max(deepest, ++depth_);
@@ -140,10 +148,12 @@ private:
     }
     void RouteFailed() override { ++failures; }
     void BlocksRouted() override { routedWhileTyping = routedWhileTyping || depth_ > 0; }
+    bool PortActionRuns() override { return portAction_; }
 
     static constexpr std::uint64_t kTypingMs = 20;
     int depth_ = 0;
     bool refusePosts_ = false;
+    bool portAction_ = false;
 };
 
 struct ScheduleCase {
@@ -212,6 +222,23 @@ const ScheduleCase kCases[] = {
      {"receive A\r", "loop"},
      {{0, {"receive B\r", "end"}}},
      {"A\r|"}},
+    // A reader's close waits with messages handled: another reader's scans must not be typed
+    // there, or the close (and the tray, and that reader's next open) waits for their typing.
+    {"a scan that comes during a port action is typed after it, not inside its waits",
+     0,
+     {"action", "receive A", "pump", "handle", "pump", "over"},
+     {},
+     {"A|"}},
+    {"a scan whose gap ends during a port action: the timer there is put off too",
+     50,
+     {"receive A\r", "action", "wait 60", "pump", "wait 60", "pump", "over"},
+     {},
+     {"A\r|"}},
+    {"a port action inside a block's typing: the blocks behind it come after it, in order",
+     0,
+     {"receive A", "receive B"},
+     {{0, {"action", "receive C", "pump", "over"}}},
+     {"A|", "B|", "C|"}},
 };
 
 void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
@@ -231,6 +258,7 @@ TEST_P(ScanSchedulerCases, OneHandlingAtATimeNothingLeftBehind) {
     EXPECT_LE(window.mostQueued, 1) << "more than one handling message on its way";
     EXPECT_EQ(window.postsWhileTyping, 0) << "a message posted for bytes the running handling takes";
     EXPECT_FALSE(window.routedWhileTyping) << "the journal's moment came while a block was typed";
+    EXPECT_EQ(window.routedInPortAction, 0) << "a block typed inside a port action's waits";
     EXPECT_FALSE(window.scheduler.Handling());
     EXPECT_EQ(window.afterEnd, std::vector<std::string>()) << "typed or scheduled after the exit command";
     if (!window.ending) {
