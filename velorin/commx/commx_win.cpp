@@ -191,7 +191,10 @@ PortHandle TCustomCommX::OpenDriverPort(const std::string& deviceName) {
     }
     // However the handlers below end (a quit message included), the open is waited for: its
     // handle must be owned here, or closed.
-    while (!WaitForEventOrMessage(opened.get(), INFINITE)) plat::Application.ProcessMessages();
+    {
+        const plat::ScopedFlag waiting(waitingForDriverOpen_);
+        while (!WaitForEventOrMessage(opened.get(), INFINITE)) plat::Application.ProcessMessages();
+    }
     worker.join();
     return port;
 }

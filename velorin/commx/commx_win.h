@@ -49,6 +49,9 @@ public:
     // opening or closing this port meanwhile. The destructor's Close holds the thread again.
     void SetHandleMessagesWhileWaiting(bool value) { handleMessagesWhileWaiting_ = value; }
     bool HandleMessagesWhileWaiting() const { return handleMessagesWhileWaiting_; }
+    // Open waits for the driver's open on its worker thread (maybe up the stack): nothing of
+    // this port's is held up by what handlers do meanwhile, however long it takes.
+    bool WaitingForDriverOpen() const { return waitingForDriverOpen_; }
 
     // Stops both threads, waiting (bounded) until they have ended, and closes the port. A thread
     // still running then is left to free itself and keeps the port's handle until it ends.
@@ -126,6 +129,7 @@ private:
     bool handleMessagesWhileWaiting_ = false;
     bool opening_ = false;  // Open runs (maybe up the stack, its waits handling messages)
     bool closing_ = false;  // Close runs (the same)
+    bool waitingForDriverOpen_ = false;
 };
 
 // The component as a program places it: everything of TCustomCommX, nothing added.

@@ -599,10 +599,19 @@ void TfrmMain::RouteFailed() {
     if (!sessionEnded_) plat::Application.HandleException();
 }
 
+// A port waiting for its driver's open holds nothing up: a Bluetooth reader that is away can
+// keep its open waiting for seconds at every retry, and the other readers' scans go on.
 bool TfrmMain::PortActionRuns() {
-    if (readersChanging_ || portOpener_.Keeper().Busy()) return true;
+    const auto holds = [](TPortOpener& opener, const TCommX& port) {
+        return opener.Keeper().Busy() && !port.WaitingForDriverOpen();
+    };
+    if (holds(portOpener_, CommX1)) return true;
+    if (readersChanging_) {
+        return std::none_of(otherReaders_.begin(), otherReaders_.end(),
+                            [](const auto& reader) { return reader->Port.WaitingForDriverOpen(); });
+    }
     return std::any_of(otherReaders_.begin(), otherReaders_.end(),
-                       [](const auto& reader) { return reader->Opener.Keeper().Busy(); });
+                       [&](const auto& reader) { return holds(reader->Opener, reader->Port); });
 }
 
 // Every block is typed: now the journal may take its time.
