@@ -239,12 +239,7 @@ std::string TfrmMain::NamedForReader(const TScanBlock& block, std::string_view t
 
 // The port is still closed: the component only stores each setting.
 std::vector<std::string> TfrmMain::ApplySettings(const TVelorinSettings& settings) {
-    portOpener_.Configure(settings.PortNo, settings.FollowReader, settings.Reader);
-    CommX1.SetBitRate(settings.BitRate);
-    CommX1.SetCharSize(settings.CharSize);
-    CommX1.SetParityBit(settings.ParityBit);
-    CommX1.SetStopBit(settings.StopBit);
-    CommX1.SetFlowCtrl(settings.FlowControl);
+    StorePortSettings(portOpener_, CommX1, settings);
     chkAddLF.SetChecked(settings.AddLF);
     chkAddCR.SetChecked(settings.AddCR);
     ApplyScanRules(settings);

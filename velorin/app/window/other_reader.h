@@ -20,6 +20,16 @@
 
 namespace velorin {
 
+// A closed port's number, following and line settings stored for its next open (any reader's).
+inline void StorePortSettings(TPortOpener& opener, TCommX& port, const TVelorinSettings& settings) {
+    opener.Configure(settings.PortNo, settings.FollowReader, settings.Reader);
+    port.SetBitRate(settings.BitRate);
+    port.SetCharSize(settings.CharSize);
+    port.SetParityBit(settings.ParityBit);
+    port.SetStopBit(settings.StopBit);
+    port.SetFlowCtrl(settings.FlowControl);
+}
+
 class TOtherReader {
 public:
     // The callbacks as TPortOpener's (port_opener_win.h).
@@ -33,12 +43,7 @@ public:
     // The port still closed: its settings stored, the shaping checked. Returns what of the
     // shaping is refused and not used, as the window's ApplySettings does.
     std::vector<std::string> Apply(const TVelorinSettings& settings, const TAnsiToUtf8& ansiToUtf8) {
-        Opener.Configure(settings.PortNo, settings.FollowReader, settings.Reader);
-        Port.SetBitRate(settings.BitRate);
-        Port.SetCharSize(settings.CharSize);
-        Port.SetParityBit(settings.ParityBit);
-        Port.SetStopBit(settings.StopBit);
-        Port.SetFlowCtrl(settings.FlowControl);
+        StorePortSettings(Opener, Port, settings);
         return ApplyScanRules(settings, ansiToUtf8);
     }
 
