@@ -9,8 +9,8 @@
 #include "platform/radio_button.h"
 #include "platform/shell_open.h"
 #include "platform/text.h"
-#include "velorin/app/scan/scan_journal.h"
-#include "velorin/app/scan/scan_journal_win.h"
+#include "velorin/app/journal/journal_settings.h"
+#include "velorin/app/journal/journal_win.h"
 
 #include <shlobj.h>
 

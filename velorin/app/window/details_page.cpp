@@ -1,7 +1,7 @@
 #include "velorin/app/window/details_page.h"
 
-#include "velorin/app/scan/byte_escapes.h"
-#include "velorin/app/scan/scan_journal.h"
+#include "velorin/app/journal/byte_escapes.h"
+#include "velorin/app/journal/journal_settings.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "velorin/app/scan/scan_journal_win.h"
+#include "velorin/app/journal/journal_win.h"
 
 #include "platform/shell_open.h"
 #include "platform/text.h"
@@ -109,7 +109,7 @@ void TScanJournal::NoteBlock(std::int32_t portNo, std::string_view bytes, std::s
     Keep(arrived, portNo, JournalLine(arrived, portNo, bytes.size(), dataText(bytes), told));
 }
 
-void TScanJournal::NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped, std::uint64_t ageMs) {
+void TScanJournal::NoteDropped(std::int32_t portNo, const TJournalDrops& dropped, std::uint64_t ageMs) {
     if (!on_ || !dropped.Any()) return;
     const TJournalTime arrived = JournalTimeBefore(JournalTimeNow(), ageMs);
     if (!dropped.LoneLeadByte.empty()) {
