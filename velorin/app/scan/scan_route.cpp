@@ -2,6 +2,7 @@
 
 #include "platform/code_page_932.h"
 #include "platform/errors.h"
+#include "platform/utf8.h"
 #include "velorin/app/scan/received_data.h"
 #include "velorin/app/scan/scan_encoding.h"
 
@@ -124,7 +125,7 @@ std::string TScanRoute::ShownBlockText(const TScanBlock& block) {
     if (DecodeBlock(block.Bytes, block.Encoding, block.BeginsScan).Encoding == TKeyTextEncoding::keUtf8) {
         // Not inside a UTF-8 sequence: back to the start of the character at the bound.
         std::size_t keep = std::min(block.Bytes.size(), TScanFailureState::kMostKeptBytes);
-        while (cut && keep > 0 && (static_cast<std::uint8_t>(block.Bytes[keep]) & 0xC0) == 0x80) --keep;
+        while (cut && keep > 0 && plat::IsUtf8Continuation(static_cast<std::uint8_t>(block.Bytes[keep]))) --keep;
         return ShownUtf8ScanText(std::string_view(block.Bytes).substr(0, keep), cut);
     }
     std::size_t keep = std::min(block.Bytes.size(), TScanFailureState::kMostKeptBytes);
