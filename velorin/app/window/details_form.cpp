@@ -1,21 +1,14 @@
 #include "velorin/app/window/details_form.h"
 
-#include "platform/check_box.h"
-#include "platform/com.h"
-#include "platform/dialogs.h"
 #include "platform/edit.h"
-#include "platform/group_box.h"
 #include "platform/list_box.h"
-#include "platform/radio_button.h"
-#include "platform/shell_open.h"
 #include "platform/text.h"
 #include "velorin/app/journal/journal_settings.h"
 #include "velorin/app/journal/journal_win.h"
 #include "velorin/app/window/details_editors.h"
 
 #include <algorithm>
-#include <functional>
-#include <utility>
+#include <string>
 
 namespace velorin {
 

@@ -3,8 +3,6 @@
 #include "velorin/app/window/details_form.h"
 
 #include "platform/check_box.h"
-#include "platform/com.h"
-#include "platform/dialogs.h"
 #include "platform/edit.h"
 #include "platform/group_box.h"
 #include "platform/list_box.h"

@@ -2,7 +2,7 @@
 // TfrmMain: Velorin's one window, hidden while Velorin sits in the task tray and shown as the
 // settings window from the tray menu. Main thread only. What it does: docs/behaviour.md.
 // Owns: the serial component and the port's keeper, Velorin.ini, the tray icon and its menu, and
-// the scans' road (assembler, scheduler, shaping, scan failure state, journal); readers 2 … 8
+// the scans' road (assembler, scheduler, route, shaping, journal); readers 2 … 8
 // (other_reader.h), each with its own port, keeper, assembler and shaping, on the same road.
 // Promises:
 //   - Each received block goes, decided before its typing starts: into the details page's sample
@@ -24,7 +24,6 @@
 #include "velorin/app/port/port_open_message.h"
 #include "velorin/app/port/port_opener_win.h"
 #include "velorin/app/scan/scan_assembler.h"
-#include "velorin/app/scan/scan_failure.h"
 #include "velorin/app/journal/journal_win.h"
 #include "velorin/app/scan/scan_notices.h"
 #include "velorin/app/scan/scan_road.h"
