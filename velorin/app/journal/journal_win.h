@@ -44,8 +44,8 @@ bool MakeWritableJournalFolder(const std::wstring& folder);
 
 // What a scan lost, as its final block tells it (views, for the call).
 struct TJournalDrops {
-    std::string_view LoneLeadByte;  // the first byte of a double-byte character whose second never came
-    std::size_t FromZero = 0;       // the zero byte and every byte of the scan after it
+    std::string_view LoneLeadByte;   // the first byte of a double-byte character whose second never came
+    std::size_t FromZero = 0;        // the zero byte and every byte of the scan after it
     std::string_view FromZeroStart;  // the first of those, as many as were kept
     bool Any() const { return !LoneLeadByte.empty() || FromZero != 0; }
 };

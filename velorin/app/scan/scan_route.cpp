@@ -21,9 +21,9 @@ void TScanRoute::Route(const TScanBlock& block, TScanShaping& shaping, bool addC
     const bool typeIt = scanFailureState_.Begin(block);
     TTypingFailure failure = TTypingFailure::tfNone;
     TKeyParseEnd parseEnd = TKeyParseEnd::kpeEndOfString;
-    TJournalWindow target;  // for the journal: what was in front when typing began, described then
+    TJournalWindow target;              // for the journal: what was in front when typing began, described then
     std::vector<std::string> controls;  // for the journal: the controls its keys went into
-    std::string typedKeys;  // for the journal, when a rule changed them
+    std::string typedKeys;              // for the journal, when a rule changed them
     const TDecodedBlock decoded = DecodeBlock(block.Bytes, block.Encoding, block.BeginsScan);  // as its scan reads it
     std::string notWellFormed;  // for the journal: why a block not valid in its encoding is not typed
     // Decided once per block, before any typing starts.
@@ -37,8 +37,7 @@ void TScanRoute::Route(const TScanBlock& block, TScanShaping& shaping, bool addC
     } else if (shown) {
         // What the reader sent: the receive box shows the data, not what a rule would make of it.
         const bool suffix = block.EndsScan;
-        const std::string text =
-            ReceivedText(decoded.Bytes, suffix && addCR, suffix && addLF);
+        const std::string text = ReceivedText(decoded.Bytes, suffix && addCR, suffix && addLF);
         const bool utf8 = decoded.Encoding == TKeyTextEncoding::keUtf8;
         seam_.ShowInReceiveBox(
             ReceiveBoxWithBlock(seam_.ReceiveBoxText(), utf8 ? text : seam_.AnsiToUtf8(text), block.EndsScan));
@@ -53,10 +52,9 @@ void TScanRoute::Route(const TScanBlock& block, TScanShaping& shaping, bool addC
         shaping.AddLF = addLF;
         shaping.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
         const bool utf8 = decoded.Encoding == TKeyTextEncoding::keUtf8;
-        const TBlockKeys keys =
-            KeysForBlock(decoded.Bytes, block.BeginsScan, block.EndsScan,
-                         utf8 ? ShapingInUtf8(shaping, [this](std::string_view ansi) { return seam_.AnsiToUtf8(ansi); })
-                              : shaping);
+        const TBlockKeys keys = KeysForBlock(
+            decoded.Bytes, block.BeginsScan, block.EndsScan,
+            utf8 ? ShapingInUtf8(shaping, [this](std::string_view ansi) { return seam_.AnsiToUtf8(ansi); }) : shaping);
         if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
         removed = keys.RemovedByRules;
         // Pointing at the block only while it is typed, however the typing ends.
@@ -65,12 +63,15 @@ void TScanRoute::Route(const TScanBlock& block, TScanShaping& shaping, bool addC
             ~TTypingBlock() { typing = nullptr; }
         } typing{blockBeingTyped_ = &block};
         try {
-            if (!removed) failure = seam_.TypeKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd, &controls, decoded.Encoding);
+            if (!removed)
+                failure =
+                    seam_.TypeKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd, &controls, decoded.Encoding);
             // The suffix as a string of its own: only after keys that all went in.
-            if (!keys.Ending.empty() && failure == TTypingFailure::tfNone &&
-                parseEnd == TKeyParseEnd::kpeEndOfString && !seam_.SessionEnded() && !seam_.ProgramEnding()) {
+            if (!keys.Ending.empty() && failure == TTypingFailure::tfNone && parseEnd == TKeyParseEnd::kpeEndOfString &&
+                !seam_.SessionEnded() && !seam_.ProgramEnding()) {
                 std::vector<std::string> endingControls;
-                failure = seam_.TypeKeys(keys.Ending, &scanFailureState_.Target(), &parseEnd, &endingControls, decoded.Encoding);
+                failure = seam_.TypeKeys(keys.Ending, &scanFailureState_.Target(), &parseEnd, &endingControls,
+                                         decoded.Encoding);
                 // It begins in the control the keys ended in: no new part.
                 auto first = endingControls.begin();
                 if (first != endingControls.end() && !controls.empty() && *first == controls.back()) ++first;
@@ -79,10 +80,12 @@ void TScanRoute::Route(const TScanBlock& block, TScanShaping& shaping, bool addC
         } catch (const plat::EConvertError& error) {
             blockBeingTyped_ = nullptr;
             // The box it will make.
-            if (!seam_.SessionEnded()) seam_.JournalBlock(block, seam_.NamedForReader(block, ParseErrorOutcome(error.what())), typedKeys);
+            if (!seam_.SessionEnded())
+                seam_.JournalBlock(block, seam_.NamedForReader(block, ParseErrorOutcome(error.what())), typedKeys);
             // Nothing from here on: the scan's later blocks are not typed.
             scanFailureState_.End(block, TTypingFailure::tfNone, true);
-            seam_.TellFailedScan(TScanNoticeKind::snBadCount, seam_.NamedForReader(block, error.what()), ShownBlockText(block));
+            seam_.TellFailedScan(TScanNoticeKind::snBadCount, seam_.NamedForReader(block, error.what()),
+                                 ShownBlockText(block));
             return;
         }
     }
@@ -96,14 +99,16 @@ void TScanRoute::Route(const TScanBlock& block, TScanShaping& shaping, bool addC
             seam_.JournalBlock(block, RemovedByRulesOutcome());
         } else if (!typeIt) {
             seam_.JournalBlock(block, seam_.NamedForReader(block, scanFailureState_.Stop() == TScanStop::ParseError
-                                                          ? NotTypedAfterParseErrorOutcome()
-                                                          : NotTypedOutcome()));
+                                                                      ? NotTypedAfterParseErrorOutcome()
+                                                                      : NotTypedOutcome()));
         } else if (!notWellFormed.empty()) {
             seam_.JournalBlock(block, seam_.NamedForReader(block, notWellFormed));
         } else if (failure != TTypingFailure::tfNone) {
-            seam_.JournalBlock(block, seam_.NamedForReader(block, WithControls(RefusedOutcome(failure, target), controls)), typedKeys);
+            seam_.JournalBlock(
+                block, seam_.NamedForReader(block, WithControls(RefusedOutcome(failure, target), controls)), typedKeys);
         } else if (parseError) {
-            seam_.JournalBlock(block, seam_.NamedForReader(block, ParseErrorOutcome("不正な文字があります")), typedKeys);
+            seam_.JournalBlock(block, seam_.NamedForReader(block, ParseErrorOutcome("不正な文字があります")),
+                               typedKeys);
         } else {
             seam_.JournalBlock(block, WithControls(TypedOutcome(target), controls), typedKeys);
         }
@@ -115,7 +120,7 @@ void TScanRoute::Route(const TScanBlock& block, TScanShaping& shaping, bool addC
         const std::string shownScan = utf8 ? ShownUtf8ScanText(failedScan->Text, failedScan->Cut)
                                            : seam_.AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut));
         seam_.TellFailedScan(NoticeKindOf(failedScan->Reason),
-                       seam_.NamedForReader(block, FailedScanMessage(failedScan->Reason, shownScan)), shownScan);
+                             seam_.NamedForReader(block, FailedScanMessage(failedScan->Reason, shownScan)), shownScan);
     }
 }
 

@@ -38,7 +38,7 @@ public:
     // Whether the details page (open, its sample field focused) takes the block: `bytes` UTF-8
     // when `utf8`, else code page 932.
     virtual bool SampleFieldTakes(std::string_view bytes, bool beginsScan, bool utf8) = 0;
-    virtual std::string ReceiveBoxText() = 0;          // UTF-8
+    virtual std::string ReceiveBoxText() = 0;                    // UTF-8
     virtual void ShowInReceiveBox(const std::string& text) = 0;  // the whole box's text, its end shown
     // Code page 932 to UTF-8, as the system converts it.
     virtual std::string AnsiToUtf8(std::string_view ansi) = 0;

@@ -31,7 +31,8 @@ std::unique_ptr<TfrmDetails::TFieldEditor> ChoiceEditor(std::vector<plat::TRadio
 std::unique_ptr<TfrmDetails::TFieldEditor> NumberEditor(const TDetailField& field, plat::TEdit& box);
 std::unique_ptr<TfrmDetails::TFieldEditor> ListEditor(plat::TComboBox& list, bool numbers);
 std::unique_ptr<TfrmDetails::TFieldEditor> PortEditor(plat::TComboBox& list, const std::vector<std::int32_t>& offered);
-std::unique_ptr<TfrmDetails::TFieldEditor> TextEditor(const TDetailField& field, plat::TEdit& box, const std::string& iniFolder);
+std::unique_ptr<TfrmDetails::TFieldEditor> TextEditor(const TDetailField& field, plat::TEdit& box,
+                                                      const std::string& iniFolder);
 std::unique_ptr<TfrmDetails::TFieldEditor> ShownEditor(plat::TEdit& box);
 
 // The page's refusals: told in a short warning box, the box to mend given the focus with its

@@ -94,7 +94,7 @@ struct TRouteCase {
     bool sampleTakes;
     TTyping typing;
     TWent went;
-    std::string outcome;   // the journal line's; empty: no line
+    std::string outcome;  // the journal line's; empty: no line
     std::optional<TTold> notice;
     bool takenAtSessionEnd = false;
 };
