@@ -7,12 +7,6 @@
 namespace plat {
 namespace {
 
-struct FindTraits {
-    using Handle = HANDLE;
-    static Handle Empty() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Handle h) noexcept { ::FindClose(h); }
-};
-
 bool HasInvalidPathCharacter(std::wstring_view path) {
     for (wchar_t c : path) {
         if (c < L' ' || c == L'"' || c == L'<' || c == L'>' || c == L'|' || c == L'*' || c == L'?') return true;
@@ -34,7 +28,7 @@ std::vector<std::wstring> GetFiles(std::wstring_view folder, const std::function
 
     std::vector<std::wstring> files;
     WIN32_FIND_DATAW data{};
-    UniqueHandle<FindTraits> search(::FindFirstFileW((prefix + L'*').c_str(), &data));
+    UniqueFindHandle search(::FindFirstFileW((prefix + L'*').c_str(), &data));
     if (!search) {
         if (::GetLastError() == ERROR_FILE_NOT_FOUND) return files;
         throw EDirectoryNotFound("指定されたパスが見つかりません");

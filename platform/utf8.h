@@ -9,6 +9,9 @@
 
 namespace plat {
 
+// A byte 0x80 to 0xBF: the second, third or fourth of a sequence, never the first.
+constexpr bool IsUtf8Continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
 // How many bytes the sequence that `lead` begins claims: 1 for ASCII and for a byte that begins
 // none (a continuation byte, 0xC0, 0xC1, 0xF5 and above), else 2 to 4.
 constexpr std::size_t Utf8ClaimedLength(std::uint8_t lead) {
@@ -33,7 +36,7 @@ inline std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t&
     constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
     code = first & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
+        if (!IsUtf8Continuation(byte(i))) return 0;
         code = (code << 6) | (byte(i) & 0x3F);
     }
     if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return 0;
@@ -45,7 +48,7 @@ inline std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t&
 inline bool EndsInsideUtf8Sequence(std::string_view text) {
     for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
         const auto byte = static_cast<std::uint8_t>(text[text.size() - back]);
-        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        if (IsUtf8Continuation(byte)) continue;  // a continuation byte: look further back
         const std::size_t claimed = Utf8ClaimedLength(byte);
         if (claimed <= back) return false;
         // Complete the sequence with the least continuation bytes: well-formed then, it was so far.

@@ -1,5 +1,6 @@
 #include "velorin/app/port/port_open_message.h"
 
+#include "platform/utf8.h"
 #include "velorin/commx/comm_config.h"
 #include "velorin/commx/comm_types.h"
 
@@ -98,7 +99,7 @@ std::string FirstUnits(std::string_view text, std::size_t most) {
     std::size_t end = 0;
     while (end < text.size()) {
         std::size_t next = end + 1;
-        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+        while (next < text.size() && plat::IsUtf8Continuation(static_cast<std::uint8_t>(text[next]))) ++next;
         const std::size_t width = static_cast<unsigned char>(text[end]) >= 0xF0 ? 2 : 1;
         if (units + width > most) break;
         units += width;

@@ -11,6 +11,20 @@
 
 namespace velorin {
 
+namespace {
+
+// An open's end in the journal's terms.
+TJournalOpen JournalOpenOf(TOpenOutcome outcome) {
+    switch (outcome) {
+    case TOpenOutcome::Opened: return TJournalOpen::Opened;
+    case TOpenOutcome::Missing: return TJournalOpen::Missing;
+    case TOpenOutcome::Refused: return TJournalOpen::Refused;
+    }
+    return TJournalOpen::Missing;
+}
+
+}  // namespace
+
 TPortOpener::TPortOpener(TCommX& port, TScanJournal& journal, std::function<void()> stateChanged,
                          std::function<void()> journalNoted, std::function<void()> readerLearnt)
     : port_(port),
@@ -57,7 +71,7 @@ void TPortOpener::OpenNoting() {
 
 void TPortOpener::JournalOpenOutcome(TOpenOutcome outcome, const TOpenFailure& failure) {
     if (!journal_.On()) return;
-    journal_.NotePortEvent(port_.PortNo(), journal_.PortEvents().OpenOutcome(outcome),
+    journal_.NotePortEvent(port_.PortNo(), journal_.PortEvents().OpenOutcome(JournalOpenOf(outcome)),
                            outcome == TOpenOutcome::Opened ? std::string_view() : ShownCause(failure, port_.BitRate()));
     journalNoted_();
 }

@@ -14,7 +14,7 @@
 #include "velorin/app/port/port_open_message.h"
 #include "velorin/app/port/present_devices.h"
 #include "velorin/app/port/reader_follow.h"
-#include "velorin/app/scan/scan_journal_win.h"
+#include "velorin/app/journal/journal_win.h"
 #include "velorin/commx/commx_win.h"
 
 #include <cstdint>

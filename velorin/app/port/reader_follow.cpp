@@ -1,6 +1,7 @@
 #include "velorin/app/port/reader_follow.h"
 
 #include "platform/ascii_case.h"
+#include "platform/blanks.h"
 
 #include <algorithm>
 
@@ -10,13 +11,6 @@ namespace {
 
 constexpr std::size_t kLongestHardwareId = 200;
 constexpr std::size_t kLongestDescription = 256;
-
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 std::vector<std::string_view> Parts(std::string_view id) {
     std::vector<std::string_view> parts;
@@ -67,7 +61,7 @@ bool SameHardware(std::string_view a, std::string_view b) {
 bool FollowReaderFromSetting(std::int32_t value) { return value == 1; }
 
 std::optional<std::string> ParseHardwareId(std::string_view text) {
-    text = Trimmed(text);
+    text = plat::Trimmed(text);
     if (text.empty() || text.size() > kLongestHardwareId) return std::nullopt;
     for (const char c : text) {
         if (c < 0x21 || c > 0x7E) return std::nullopt;
@@ -78,7 +72,7 @@ std::optional<std::string> ParseHardwareId(std::string_view text) {
 }
 
 std::optional<std::string> ParseDescription(std::string_view text) {
-    text = Trimmed(text);
+    text = plat::Trimmed(text);
     if (text.empty() || text.size() > kLongestDescription) return std::nullopt;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -94,11 +88,11 @@ TReaderIdentity IdentityFromSettings(std::string_view hardwareId, std::string_vi
 }
 
 std::string DescriptionWithoutPort(std::string_view friendlyName) {
-    const std::string_view name = Trimmed(friendlyName);
+    const std::string_view name = plat::Trimmed(friendlyName);
     const std::size_t open = name.rfind(" (");
     if (open != std::string_view::npos && name.back() == ')') {
         const std::string_view inside = name.substr(open + 2, name.size() - open - 3);
-        if (ComPortNumber(inside)) return std::string(Trimmed(name.substr(0, open)));
+        if (ComPortNumber(inside)) return std::string(plat::Trimmed(name.substr(0, open)));
     }
     return std::string(name);
 }

@@ -1,7 +1,7 @@
 #include "velorin/app/scan/scan_encoding.h"
 
 #include "platform/utf8.h"
-#include "velorin/app/scan/byte_escapes.h"
+#include "velorin/app/journal/byte_escapes.h"
 #include "velorin/app/scan/scan_failure.h"
 
 #include <algorithm>

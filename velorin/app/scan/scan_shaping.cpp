@@ -3,7 +3,7 @@
 #include "platform/code_page_932.h"
 #include "platform/str_to_int.h"
 #include "platform/utf8.h"
-#include "velorin/app/scan/byte_escapes.h"
+#include "velorin/app/journal/byte_escapes.h"
 #include "velorin/app/scan/received_data.h"
 #include "velorin/sendkey/key_string_parser.h"
 

@@ -1,7 +1,8 @@
 #include "velorin/app/window/details_page.h"
 
-#include "velorin/app/scan/byte_escapes.h"
-#include "velorin/app/scan/scan_journal.h"
+#include "platform/blanks.h"
+#include "velorin/app/journal/byte_escapes.h"
+#include "velorin/app/journal/journal_settings.h"
 
 #include <algorithm>
 #include <string>
@@ -74,12 +75,6 @@ constexpr TDetailGroup kGroups[] = {
     {"ログ", kLog},
     {"前後のキーと置き換え", kShaping, TDetailExtra::deRulesAndSample, 1},
 };
-
-std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // Digits as a person may type them, the input method's full-width ones included; none for
 // anything else.
@@ -181,7 +176,7 @@ TVelorinSettings WithDetailsOf(const TVelorinSettings& from, TVelorinSettings to
 
 TDetailEntry CheckNumber(const TDetailField& field, std::string_view text) {
     const TValueRange range = KeyOf(field).Range;
-    const std::optional<std::int64_t> number = DecimalNumber(Trimmed(text));
+    const std::optional<std::int64_t> number = DecimalNumber(plat::Trimmed(text));
     if (!number || !range.Holds(*number)) {
         return {std::nullopt, std::string(field.Caption) + "は " + std::to_string(range.Least) + "～" +
                                   std::to_string(range.Most) + " の整数で入れてください。"};

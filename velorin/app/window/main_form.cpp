@@ -1,7 +1,6 @@
 #include "velorin/app/window/main_form.h"
 
 #include "platform/application.h"
-#include "platform/code_page_932.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/notice_box.h"
@@ -124,9 +123,10 @@ void TfrmMain::FormCreate() {
     journal_.OnFailedChange = [this] { ShowConnection(); };
     // The unclosed brace of the block being typed, told with the other failed scans.
     SetUnclosedBraceTeller([this] {
-        if (!blockBeingTyped_) return TellFailedScan(TScanNoticeKind::snUnclosedBrace, "不正な文字があります", {});
-        TellFailedScan(TScanNoticeKind::snUnclosedBrace, NamedForReader(*blockBeingTyped_, "不正な文字があります"),
-                       ShownBlockText(*blockBeingTyped_));
+        const TScanBlock* const typing = scanRoute_.BlockBeingTyped();
+        if (!typing) return TellFailedScan(TScanNoticeKind::snUnclosedBrace, "不正な文字があります", {});
+        TellFailedScan(TScanNoticeKind::snUnclosedBrace, NamedForReader(*typing, "不正な文字があります"),
+                       scanRoute_.ShownBlockText(*typing));
     });
     if (journal_.On()) ::SetTimer(Handle(), kJournalTimerId, kJournalTimerMs, nullptr);
     ScheduleJournalFlush();
@@ -559,7 +559,7 @@ void TfrmMain::EndSession() {
 }
 
 void TfrmMain::JournalUnfinishedScans() {
-    const TScanBlock* inHand = std::exchange(blockBeingTyped_, nullptr);
+    const TScanBlock* inHand = scanRoute_.TakeBlockBeingTyped();
     if (!journal_.On()) return;
     if (inHand) JournalBlock(*inHand, SessionEndedOutcome(true));
     // Every byte that came is due now: nothing more will come to complete a scan.
@@ -616,136 +616,45 @@ void TfrmMain::BlocksRouted() {
 }
 
 // A scan cut into blocks (a long code on a slow line) gets its prefix before its first block and
-// its suffix and CR/LF after its last. Each block is shaped on its own: the assembler never cuts
-// inside what a rule finds (KeepWhole), and cuts only where the keys are complete, so the blocks
-// are typed as the whole scan would have been.
+// its suffix and CR/LF after its last, with its reader's shaping: reader 1's as chosen on the
+// details page when the scan begins. Where the block goes and what is told: scan_route.
 void TfrmMain::RouteBlock(const TScanBlock& block) {
     TOtherReader* const other = OtherReaderOf(block);
     if (block.BeginsScan && !other) TakeChosenShaping();
     TScanShaping& shaping = other ? other->Shaping : shaping_;
     const bool addCR = other ? other->AddCR : chkAddCR.Checked();
     const bool addLF = other ? other->AddLF : chkAddLF.Checked();
-    const bool typeIt = scanFailureState_.Begin(block);
-    TTypingFailure failure = TTypingFailure::tfNone;
-    TKeyParseEnd parseEnd = TKeyParseEnd::kpeEndOfString;
-    TJournalWindow target;  // for the journal: what was in front when typing began, described then
-    std::vector<std::string> controls;  // for the journal: the controls its keys went into
-    std::string typedKeys;  // for the journal, when a rule changed them
-    const TDecodedBlock decoded = DecodeBlock(block.Bytes, block.Encoding, block.BeginsScan);  // as its scan reads it
-    std::string notWellFormed;  // for the journal: why a block not valid in its encoding is not typed
-    // Decided once per block, before any typing starts.
-    const bool shown = frmMain->Visible();
-    bool inSample = false;
-    bool removed = false;  // the rules took the whole scan: nothing to type
-    const bool utf8Scan = decoded.Encoding == TKeyTextEncoding::keUtf8 && decoded.WellFormed;
-    if (shown && detailsPage_ &&
-        detailsPage_->TakeScan(utf8Scan ? decoded.Bytes : block.Bytes, block.BeginsScan, utf8Scan)) {
-        // In the details page's sample field, which shows what it would be typed as.
-        inSample = true;
-    } else if (shown) {
-        // What the reader sent: the receive box shows the data, not what a rule would make of it.
-        const bool suffix = block.EndsScan;
-        const std::string text =
-            ReceivedText(decoded.Bytes, suffix && addCR, suffix && addLF);
-        const bool utf8 = decoded.Encoding == TKeyTextEncoding::keUtf8;
-        const std::string box = ReceiveBoxWithBlock(Memo1.Text(), utf8 ? text : plat::AnsiToUtf8(text), block.EndsScan);
-        Memo1.SetText(box);
-        Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(box).size()));
-        Memo1.SetFocus();
-        Memo1.Refresh();
-    } else if (typeIt && !decoded.WellFormed) {
-        // Not typed at all: its box comes with the scan's end, its line keeps its bytes.
-        failure = TTypingFailure::tfNotWellFormed;
-        notWellFormed = NotWellFormedOutcome(decoded);
-    } else if (typeIt) {
-        // Described before its keys go in: the scan's last key may close it (an Enter in a console).
-        if (journal_.On()) target = DescribeWindow(::GetForegroundWindow());
-        shaping.AddCR = addCR;
-        shaping.AddLF = addLF;
-        shaping.Notation = block.Text == TScanText::stKeyStrings;  // as its scan was read
-        const bool utf8 = decoded.Encoding == TKeyTextEncoding::keUtf8;
-        const TBlockKeys keys =
-            KeysForBlock(decoded.Bytes, block.BeginsScan, block.EndsScan,
-                         utf8 ? ShapingInUtf8(shaping, [](std::string_view ansi) { return plat::AnsiToUtf8(ansi); })
-                              : shaping);
-        if (keys.RuleTaken) typedKeys = keys.Keys + keys.Ending;
-        removed = keys.RemovedByRules;
-        // Pointing at the block only while it is typed, however the typing ends.
-        struct TTypingBlock {
-            const TScanBlock*& typing;
-            ~TTypingBlock() { typing = nullptr; }
-        } typing{blockBeingTyped_ = &block};
-        try {
-            if (!removed) failure = SendKeys(keys.Keys, &scanFailureState_.Target(), &parseEnd, &controls, decoded.Encoding);
-            // The suffix as a string of its own: only after keys that all went in.
-            if (!keys.Ending.empty() && failure == TTypingFailure::tfNone &&
-                parseEnd == TKeyParseEnd::kpeEndOfString && !sessionEnded_ && !plat::Application.Terminated()) {
-                std::vector<std::string> endingControls;
-                failure = SendKeys(keys.Ending, &scanFailureState_.Target(), &parseEnd, &endingControls, decoded.Encoding);
-                // It begins in the control the keys ended in: no new part.
-                auto first = endingControls.begin();
-                if (first != endingControls.end() && !controls.empty() && *first == controls.back()) ++first;
-                controls.insert(controls.end(), first, endingControls.end());
-            }
-        } catch (const plat::EConvertError& error) {
-            blockBeingTyped_ = nullptr;
-            // The box it will make.
-            if (!sessionEnded_) JournalBlock(block, NamedForReader(block, ParseErrorOutcome(error.what())), typedKeys);
-            // Nothing from here on: the scan's later blocks are not typed.
-            scanFailureState_.End(block, TTypingFailure::tfNone, true);
-            TellFailedScan(TScanNoticeKind::snBadCount, NamedForReader(block, error.what()), ShownBlockText(block));
-            return;
-        }
-    }
-    // The end of the session came during its typing and journalled it.
-    if (sessionEnded_) return;
-    const bool parseError = parseEnd == TKeyParseEnd::kpeUnclosedBrace;
-    if (journal_.On()) {
-        if (shown) {
-            JournalBlock(block, inSample ? SampleFieldOutcome() : ReceiveBoxOutcome());
-        } else if (removed) {
-            JournalBlock(block, RemovedByRulesOutcome());
-        } else if (!typeIt) {
-            JournalBlock(block, NamedForReader(block, scanFailureState_.Stop() == TScanStop::ParseError
-                                                          ? NotTypedAfterParseErrorOutcome()
-                                                          : NotTypedOutcome()));
-        } else if (!notWellFormed.empty()) {
-            JournalBlock(block, NamedForReader(block, notWellFormed));
-        } else if (failure != TTypingFailure::tfNone) {
-            JournalBlock(block, NamedForReader(block, WithControls(RefusedOutcome(failure, target), controls)), typedKeys);
-        } else if (parseError) {
-            JournalBlock(block, NamedForReader(block, ParseErrorOutcome("不正な文字があります")), typedKeys);
-        } else {
-            JournalBlock(block, WithControls(TypedOutcome(target), controls), typedKeys);
-        }
-    }
-    // One box a scan, once all of it is in; a notice, so the scans behind it are typed meanwhile.
-    const std::optional<TFailedScan> failedScan = scanFailureState_.End(block, failure, parseError);
-    if (failedScan) {
-        const bool utf8 = DecodeBlock(failedScan->Text, block.Encoding, false).Encoding == TKeyTextEncoding::keUtf8;
-        const std::string shownScan = utf8 ? ShownUtf8ScanText(failedScan->Text, failedScan->Cut)
-                                           : plat::AnsiToUtf8(ShownScanText(failedScan->Text, failedScan->Cut));
-        TellFailedScan(NoticeKindOf(failedScan->Reason),
-                       NamedForReader(block, FailedScanMessage(failedScan->Reason, shownScan)), shownScan);
-    }
+    scanRoute_.Route(block, shaping, addCR, addLF);
 }
 
-// The start of what the block's scan sent, as the failed scan's notice shows it.
-std::string TfrmMain::ShownBlockText(const TScanBlock& block) const {
-    const bool cut = block.Bytes.size() > TScanFailureState::kMostKeptBytes;
-    if (DecodeBlock(block.Bytes, block.Encoding, block.BeginsScan).Encoding == TKeyTextEncoding::keUtf8) {
-        // Not inside a UTF-8 sequence: back to the start of the character at the bound.
-        std::size_t keep = std::min(block.Bytes.size(), TScanFailureState::kMostKeptBytes);
-        while (cut && keep > 0 && (static_cast<std::uint8_t>(block.Bytes[keep]) & 0xC0) == 0x80) --keep;
-        return ShownUtf8ScanText(std::string_view(block.Bytes).substr(0, keep), cut);
-    }
-    std::size_t keep = std::min(block.Bytes.size(), TScanFailureState::kMostKeptBytes);
-    // Not inside a double-byte character.
-    std::size_t whole = 0;
-    while (whole < keep) whole += plat::IsLeadByte932(static_cast<std::uint8_t>(block.Bytes[whole])) ? 2 : 1;
-    if (whole > keep) keep = whole - 2;
-    return plat::AnsiToUtf8(ShownScanText(std::string_view(block.Bytes).substr(0, keep), cut));
+bool TfrmMain::SettingsWindowShown() { return frmMain->Visible(); }
+
+bool TfrmMain::SampleFieldTakes(std::string_view bytes, bool beginsScan, bool utf8) {
+    return detailsPage_ && detailsPage_->TakeScan(bytes, beginsScan, utf8);
 }
+
+std::string TfrmMain::ReceiveBoxText() { return Memo1.Text(); }
+
+void TfrmMain::ShowInReceiveBox(const std::string& text) {
+    Memo1.SetText(text);
+    Memo1.SetSelStart(static_cast<int>(plat::Utf8ToWide(text).size()));
+    Memo1.SetFocus();
+    Memo1.Refresh();
+}
+
+std::string TfrmMain::AnsiToUtf8(std::string_view ansi) { return plat::AnsiToUtf8(ansi); }
+
+TTypingFailure TfrmMain::TypeKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget,
+                                  TKeyParseEnd* parseEnd, std::vector<std::string>* controls,
+                                  TKeyTextEncoding encoding) {
+    return SendKeys(keys, scanTarget, parseEnd, controls, encoding);
+}
+
+bool TfrmMain::JournalOn() { return journal_.On(); }
+
+TJournalWindow TfrmMain::DescribeForegroundWindow() { return DescribeWindow(::GetForegroundWindow()); }
+
+bool TfrmMain::SessionEnded() { return sessionEnded_; }
 
 void TfrmMain::TellFailedScan(TScanNoticeKind kind, const std::string& message, const std::string& shownScan) {
     // Once the session has ended or the program is ending nobody would answer it.
@@ -769,7 +678,8 @@ void TfrmMain::JournalBlock(const TScanBlock& block, std::string_view outcome, s
     // Its data as its encoding read it; a UTF-8 block's line says so.
     const TKeyTextEncoding encoding = DecodeBlock(block.Bytes, block.Encoding, block.BeginsScan).Encoding;
     journal_.NoteBlock(PortOf(block).PortNo(), block.Bytes, outcome, ageMs, typedKeys, encoding);
-    journal_.NoteDropped(PortOf(block).PortNo(), block.Dropped, ageMs);
+    const TDroppedBytes& dropped = block.Dropped;
+    journal_.NoteDropped(PortOf(block).PortNo(), {dropped.LoneLeadByte, dropped.FromZero, dropped.FromZeroStart}, ageMs);
 }
 
 void TfrmMain::cbbPortNameChange(plat::TControl& sender) {

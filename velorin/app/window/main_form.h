@@ -2,7 +2,7 @@
 // TfrmMain: Velorin's one window, hidden while Velorin sits in the task tray and shown as the
 // settings window from the tray menu. Main thread only. What it does: docs/behaviour.md.
 // Owns: the serial component and the port's keeper, Velorin.ini, the tray icon and its menu, and
-// the scans' road (assembler, scheduler, shaping, scan failure state, journal); readers 2 … 8
+// the scans' road (assembler, scheduler, route, shaping, journal); readers 2 … 8
 // (other_reader.h), each with its own port, keeper, assembler and shaping, on the same road.
 // Promises:
 //   - Each received block goes, decided before its typing starts: into the details page's sample
@@ -24,10 +24,10 @@
 #include "velorin/app/port/port_open_message.h"
 #include "velorin/app/port/port_opener_win.h"
 #include "velorin/app/scan/scan_assembler.h"
-#include "velorin/app/scan/scan_failure.h"
-#include "velorin/app/scan/scan_journal_win.h"
+#include "velorin/app/journal/journal_win.h"
 #include "velorin/app/scan/scan_notices.h"
 #include "velorin/app/scan/scan_road.h"
+#include "velorin/app/scan/scan_route.h"
 #include "velorin/app/scan/scan_scheduler.h"
 #include "velorin/app/scan/scan_shaping.h"
 #include "velorin/app/window/other_reader.h"
@@ -56,7 +56,7 @@ class TfrmDetails;
 enum class TSettingList : int { Port = 1, BitRate = 2, CharSize = 3, Parity = 4, StopBit = 5, FlowControl = 6 };
 constexpr int TagOf(TSettingList list) { return static_cast<int>(list); }
 
-class TfrmMain final : public plat::TForm, private TScanSchedulerSeam {
+class TfrmMain final : public plat::TForm, private TScanSchedulerSeam, private TScanRouteSeam {
 public:
     // Creates the window hidden and runs FormCreate: settings, ports, the port, the tray icon.
     // The window's layout and its events' wiring: main_form_layout.cpp.
@@ -125,14 +125,25 @@ private:
     void BlocksRouted() override;
     // Any reader's port is being opened or closed (its keeper runs an action).
     bool PortActionRuns() override;
+    // Each block's way (scan_route), through the window's parts: the receive box, the details
+    // page's sample field, the typist, the journal and the notices.
+    bool SettingsWindowShown() override;
+    bool SampleFieldTakes(std::string_view bytes, bool beginsScan, bool utf8) override;
+    std::string ReceiveBoxText() override;
+    void ShowInReceiveBox(const std::string& text) override;
+    std::string AnsiToUtf8(std::string_view ansi) override;
+    TTypingFailure TypeKeys(std::string_view keys, std::optional<TTypingTarget>* scanTarget, TKeyParseEnd* parseEnd,
+                            std::vector<std::string>* controls, TKeyTextEncoding encoding) override;
+    bool JournalOn() override;
+    TJournalWindow DescribeForegroundWindow() override;
+    bool SessionEnded() override;
     // The journal ([LOG] Journal=1): a line per block and per port event, written from the
     // message loop once no scan is being typed.
     // `typedKeys`: what was typed, when a replacement rule made it differ from what came.
-    void JournalBlock(const TScanBlock& block, std::string_view outcome, std::string_view typedKeys = {});
+    void JournalBlock(const TScanBlock& block, std::string_view outcome, std::string_view typedKeys = {}) override;
     // A failed scan told in its kind's notice (scan_notices): made for the first, updated in
     // place with the count for the next ones while it is up. `shownScan`: UTF-8.
-    void TellFailedScan(TScanNoticeKind kind, const std::string& message, const std::string& shownScan);
-    std::string ShownBlockText(const TScanBlock& block) const;
+    void TellFailedScan(TScanNoticeKind kind, const std::string& message, const std::string& shownScan) override;
     void ScheduleJournalFlush();
 
     // The port's life (port_keeper.h, port_opener_win.h): every port action, the retries and
@@ -160,7 +171,7 @@ private:
     TCommX& PortOf(const TScanBlock& block);
     TPortKeeper& KeeperOf(std::size_t roadIndex);  // 0: reader 1
     // With several readers, a failed scan's text names its reader; with one it stays as it is.
-    std::string NamedForReader(const TScanBlock& block, std::string_view text);
+    std::string NamedForReader(const TScanBlock& block, std::string_view text) override;
     void ShowOtherReadersRetries();
     void ShowReaderStatusLines(std::vector<TReaderShown>& readers);
     void FormClose(plat::TCloseAction& action) override;
@@ -196,7 +207,6 @@ private:
     bool formCreated_ = false;     // FormCreate has opened the ports
     bool readersChanging_ = false; // the details page's readers are being closed and opened
     TScanAssembler assembler_{TScanLimits{}};
-    TScanFailureState scanFailureState_;  // a scan with a typing failure types no more and is told once
     TScanNotices scanNotices_;            // how many failures each kind's notice tells
     std::array<HWND, kScanNoticeKinds> scanNoticeBoxes_{};  // each kind's notice, while it is up
     TScanJournal journal_;
@@ -224,7 +234,7 @@ private:
     TScanScheduler scanScheduler_{scanRoad_, *this};
     TPortOpener portOpener_{CommX1, journal_, [this] { ShowConnection(); }, [this] { ScheduleJournalFlush(); },
                             [this] { SaveReaderIdentity(); }};
-    const TScanBlock* blockBeingTyped_ = nullptr;  // the block RouteBlock is typing, for the session's end
+    TScanRoute scanRoute_{*this};  // where each block goes; the block being typed, for the session's end
     bool sessionEnded_ = false;
     std::optional<TPortShown> trayShown_;  // what the tray shows
     plat::UniqueIcon connectedIcon_, disconnectedIcon_;

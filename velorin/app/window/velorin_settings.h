@@ -14,7 +14,7 @@
 #include "velorin/app/port/reader_follow.h"
 #include "velorin/app/scan/scan_assembler.h"
 #include "velorin/app/scan/scan_encoding.h"
-#include "velorin/app/scan/scan_journal.h"
+#include "velorin/app/journal/journal_settings.h"
 #include "velorin/app/scan/scan_shaping.h"
 #include "velorin/commx/comm_types.h"
 #include "velorin/inigt/inigt.h"

@@ -1,7 +1,7 @@
 #include "velorin/app/scan/scan_encoding.h"
 
 #include "platform/utf8.h"
-#include "velorin/app/scan/scan_journal.h"
+#include "velorin/app/journal/journal_lines.h"
 
 #include <gtest/gtest.h>
 

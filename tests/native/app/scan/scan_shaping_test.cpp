@@ -4,7 +4,7 @@
 
 #include "velorin/app/scan/scan_shaping.h"
 
-#include "velorin/app/scan/byte_escapes.h"
+#include "velorin/app/journal/byte_escapes.h"
 #include "velorin/app/scan/received_data.h"
 #include "velorin/app/scan/scan_assembler.h"
 #include "velorin/app/window/velorin_settings.h"

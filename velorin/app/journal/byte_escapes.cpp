@@ -1,4 +1,4 @@
-#include "velorin/app/scan/byte_escapes.h"
+#include "velorin/app/journal/byte_escapes.h"
 
 namespace velorin {
 

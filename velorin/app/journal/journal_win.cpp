@@ -1,5 +1,6 @@
-#include "velorin/app/scan/scan_journal_win.h"
+#include "velorin/app/journal/journal_win.h"
 
+#include "platform/path_text.h"
 #include "platform/shell_open.h"
 #include "platform/text.h"
 #include "platform/unique_handle.h"
@@ -58,9 +59,7 @@ void TScanJournal::Start(const TJournalSettings& settings, const std::string& in
     on_ = settings.On;
     if (!on_) return;
     const std::string ini = plat::AnsiToUtf8(iniPath);
-    const std::size_t slash = ini.find_last_of("\\/");
-    const std::string iniFolder = slash == std::string::npos ? std::string() : ini.substr(0, slash);
-    const std::optional<std::string> folder = JournalFolderPath(iniFolder, plat::AnsiToUtf8(settings.Folder));
+    const std::optional<std::string> folder = JournalFolderPath(plat::FolderOf(ini), plat::AnsiToUtf8(settings.Folder));
     if (!folder) {
         SetFailed(true);
         return;
@@ -109,7 +108,7 @@ void TScanJournal::NoteBlock(std::int32_t portNo, std::string_view bytes, std::s
     Keep(arrived, portNo, JournalLine(arrived, portNo, bytes.size(), dataText(bytes), told));
 }
 
-void TScanJournal::NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped, std::uint64_t ageMs) {
+void TScanJournal::NoteDropped(std::int32_t portNo, const TJournalDrops& dropped, std::uint64_t ageMs) {
     if (!on_ || !dropped.Any()) return;
     const TJournalTime arrived = JournalTimeBefore(JournalTimeNow(), ageMs);
     if (!dropped.LoneLeadByte.empty()) {

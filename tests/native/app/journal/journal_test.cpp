@@ -1,4 +1,8 @@
-#include "velorin/app/scan/scan_journal.h"
+#include "velorin/app/journal/journal_backlog.h"
+#include "velorin/app/journal/journal_days.h"
+#include "velorin/app/journal/journal_lines.h"
+#include "velorin/app/journal/journal_port_events.h"
+#include "velorin/app/journal/journal_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +166,7 @@ TEST(JournalLine, HoldsTimePortCountDataAndOutcome) {
 TEST(JournalPortEvents, TellsEachChangeOnceNotEveryFailingRetry) {
     TJournalPortEvents events;
     using E = TJournalPortEvent;
-    using O = TOpenOutcome;
+    using O = TJournalOpen;
     EXPECT_EQ(events.OpenOutcome(O::Opened), E::Opened);
     EXPECT_EQ(events.Gone(), E::Gone);
     EXPECT_EQ(events.OpenOutcome(O::Missing), std::nullopt);  // the retries while it is away

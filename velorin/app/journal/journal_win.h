@@ -1,5 +1,5 @@
 #pragma once
-// The scan journal's Windows side. Main thread only.
+// The scan journal's Windows side: its file a day. Main thread only.
 // Owns: the journal folder and today's file, the sweep of old day files, the lines not yet
 // written (TJournalBacklog), the local time and the description of the window typed into.
 //
@@ -15,8 +15,12 @@
 //     No box, and typing goes on.
 //   - A folder its setting refuses sets Failed too, and its lines are given up.
 
-#include "velorin/app/scan/scan_assembler.h"
-#include "velorin/app/scan/scan_journal.h"
+#include "velorin/app/journal/journal_backlog.h"
+#include "velorin/app/journal/journal_days.h"
+#include "velorin/app/journal/journal_lines.h"
+#include "velorin/app/journal/journal_port_events.h"
+#include "velorin/app/journal/journal_settings.h"
+#include "velorin/sendkey/key_action.h"
 
 #include <windows.h>
 
@@ -38,6 +42,14 @@ inline constexpr std::string_view kJournalTrayNote = " / ログを書き込め�
 // write there (a file in the folder's place, a missing drive, no right to write).
 bool MakeWritableJournalFolder(const std::wstring& folder);
 
+// What a scan lost, as its final block tells it (views, for the call).
+struct TJournalDrops {
+    std::string_view LoneLeadByte;   // the first byte of a double-byte character whose second never came
+    std::size_t FromZero = 0;        // the zero byte and every byte of the scan after it
+    std::string_view FromZeroStart;  // the first of those, as many as were kept
+    bool Any() const { return !LoneLeadByte.empty() || FromZero != 0; }
+};
+
 class TScanJournal {
 public:
     // Off: nothing is made, written or removed. On: resolves the folder beside `iniPath` (ANSI),
@@ -58,7 +70,7 @@ public:
     // `encoding`: what the bytes (and the keys) were read as; a line of a UTF-8 block says so.
     void NoteBlock(std::int32_t portNo, std::string_view bytes, std::string_view outcome, std::uint64_t ageMs,
                    std::string_view typedKeys = {}, TKeyTextEncoding encoding = TKeyTextEncoding::keShiftJis);
-    void NoteDropped(std::int32_t portNo, const TDroppedBytes& dropped, std::uint64_t ageMs);
+    void NoteDropped(std::int32_t portNo, const TJournalDrops& dropped, std::uint64_t ageMs);
     void NotePortEvent(std::int32_t portNo, std::optional<TJournalPortEvent> event, std::string_view cause = {});
     TJournalPortEvents& PortEvents() { return portEvents_; }
     // Sweeps the day files when the day has changed, then appends the kept lines to their day's

@@ -1,0 +1,23 @@
+# Fails when a file of the room ROOM includes a header of another room of velorin/app/ that is
+# not in CALLS, the rooms it links: the arrows between the rooms run one way only.
+# Run as a script: cmake -DROOM=scan "-DCALLS=journal" "-DFILES=a.h;b.cpp" -DCHECKED=stamp -P ...
+cmake_minimum_required(VERSION 3.25)
+set(wrong "")
+foreach(file IN LISTS FILES)
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]velorin/app/[a-z_]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^.*velorin/app/([a-z_]+)/.*$" "\\1" included "${line}")
+    if(NOT included STREQUAL ROOM AND NOT included IN_LIST CALLS)
+      string(APPEND wrong "\n  ${file}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(wrong)
+  if(CALLS)
+    set(calls "${CALLS}")
+  else()
+    set(calls "no room")
+  endif()
+  message(FATAL_ERROR "The ${ROOM} room calls ${calls}; these includes reach another room:${wrong}")
+endif()
+file(TOUCH ${CHECKED})
