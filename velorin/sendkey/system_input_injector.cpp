@@ -124,11 +124,16 @@ bool SystemInputInjector::MayMoveFocus(const TInputEvents& events) {
 }
 
 // A thread handles the messages sent to it before it takes its next input: the first round trip
-// is answered before the key is taken, the next once its key-down has been handled. Two more
-// than CatchUp's one: the focus read before the next key is where the key left it.
+// is answered before the key is taken, the next once its key-down has been handled, if the key
+// was in the thread's queue by then. Where the system hands it on later (its input thread, a
+// starved machine: the focus was seen a Tab behind in a 2-processor emulated machine), more
+// round trips follow until the focus is seen to move, kMostTakenRoundTrips at the most: a key
+// that moves nothing (Enter in notepad) costs that many answers of an idle thread.
 void SystemInputInjector::WaitUntilTaken() {
-    for (int i = 0; i < 2; ++i) {
+    const WindowHandle before = inFront_.Focus;
+    for (int i = 0; i < kMostTakenRoundTrips; ++i) {
         if (!keys_.RoundTrip(target_)) return;
+        if (i >= 1 && input_.Target().Focus != before) return;
     }
 }
 

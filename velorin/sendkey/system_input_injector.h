@@ -41,6 +41,9 @@ struct TInputEvent {
 using TInputEvents = std::vector<TInputEvent>;
 
 inline constexpr std::uint16_t kVkMenu = 0x12;  // Alt
+// Round trips to the target after a key that may move the focus, while the focus is not seen
+// to move (the first two always).
+inline constexpr int kMostTakenRoundTrips = 10;
 
 // One press of a key with its modifiers: Shift, Ctrl, Alt down, the key down and up, then the
 // modifiers up in the reverse order.

@@ -26,6 +26,7 @@ public:
 
     // SystemInputPort
     std::size_t SendInput(const TInputEvents& events) override {
+        roundTripsSinceInput_ = 0;
         std::string line = "input";
         std::size_t inserted = 0;
         for (const TInputEvent& event : events) {
@@ -98,8 +99,12 @@ public:
     void ShowUnclosedBraceError() override { log.push_back("error box"); }
     bool RoundTrip(WindowHandle window) override {
         log.push_back("round trip to " + std::to_string(window));
+        if (++roundTripsSinceInput_ == focusMovesAfterRoundTrips) ++target.Focus;
         return true;
     }
+    // Each key moves the focus to the next control once the target has answered this many round
+    // trips after it; -1: the focus never moves.
+    int focusMovesAfterRoundTrips = -1;
 
     // Every event that went in, in order, in one line.
     std::string Events() const {
@@ -112,6 +117,7 @@ public:
     }
 
 private:
+    int roundTripsSinceInput_ = 0;
     static std::string Text(const TInputEvent& event) {
         const char* prefix = "K+";
         if (event.Kind == TInputEventKind::ieKeyUp) prefix = "K-";
@@ -183,9 +189,25 @@ TEST_F(SystemInputTest, AUtf8StringsCharactersGoAsUnicodeOrNotAtAll) {
     EXPECT_EQ(system.Events(), "");
 }
 
+// Where the key reaches the target late (the system's input thread, a starved machine), round
+// trips go on until the focus is seen to move; a key that moves nothing gets the most of them.
+TEST_F(SystemInputTest, AKeyThatMayMoveTheFocusIsWaitedForUntilTheFocusMovesOrTheMostRoundTrips) {
+    const auto roundTrips = [&] {
+        return std::count(system.log.begin(), system.log.end(), std::string("round trip to 500"));
+    };
+    system.focusMovesAfterRoundTrips = 6;
+    injector.SendKeys("{TAB}");
+    EXPECT_EQ(roundTrips(), 6) << "until the focus moved";
+    system.log.clear();
+    system.focusMovesAfterRoundTrips = -1;
+    injector.SendKeys("{TAB}");
+    EXPECT_EQ(roundTrips(), 1 + kMostTakenRoundTrips);
+}
+
 // A key that may move the focus (no character: Tab, a key with a modifier) gets two round trips
 // more, so that the focus read before the next key is where it left it.
 TEST_F(SystemInputTest, EveryKeyGoesInOnItsOwnBetweenTheProgramsMessagesAndARoundTripToTheTarget) {
+    system.focusMovesAfterRoundTrips = 3;  // a target that takes each key at once
     injector.SendKeys("a{TAB 2}+b");
     EXPECT_EQ(system.log, (std::vector<std::string>{
                               "process",

@@ -50,7 +50,7 @@ void TypeCases(const char* mode, const std::vector<Case>& cases) {
             }
             EXPECT_EQ(form.WaitForTexts(c.fields), c.fields)
                 << mode << ", " << MethodName(method) << ": " << Joined(c.strings);
-            EXPECT_EQ(form.FocusIndex(), c.focus) << mode << ", " << MethodName(method) << ": " << Joined(c.strings);
+            EXPECT_EQ(form.WaitForFocus(c.focus), c.focus) << mode << ", " << MethodName(method) << ": " << Joined(c.strings);
         }
     }
     velorin::SetTypingMethod(velorin::TTypingMethod::tmPostedMessages);

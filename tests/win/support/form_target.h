@@ -56,6 +56,13 @@ public:
         return -1;
     }
 
+    // Waits until the field `expected` has the focus (or the time is up) and returns which has:
+    // with system input the last key may still be on its way when the texts are whole.
+    int WaitForFocus(int expected) const {
+        testkit::WaitUntil([&] { return FocusIndex() == expected; }, std::chrono::seconds(5));
+        return FocusIndex();
+    }
+
     // Waits until the fields hold `expected` (or the time is up) and returns what they hold.
     Fields WaitForTexts(const Fields& expected) const {
         testkit::WaitUntil([&] { return Texts() == expected; }, std::chrono::seconds(5));
