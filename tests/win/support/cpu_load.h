@@ -1,6 +1,7 @@
 #pragma once
-// A load generator: one cpu_burner.exe (from beside the running program) per processor, each
-// spinning until the CpuLoad that started it goes away and ends it by its own process handle.
+// A load generator: one cpu_burner.exe (from beside the running program) per processor it may
+// run on, each spinning until the CpuLoad that started it goes away and ends it by its own
+// process handle.
 
 #include "child_process.h"
 
