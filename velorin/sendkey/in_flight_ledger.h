@@ -8,7 +8,7 @@
 // - Settle returns once the target has taken everything on its way: by the text when all of it
 //   is characters the text will show and the text is watched; otherwise (or when the text gives
 //   up) after two KeyPauses, a CatchUp and TextWatch::AwaitKeyEffect; into a window that holds no
-//   text after a CatchUp and a TakePause as long as four of its slowest answers (2 to 50 ms).
+//   text after a CatchUp and a TakePause as long as four of its slowest answers (5 to 50 ms).
 // - CatchUp: one RoundTrip per message posted since the target last caught up and per character
 //   message its keys make in the target's own queue, and two more,
 //   stopping at the first not answered in time (a hung target gets only the pauses). It keeps the
@@ -31,10 +31,11 @@ inline constexpr int kMostMessagesUncaught = 32;
 // The TakePause after round trips, in microseconds: kRoundTripsPerTakePause times the slowest of
 // their answers, within these bounds. Under load round trips alone let 3 % of the keys be taken
 // after their Shift went up, with 1 ms after them none; a slow machine (an emulated one, a busy
-// till) answers slowly, and its last steps to the key take as long. At 10 ms at the most, a
-// capital came out small with seven busy processes a processor (two processors): the bound is
-// paid only where the answers are that slow.
-inline constexpr std::uint32_t kShortestTakePauseMicroseconds = 2000;
+// till) answers slowly, and its last steps to the key take as long. With both processors of a
+// two-processor machine busy, 2 ms let a capital come out small in 4 of 22 runs of 36 capitals,
+// 5 ms in none of 12 (answers fast, the target's last steps not); at 10 ms at the most, one came
+// out small with seven busy processes a processor, so the pause stretches to 50 ms.
+inline constexpr std::uint32_t kShortestTakePauseMicroseconds = 5000;
 inline constexpr std::uint32_t kLongestTakePauseMicroseconds = 50000;
 inline constexpr std::uint32_t kRoundTripsPerTakePause = 4;
 

@@ -126,7 +126,7 @@ TEST(InFlightLedger, ThePauseAfterRoundTripsStretchesWithTheirAnswers) {
         std::uint64_t roundTrip;
         std::uint32_t pause;
     };
-    for (const Case& c : {Case{100, 2000}, Case{1500, 6000}, Case{5000, 20000}, Case{20000, 50000}}) {
+    for (const Case& c : {Case{100, 5000}, Case{1500, 6000}, Case{5000, 20000}, Case{20000, 50000}}) {
         TargetSignsFake port;
         port.holdsText = false;
         port.roundTripTakes = c.roundTrip;
