@@ -601,10 +601,10 @@ bool TfrmMain::PortActionRuns() {
         return opener.Keeper().Busy() && !port.WaitingForDriverOpen();
     };
     if (holds(portOpener_, CommX1)) return true;
-    if (readersChanging_) {
-        return std::none_of(otherReaders_.begin(), otherReaders_.end(),
-                            [](const auto& reader) { return reader->Port.WaitingForDriverOpen(); });
-    }
+    // The details page's change of readers closes and opens theirs outside their keepers.
+    const auto waitsForDriver = [](const auto& reader) { return reader->Port.WaitingForDriverOpen(); };
+    const bool changeWaitsForDriver = std::any_of(otherReaders_.begin(), otherReaders_.end(), waitsForDriver);
+    if (readersChanging_ && !changeWaitsForDriver) return true;
     return std::any_of(otherReaders_.begin(), otherReaders_.end(),
                        [&](const auto& reader) { return holds(reader->Opener, reader->Port); });
 }
