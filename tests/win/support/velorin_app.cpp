@@ -149,7 +149,9 @@ bool ChooseTrayMenuItem(const ChildProcess& velorin, HWND tray, int item) {
         ::Sleep(50);
     }
     ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
-    return true;
+    // The choice is made once the menu has gone: until then its loop takes every key and click
+    // posted to Velorin (a settings window already up does not show that the item ran).
+    return WaitUntil([&] { return !::IsWindow(menu) || !::IsWindowVisible(menu); }, std::chrono::seconds(20));
 }
 
 AnsweredBox AnswerMessageBox(const ChildProcess& process, std::chrono::milliseconds timeout) {

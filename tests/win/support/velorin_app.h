@@ -62,8 +62,8 @@ HWND MainWindow(const ChildProcess& velorin);
 HWND ShowSettingsWindow(const ChildProcess& velorin);
 // Chooses an item of the tray menu as a user would: the right button on the icon, then the
 // keyboard, then Enter: `item` times down from the top, or for a negative `item` that many times
-// up from the bottom (the first press of either lights the first, or the last, item). False when
-// the menu does not show.
+// up from the bottom (the first press of either lights the first, or the last, item). Returns
+// once the menu has gone; false when it does not show, or does not go.
 bool ChooseTrayMenuItem(const ChildProcess& velorin, HWND tray, int item);
 constexpr int kTrayMenuSetup = 1;    // "設定画面表示"
 constexpr int kTrayMenuLog = 2;      // "ログを開く", there while the journal is on
