@@ -7,6 +7,7 @@
 #include "message_box_closer.h"
 #include "platform/executable_path.h"
 #include "platform/text.h"
+#include "read_only_file.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -176,16 +177,6 @@ TEST_F(IniGTWin, MissingFileSectionOrKeyGivesTheDefault) {
     EXPECT_FALSE(FileExists(folder_ + "none.ini"));  // reading creates nothing
 }
 
-// Whether the system refuses writes to a read-only file. Wine run as root does not: the
-// attribute is only the Unix mode, which root may ignore.
-bool ReadOnlyIsEnforced(const std::string& path) {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return true;
-    ::CloseHandle(file);
-    return false;
-}
-
 // Writes one key into a file the system will not let us write, and checks the error and that
 // the file is still byte for byte what it was.
 void ExpectRefusedWrite(TIniGT& ini, const std::string& path, const std::string& original) {
@@ -204,8 +195,8 @@ const std::string kOriginal = "; kept\r\n[COMPORT]\r\nPortNo=3\r\n";
 TEST_F(IniGTWin, WriteToAReadOnlyFileRaisesAndLeavesTheFileAsItWas) {
     const std::string path = folder_ + "readonly.ini";
     WriteFileBytes(path, kOriginal);
-    ASSERT_TRUE(::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    if (!ReadOnlyIsEnforced(path)) GTEST_SKIP() << "this system lets us write read-only files (Wine as root)";
+    const testkit::ReadOnlyFile readOnly(plat::AnsiToWide(path));
+    ASSERT_TRUE(readOnly.Refused()) << "the system lets us write the read-only file";
     TIniGT ini(Win32IniSystem());
     Load(ini, "readonly.ini");
     ExpectRefusedWrite(ini, path, kOriginal);

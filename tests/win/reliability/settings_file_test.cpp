@@ -1,6 +1,7 @@
 // Velorin.ini in bad shape: a file Velorin may not write at exit, and files that were damaged.
 
 #include "platform/text.h"
+#include "read_only_file.h"
 #include "velorin_app.h"
 #include "wait.h"
 
@@ -10,6 +11,7 @@
 
 #include <cctype>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,15 +42,15 @@ public:
         if (kind == Kind::kHeldOpen) {
             held_ = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         } else {
-            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+            readOnly_ = std::make_unique<ReadOnlyFile>(path);
         }
     }
     ~UnwritableFile() {
         if (held_ != INVALID_HANDLE_VALUE) ::CloseHandle(held_);
-        ::SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-    // Whether the system would refuse us a write now. Wine run as root ignores read-only.
+    // Whether the system would refuse us a write now.
     bool Refused() const {
+        if (readOnly_) return readOnly_->Refused();
         HANDLE file = ::CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) return true;
@@ -59,6 +61,7 @@ public:
 private:
     std::wstring path_;
     HANDLE held_ = INVALID_HANDLE_VALUE;
+    std::unique_ptr<ReadOnlyFile> readOnly_;
 };
 
 class UnwritableAtExit : public ::testing::TestWithParam<UnwritableFile::Kind> {};
@@ -69,7 +72,7 @@ TEST_P(UnwritableAtExit, ShowsTheErrorAndLeavesTheFileAsItWas) {
     ChildProcess velorin = app.Start();
     ASSERT_TRUE(WaitUntil([&] { return HasTrayIcon(velorin.Id()); }));
     UnwritableFile file(app.SettingsPath(), GetParam());
-    if (!file.Refused()) GTEST_SKIP() << "this system lets us write read-only files (Wine as root)";
+    ASSERT_TRUE(file.Refused()) << "the system lets us write the file";
 
     HWND tray = TrayWindow(velorin.Id());
     ASSERT_TRUE(ChooseTrayMenuItem(velorin, tray, kTrayMenuExit));
