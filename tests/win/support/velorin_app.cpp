@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <fstream>
 #include <sstream>
@@ -151,7 +152,21 @@ bool ChooseTrayMenuItem(const ChildProcess& velorin, HWND tray, int item) {
     ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
     // The choice is made once the menu has gone: until then its loop takes every key and click
     // posted to Velorin (a settings window already up does not show that the item ran).
-    return WaitUntil([&] { return !::IsWindow(menu) || !::IsWindowVisible(menu); }, std::chrono::seconds(20));
+    if (WaitUntil([&] { return !::IsWindow(menu) || !::IsWindowVisible(menu); }, std::chrono::seconds(20))) return true;
+    // What else Velorin shows may have taken the keys (a box that came up over the menu).
+    std::printf("the tray menu did not go; Velorin's windows:\n");
+    FirstTopWindow([&](HWND window) {
+        if (ProcessOf(window) != velorin.Id() || !::IsWindowVisible(window)) return false;
+        wchar_t kind[64] = {}, title[256] = {}, text[512] = {};
+        ::GetClassNameW(window, kind, 64);
+        ::GetWindowTextW(window, title, 256);
+        if (HWND label = ::GetDlgItem(window, 0xFFFF)) ::GetWindowTextW(label, text, 512);
+        std::printf("  %s \"%s\" %s\n", plat::WideToUtf8(kind).c_str(), plat::WideToUtf8(title).c_str(),
+                    plat::WideToUtf8(text).c_str());
+        return false;
+    });
+    std::fflush(stdout);
+    return false;
 }
 
 AnsweredBox AnswerMessageBox(const ChildProcess& process, std::chrono::milliseconds timeout) {
