@@ -168,7 +168,9 @@ TEST_F(ScanTest, FiftyFailedScansOfAKindAreOneNoticeWithTheirCount) {
     EXPECT_TRUE(WaitUntil([&] {
         const std::vector<HWND> up = notices();
         if (up.size() != 1) return false;
-        text = ChildTexts(up.front(), L"Static").empty() ? "" : ChildTexts(up.front(), L"Static").back();
+        // Read once: the box may change (or go, for the next count's) between two reads.
+        const std::vector<std::string> texts = ChildTexts(up.front(), L"Static");
+        text = texts.empty() ? "" : texts.back();
         return text.find("(50 件)") != std::string::npos;
     }, std::chrono::seconds(30))) << notices().size() << " notices; the last text '" << text << "'";
     EXPECT_EQ(text.rfind("不正な文字があります (50 件)", 0), 0u) << text;
