@@ -1,10 +1,12 @@
 #include "child_process.h"
 
 #include "platform/executable_path.h"
+#include "platform/text.h"
 #include "wait.h"
 #include "window_search.h"
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace testkit {
@@ -16,7 +18,9 @@ ChildProcess::ChildProcess(const std::wstring& commandLine) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     if (!::CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        throw std::runtime_error("cannot start a test program");
+        const DWORD error = ::GetLastError();
+        throw std::runtime_error("cannot start a test program (error " + std::to_string(error) +
+                                 "): " + plat::WideToUtf8(commandLine));
     }
     ::CloseHandle(info.hThread);
     process_.reset(info.hProcess);
