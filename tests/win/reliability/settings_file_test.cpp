@@ -50,12 +50,7 @@ public:
     }
     // Whether the system would refuse us a write now.
     bool Refused() const {
-        if (readOnly_) return readOnly_->Refused();
-        HANDLE file = ::CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return true;
-        ::CloseHandle(file);
-        return false;
+        return WriteRefused(path_);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "read_only_file.h"
 
+#include "platform/text.h"
+
 #include <windows.h>
 
 namespace testkit {
@@ -9,8 +11,8 @@ namespace {
 // The Unix name of a Windows path, from Wine's own export; empty on Windows.
 std::string UnixNameOf(const std::wstring& path) {
     using UnixName = char*(CDECL*)(const wchar_t*);
-    const auto unixName =
-        reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(found));
     if (!unixName) return {};
     char* name = unixName(path.c_str());
     if (!name) return {};
@@ -22,8 +24,7 @@ std::string UnixNameOf(const std::wstring& path) {
 // Starts Linux's chattr on a file: Wine starts a Unix program as it does a Windows one, but gives
 // no handle that tells when it has ended (the caller looks at the file instead).
 bool StartChattr(const char* flag, const std::string& unixPath) {
-    std::wstring command = L"/usr/bin/chattr ";
-    for (const char c : std::string(flag) + " \"" + unixPath + "\"") command += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    std::wstring command = plat::Utf8ToWide("/usr/bin/chattr " + std::string(flag) + " \"" + unixPath + "\"");
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -36,14 +37,6 @@ bool StartChattr(const char* flag, const std::string& unixPath) {
     return true;
 }
 
-bool WriteRefused(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return true;
-    ::CloseHandle(file);
-    return false;
-}
-
 // Waits until a write is refused (`refused`) or allowed again; false when it is not so within 10 s.
 bool WaitForWrites(const std::wstring& path, bool refused) {
     for (int i = 0; i < 200; ++i) {
@@ -54,6 +47,14 @@ bool WaitForWrites(const std::wstring& path, bool refused) {
 }
 
 }  // namespace
+
+bool WriteRefused(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    ::CloseHandle(file);
+    return false;
+}
 
 ReadOnlyFile::ReadOnlyFile(const std::wstring& path) : path_(path) {
     ::SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY);

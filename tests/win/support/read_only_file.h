@@ -8,6 +8,9 @@
 
 namespace testkit {
 
+// Whether the system refuses us a write to the file now (held, read-only, missing folder ...).
+bool WriteRefused(const std::wstring& path);
+
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const std::wstring& path);
